@@ -1,0 +1,191 @@
+// Controls: plain-text labels, drawn images, frames, shapes, buttons; mouse events kept where they land.
+#include "app/controls.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QVariant>
+#include <vector>
+
+namespace tik {
+
+namespace {
+const char* const kTagProperty = "Tag";
+}
+
+QString tagOf(const QObject* control) { return control->property(kTagProperty).toString(); }
+
+void setTag(QObject* control, const QString& tag) { control->setProperty(kTagProperty, tag); }
+
+QString arrayName(const QString& name, int index) {
+    return QStringLiteral("%1(%2)").arg(name).arg(index);
+}
+
+int buttonCode(Qt::MouseButton button) {
+    switch (button) {
+    case Qt::LeftButton:
+        return 1;
+    case Qt::RightButton:
+        return 2;
+    case Qt::MiddleButton:
+        return 4;
+    default:
+        return 0;
+    }
+}
+
+Label::Label(QWidget* parent, const QString& text) : QLabel(parent) {
+    setTextFormat(Qt::PlainText);
+    setWordWrap(true);
+    setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    setTextInteractionFlags(Qt::NoTextInteraction);
+    setAutoFillBackground(false);
+    setText(text);
+}
+
+void Label::setHorizontalAlignment(Qt::Alignment horizontal) {
+    setAlignment(Qt::AlignTop | horizontal);
+}
+
+void Label::setTextColour(const QColor& colour) {
+    QPalette pal = palette();
+    pal.setColor(QPalette::WindowText, colour);
+    setPalette(pal);
+}
+
+void Label::setBackgroundColour(const QColor& colour) {
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, colour);
+    setPalette(pal);
+    setAutoFillBackground(true);
+}
+
+void Label::setTransparent() { setAutoFillBackground(false); }
+
+void Label::mousePressEvent(QMouseEvent* event) {
+    event->accept();
+    emit pressed(buttonCode(event->button()));
+}
+
+void Label::mouseReleaseEvent(QMouseEvent* event) {
+    event->accept();
+    if (rect().contains(event->position().toPoint())) {
+        emit clicked();
+    }
+}
+
+void Label::mouseDoubleClickEvent(QMouseEvent* event) {
+    event->accept();
+    emit doubleClicked();
+}
+
+Image::Image(QWidget* parent, const Picture& picture) : QWidget(parent), picture_(picture) {}
+
+void Image::setPicture(const Picture& picture) {
+    if (picture == picture_) {
+        return;
+    }
+    picture_ = picture;
+    cache_ = QPixmap();
+    update();
+}
+
+void Image::paintEvent(QPaintEvent*) {
+    if (picture_.isNull()) {
+        return;
+    }
+    const qreal dpr = devicePixelRatioF();
+    if (cache_.isNull() || cache_.deviceIndependentSize().toSize() != size() ||
+        !qFuzzyCompare(cache_.devicePixelRatio(), dpr)) {
+        cache_ = picture_.render(size(), dpr);
+    }
+    QPainter painter(this);
+    painter.drawPixmap(0, 0, cache_);
+}
+
+void Image::mousePressEvent(QMouseEvent* event) {
+    event->accept();
+    emit pressed(buttonCode(event->button()));
+}
+
+void Image::mouseReleaseEvent(QMouseEvent* event) {
+    event->accept();
+    if (rect().contains(event->position().toPoint())) {
+        emit clicked();
+    }
+}
+
+void Image::mouseDoubleClickEvent(QMouseEvent* event) {
+    event->accept();
+    emit pressed(buttonCode(event->button()));
+    emit doubleClicked();
+}
+
+Frame::Frame(QWidget* parent, const QColor& background) : QWidget(parent) {
+    setBackgroundColour(background);
+}
+
+void Frame::setBackgroundColour(const QColor& colour) {
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, colour);
+    setPalette(pal);
+    setAutoFillBackground(true);
+}
+
+QColor Frame::backgroundColour() const { return palette().color(QPalette::Window); }
+
+void Frame::mousePressEvent(QMouseEvent* event) { event->accept(); }
+
+void Frame::mouseReleaseEvent(QMouseEvent* event) { event->accept(); }
+
+void Frame::mouseDoubleClickEvent(QMouseEvent* event) {
+    event->accept();
+    emit doubleClicked();
+}
+
+Shape::Shape(QWidget* parent, Kind kind, const QColor& colour, int lineWidthPx)
+    : QWidget(parent), kind_(kind), colour_(colour), lineWidth_(lineWidthPx) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void Shape::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    if (kind_ == Kind::FilledOval) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(colour_);
+        painter.drawEllipse(rect());
+        return;
+    }
+    QPen pen(colour_, lineWidth_);
+    pen.setJoinStyle(Qt::MiterJoin);
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    const qreal inset = lineWidth_ / 2.0;
+    painter.drawRect(QRectF(rect()).adjusted(inset, inset, -inset - 1 + (lineWidth_ % 2 ? 0 : 1),
+                                             -inset - 1 + (lineWidth_ % 2 ? 0 : 1)));
+}
+
+Button::Button(QWidget* parent, const QString& caption) : QPushButton(caption, parent) {
+    setAutoDefault(false);
+    setDefault(false);
+}
+
+void Button::setFaceColour(const QColor& colour) {
+    QPalette pal = palette();
+    pal.setColor(QPalette::Button, colour);
+    setPalette(pal);
+}
+
+void Button::mouseDoubleClickEvent(QMouseEvent* event) {
+    // A quick second click is a second press of the button, not the background's double-click.
+    QPushButton::mouseDoubleClickEvent(event);
+    event->accept();
+}
+
+void stackTopToBottom(const std::vector<QWidget*>& widgets) {
+    for (auto it = widgets.rbegin(); it != widgets.rend(); ++it) {
+        (*it)->raise();
+    }
+}
+
+} // namespace tik

@@ -1,0 +1,82 @@
+// Game: screens built once by name, opened by load-then-show, and the program's end.
+#include "app/game.h"
+
+#include "app/screen.h"
+#include "app/timer_service.h"
+
+#include <QCoreApplication>
+#include <QMessageBox>
+
+namespace tik {
+
+Game::Game(TimerService& timers, const Geometry& geometry, QObject* parent)
+    : QObject(parent), timers_(timers), geometry_(geometry) {
+    quit_ = [] { QCoreApplication::exit(0); };
+    runBox_ = [](QMessageBox& box) { box.exec(); };
+    if (QCoreApplication::instance() != nullptr) {
+        programFolder_ = QCoreApplication::applicationDirPath();
+    }
+}
+
+Game::~Game() {
+    // Owned windows are children of their owner: delete owners last.
+    QList<Screen*> all = screens_.values();
+    for (Screen* screen : all) {
+        if (screen->parentWidget() != nullptr) {
+            screen->setParent(nullptr);
+        }
+    }
+    qDeleteAll(all);
+}
+
+Screen* Game::load(const QString& name) {
+    if (Screen* existing = find(name)) {
+        return existing;
+    }
+    if (ended_) {
+        return nullptr;
+    }
+    Screen* screen = createScreen(name, *this);
+    if (screen == nullptr) {
+        return nullptr;
+    }
+    screens_.insert(name, screen);
+    builds_[name] += 1;
+    screen->runLoadStep();
+    return screen;
+}
+
+Screen* Game::open(const QString& name) {
+    Screen* screen = load(name);
+    if (screen != nullptr && !ended_) {
+        screen->showScreen();
+    }
+    return screen;
+}
+
+Screen* Game::find(const QString& name) const { return screens_.value(name, nullptr); }
+
+void Game::start() { open(QStringLiteral("giris")); }
+
+void Game::endProgram() {
+    if (ended_) {
+        return;
+    }
+    ended_ = true;
+    timers_.shutdown();
+    for (Screen* screen : std::as_const(screens_)) {
+        screen->hide();
+    }
+    if (quit_) {
+        quit_();
+    }
+}
+
+void Game::showMessage(QWidget* parent, const QString& text, const QString& title) {
+    QMessageBox box(QMessageBox::NoIcon, title, text, QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.setWindowModality(Qt::ApplicationModal);
+    runBox_(box);
+}
+
+} // namespace tik

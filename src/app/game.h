@@ -1,0 +1,71 @@
+// Game: the one registry of screens, the chain's load-then-show, and ending the program.
+#pragma once
+
+#include "app/geometry.h"
+
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <functional>
+
+class QMessageBox;
+class QWidget;
+
+namespace tik {
+
+class Screen;
+class TimerService;
+
+class Game : public QObject {
+    Q_OBJECT
+public:
+    Game(TimerService& timers, const Geometry& geometry, QObject* parent = nullptr);
+    ~Game() override;
+
+    TimerService& timers() const { return timers_; }
+    const Geometry& geometry() const { return geometry_; }
+
+    // Builds the screen hidden and runs its load step, the first time only.
+    Screen* load(const QString& name);
+    // Load, then show in front: the one way a screen is opened.
+    Screen* open(const QString& name);
+    // The screen if it has been loaded, otherwise null.
+    Screen* find(const QString& name) const;
+    template <class T> T* screen(const QString& name) const {
+        return qobject_cast<T*>(find(name));
+    }
+    // How many times a screen was built (never more than once).
+    int buildCount(const QString& name) const { return builds_.value(name); }
+
+    // Opens the entry screen.
+    void start();
+
+    // Ends the program at once: no tick runs again, every screen goes, nothing is saved.
+    void endProgram();
+    bool hasEnded() const { return ended_; }
+    // What ending does beyond that; the program quits the event loop, tests record it.
+    void setQuitHandler(std::function<void()> quit) { quit_ = std::move(quit); }
+
+    // The folder that holds the program file; the score files live there.
+    QString programFolder() const { return programFolder_; }
+    void setProgramFolder(const QString& folder) { programFolder_ = folder; }
+
+    // The entry screen's modal message box. Tests replace the exec step to inspect the box.
+    void setMessageBoxRunner(std::function<void(QMessageBox&)> run) { runBox_ = std::move(run); }
+    void showMessage(QWidget* parent, const QString& text, const QString& title);
+
+private:
+    TimerService& timers_;
+    Geometry geometry_;
+    QHash<QString, Screen*> screens_;
+    QHash<QString, int> builds_;
+    bool ended_ = false;
+    std::function<void()> quit_;
+    std::function<void(QMessageBox&)> runBox_;
+    QString programFolder_;
+};
+
+// Builds the screen of that name (defined beside the screen list).
+Screen* createScreen(const QString& name, Game& game);
+
+} // namespace tik

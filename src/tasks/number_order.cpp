@@ -1,0 +1,165 @@
+// Number-order tasks: nine tiles hit in order 1..9, the warning, and the next screen after six ticks.
+#include "tasks/number_order.h"
+
+#include "app/controls.h"
+#include "app/game.h"
+#include "app/timer_service.h"
+#include "assets/pictures.h"
+
+namespace tik {
+
+const QString NumberOrder::kWarning = QStringLiteral("Sıra bu sayıda değil !");
+const QString NumberOrder::kWellDone = QStringLiteral("Tebrikler...");
+
+namespace {
+
+constexpr int kTileCount = 9;
+constexpr int kFeedbackMs = 500;
+constexpr int kFeedbackTicks = 6;
+const QColor kBackground(0xFF, 0xFF, 0x80);
+
+// Everything in which the twins differ.
+struct Layout {
+    const char* screenName;
+    const char* nextScreen;
+    const char* instruction;
+    QRect label1; // left, top, width, height in twips
+    QPoint uyari;
+    QPoint tiles[kTileCount];
+};
+
+const Layout kClickLayout = {
+    "tek",
+    "cift",
+    "Aşağıdaki sayılara sırası ile tıkla.",
+    QRect(765, 450, 7800, 780),
+    QPoint(1260, 3195),
+    {{10305, 6705},
+     {1035, 1845},
+     {4545, 6840},
+     {10350, 1755},
+     {3510, 4680},
+     {3555, 1755},
+     {8325, 4455},
+     {6300, 1620},
+     {855, 6075}},
+};
+
+const Layout kDoubleClickLayout = {
+    "cift",
+    "sagsol",
+    "Aşağıdaki sayılara sırası ile çift tıkla.",
+    QRect(495, 450, 8250, 690),
+    QPoint(1305, 2790),
+    {{1440, 6615},
+     {5895, 1890},
+     {3555, 4545},
+     {7650, 6615},
+     {1260, 2115},
+     {4590, 6615},
+     {8415, 4455},
+     {10350, 1350},
+     {10485, 6705}},
+};
+
+const Layout& layoutOf(NumberOrder::Variant variant) {
+    return variant == NumberOrder::Variant::Click ? kClickLayout : kDoubleClickLayout;
+}
+
+} // namespace
+
+NumberOrder::NumberOrder(Game& game, Variant variant)
+    : Screen(game, QString::fromLatin1(layoutOf(variant).screenName), kBackground),
+      variant_(variant) {
+    const Layout& layout = layoutOf(variant);
+    const Geometry& g = design();
+    setWindowTitle(QStringLiteral("Form1"));
+    if (variant_ == Variant::Click) {
+        setWindowIcon(programIcon());
+    }
+
+    auto* label1 = new Label(this, QString::fromUtf8(layout.instruction));
+    label1->setObjectName(QStringLiteral("Label1"));
+    label1->setFont(g.font(QStringLiteral("Arial"), 26.25));
+    label1->setTextColour(QColor(0x00, 0x00, 0x80));
+    label1->setHorizontalAlignment(Qt::AlignHCenter);
+    place(label1, layout.label1.x(), layout.label1.y(), layout.label1.width(),
+          layout.label1.height());
+
+    uyari_ = new Label(this, kWarning);
+    uyari_->setObjectName(QStringLiteral("uyari"));
+    uyari_->setFont(g.font(QStringLiteral("Times New Roman"), 72));
+    uyari_->setTextColour(QColor(0xFF, 0x00, 0x00));
+    uyari_->setHorizontalAlignment(Qt::AlignHCenter);
+    place(uyari_, layout.uyari.x(), layout.uyari.y(), 10275, 3210);
+    uyari_->hide();
+
+    for (int i = 0; i < kTileCount; ++i) {
+        auto* tile = new Image(this, Picture::tile(TileSet::YellowGround, i + 1));
+        tile->setObjectName(arrayName(QStringLiteral("sayim"), i));
+        place(tile, layout.tiles[i].x(), layout.tiles[i].y(), 930, 1575);
+        if (variant_ == Variant::Click) {
+            connect(tile, &Image::clicked, this, [this, i] { kontrol(i); });
+        } else {
+            connect(tile, &Image::doubleClicked, this, [this, i] { kontrol(i); });
+        }
+        sayim_[i] = tile;
+    }
+
+    std::vector<QWidget*> order;
+    if (variant_ == Variant::Click) {
+        // Top to bottom: sayim(8) … sayim(1), Label1, sayim(0), uyari.
+        for (int i = kTileCount - 1; i >= 1; --i) {
+            order.push_back(sayim_[i]);
+        }
+        order.insert(order.end(), {label1, sayim_[0], uyari_});
+    } else {
+        // Top to bottom: uyari, sayim(0), Label1, sayim(1) … sayim(8).
+        order = {uyari_, sayim_[0], label1};
+        order.insert(order.end(), sayim_.begin() + 1, sayim_.end());
+    }
+    stackTopToBottom(order);
+
+    timer1_ = new Timer(timers(), kFeedbackMs, this);
+    timer1_->setObjectName(QStringLiteral("Timer1"));
+    connect(timer1_, &Timer::tick, this, &NumberOrder::feedbackTick);
+}
+
+void NumberOrder::loadStep() {
+    expected_ = 0;
+    const bool first = variant_ == Variant::Click;
+    Screen* sure = first ? game().load(QStringLiteral("sure")) : game().find(QStringLiteral("sure"));
+    if (sure != nullptr) {
+        showOwned(sure);
+    }
+}
+
+void NumberOrder::kontrol(int index) {
+    if (index == expected_) {
+        sayim_[index]->hide();
+        ++expected_;
+        if (expected_ == kTileCount) {
+            uyari_->setText(kWellDone);
+            done_ = true;
+            timer1_->start();
+        }
+        return;
+    }
+    timer1_->start();
+}
+
+void NumberOrder::feedbackTick() {
+    uyari_->show();
+    ++ticks_;
+    if (ticks_ != kFeedbackTicks) {
+        return;
+    }
+    ticks_ = 0;
+    uyari_->hide();
+    timer1_->stop();
+    if (done_) {
+        game().open(QString::fromLatin1(layoutOf(variant_).nextScreen));
+    }
+}
+
+} // namespace tik

@@ -1,0 +1,114 @@
+// Stopwatch window `sure`: counts minutes, seconds, tenths and hundredths on four timers.
+#include "timing/sure.h"
+
+#include "app/controls.h"
+#include "app/game.h"
+#include "app/timer_service.h"
+
+namespace tik {
+
+namespace {
+
+constexpr int kCarryMs = 1000;
+constexpr int kSecondsMs = 1000;
+constexpr int kTenthsMs = 100;
+constexpr int kHundredthsMs = 10;
+const QColor kBackground(0xFF, 0xFF, 0x80);
+const QColor kDigitColour(0x00, 0x00, 0xFF);
+
+int readDigit(const Label* label) { return label->text().toInt(); }
+
+void writeNumber(Label* label, qint64 value) { label->setText(QString::number(value)); }
+
+// A digit that runs 0..9 and wraps without carrying.
+void advanceWrapping(Label* label) {
+    const int value = readDigit(label);
+    writeNumber(label, value == 9 ? 0 : value + 1);
+}
+
+} // namespace
+
+Sure::Sure(Game& game)
+    : Screen(game, QStringLiteral("sure"), kBackground, Screen::Kind::SmallWindow) {
+    setWindowTitle(QStringLiteral("Form1"));
+    setGeometry(design().screenRect(9510, 0, 2430, 810));
+
+    const QFont digitFont = design().font(QStringLiteral("MS Sans Serif"), 24);
+    auto makeLabel = [&](const char* name, const QString& text, Qt::Alignment align, int left,
+                         int top, int width) {
+        auto* label = new Label(this, text);
+        label->setObjectName(QString::fromLatin1(name));
+        label->setFont(digitFont);
+        label->setTextColour(kDigitColour);
+        label->setHorizontalAlignment(align);
+        place(label, left, top, width, 585);
+        return label;
+    };
+    hn5_ = makeLabel("hn5", QStringLiteral("0"), Qt::AlignRight, 45, 225, 480);
+    Label* colon2 = makeLabel("Label2", QStringLiteral(":"), Qt::AlignHCenter, 585, 180, 90);
+    hn1_ = makeLabel("hn1", QStringLiteral("0"), Qt::AlignHCenter, 675, 225, 390);
+    hn2_ = makeLabel("hn2", QStringLiteral("0"), Qt::AlignHCenter, 1050, 225, 390);
+    hn3_ = makeLabel("hn3", QStringLiteral("0"), Qt::AlignHCenter, 1575, 225, 390);
+    hn4_ = makeLabel("hn4", QStringLiteral("0"), Qt::AlignHCenter, 1950, 225, 390);
+    Label* colon1 = makeLabel("Label1", QStringLiteral(":"), Qt::AlignHCenter, 1470, 180, 90);
+
+    cik_ = new Button(this, QStringLiteral("X"));
+    cik_->setObjectName(QStringLiteral("cik"));
+    cik_->setFocusPolicy(Qt::NoFocus);
+    place(cik_, 2160, 0, 285, 285);
+    connect(cik_, &Button::clicked, this, [this] { this->game().endProgram(); });
+
+    stackTopToBottom({cik_, hn5_, colon2, hn1_, hn2_, hn3_, hn4_, colon1});
+
+    const int intervals[4] = {kCarryMs, kSecondsMs, kTenthsMs, kHundredthsMs};
+    for (int i = 0; i < 4; ++i) {
+        timers_[i] = new Timer(timers(), intervals[i], this);
+        timers_[i]->setObjectName(QStringLiteral("Timer%1").arg(i + 1));
+    }
+    connect(timers_[0], &Timer::tick, this, &Sure::carryTick);
+    connect(timers_[1], &Timer::tick, this, &Sure::secondsTick);
+    connect(timers_[2], &Timer::tick, this, [this] { advanceWrapping(hn3_); });
+    connect(timers_[3], &Timer::tick, this, [this] { advanceWrapping(hn4_); });
+}
+
+Timer* Sure::timer(int number) const { return timers_[number - 1]; }
+
+void Sure::loadStep() {
+    for (Label* label : {hn1_, hn2_, hn3_, hn4_, hn5_}) {
+        label->setText(QStringLiteral("0"));
+    }
+    // Timer2, Timer3 and Timer4 run from the load; Timer1 waits for the seconds to reach 9.
+    timers_[1]->start();
+    timers_[2]->start();
+    timers_[3]->start();
+}
+
+void Sure::secondsTick() {
+    if (readDigit(hn2_) == 8) {
+        // Its one tick falls due with the tick that wraps the seconds 9 → 0, armed after it.
+        timers_[0]->start();
+    }
+    advanceWrapping(hn2_);
+}
+
+void Sure::carryTick() {
+    writeNumber(hn1_, readDigit(hn1_) + 1);
+    if (readDigit(hn1_) == 6) {
+        writeNumber(hn1_, 0);
+        writeNumber(hn5_, hn5_->text().toLongLong() + 1);
+    }
+    timers_[0]->stop();
+}
+
+void Sure::stopCounting() {
+    for (Timer* timer : timers_) {
+        timer->stop();
+    }
+}
+
+qint64 Sure::shownScore() const {
+    return readDigit(hn4_) + readDigit(hn3_) * 10 + readDigit(hn2_) * 100 +
+           readDigit(hn1_) * 1000 + hn5_->text().toLongLong() * 6000;
+}
+
+} // namespace tik

@@ -1,0 +1,73 @@
+// Test fixture: manual clock, recorded exits and message boxes, and mouse helpers.
+#include "test_game.h"
+
+#include "app/screen.h"
+
+#include <QAbstractButton>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTest>
+
+namespace tik {
+
+TestGame::TestGame(QSize screen) {
+    timers_ = std::make_unique<TimerService>(clock_, TimerService::Scheduling::Manual);
+    game_ = std::make_unique<Game>(*timers_, Geometry::forScreen(screen));
+    game_->setQuitHandler([this] { ++quitCalls_; });
+    game_->setProgramFolder(dir_.path());
+    game_->setMessageBoxRunner([this](QMessageBox& box) {
+        messageTexts << box.text();
+        messageTitles << box.windowTitle();
+        messageButtons = int(box.buttons().size());
+        messageHadIcon = box.icon() != QMessageBox::NoIcon;
+    });
+}
+
+TestGame::~TestGame() {
+    game_.reset();
+    timers_.reset();
+}
+
+void TestGame::advance(std::int64_t ms) {
+    clock_.set(clock_.nowMs() + ms);
+    timers_->runDue();
+}
+
+void TestGame::advanceInSteps(std::int64_t ms, std::int64_t step) {
+    for (std::int64_t done = 0; done < ms; done += step) {
+        advance(std::min(step, ms - done));
+    }
+}
+
+void TestGame::startGame(const QString& name) {
+    game_->start();
+    auto* box = control<QLineEdit>(QStringLiteral("giris"), QStringLiteral("kullanici"));
+    box->setText(name);
+    clickOn(control<QAbstractButton>(QStringLiteral("giris"), QStringLiteral("tamam")));
+}
+
+void clickOn(QWidget* widget, Qt::MouseButton button) {
+    QTest::mouseClick(widget, button, Qt::NoModifier, widget->rect().center());
+}
+
+void doubleClickOn(QWidget* widget, QPoint at) {
+    const QPoint point = at.x() < 0 ? widget->rect().center() : at;
+    QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, point);
+    QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, point);
+    QTest::mouseDClick(widget, Qt::LeftButton, Qt::NoModifier, point);
+    if (widget->isVisible()) {
+        QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, point);
+    }
+}
+
+void doubleClickAtTwips(Screen* screen, int x, int y) {
+    const Geometry& g = screen->design();
+    const QPoint global = QPoint(g.px(x), g.px(y)) + g.origin;
+    QWidget* target = screen->childAt(global);
+    if (target == nullptr) {
+        target = screen;
+    }
+    doubleClickOn(target, target->mapFrom(screen, global));
+}
+
+} // namespace tik

@@ -1,0 +1,83 @@
+// Test fixture: a game on a manual clock at 800 × 600, with ending and message boxes recorded.
+#pragma once
+
+#include "app/clock.h"
+#include "app/game.h"
+#include "app/geometry.h"
+#include "app/timer_service.h"
+
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <memory>
+
+class QWidget;
+
+namespace tik {
+
+class Screen;
+
+// A clock that moves only when told to.
+class ManualClock final : public Clock {
+public:
+    std::int64_t nowMs() const override { return now_; }
+    void set(std::int64_t ms) { now_ = ms; }
+
+private:
+    std::int64_t now_ = 0;
+};
+
+class TestGame {
+public:
+    explicit TestGame(QSize screen = QSize(800, 600));
+    ~TestGame();
+
+    Game& game() { return *game_; }
+    TimerService& timers() { return *timers_; }
+    ManualClock& clock() { return clock_; }
+
+    // Moves the clock on by ms and runs every tick that fell due, in order.
+    void advance(std::int64_t ms);
+    // Moves the clock on in steps of `step` ms, running due ticks after each step.
+    void advanceInSteps(std::int64_t ms, std::int64_t step);
+
+    bool ended() const { return quitCalls_ > 0; }
+    int quitCalls() const { return quitCalls_; }
+    // Texts and titles of the message boxes shown so far.
+    QStringList messageTexts;
+    QStringList messageTitles;
+    int messageButtons = 0;
+    bool messageHadIcon = false;
+
+    // The program folder, a fresh temporary folder.
+    QString folder() const { return dir_.path(); }
+
+    // Opens the entry screen, types the name and presses "Tamam".
+    void startGame(const QString& name = QStringLiteral("Ali"));
+
+    // A control of a loaded screen, by the screen's and the control's names.
+    template <class T> T* control(const QString& screen, const QString& name) {
+        Screen* s = game_->find(screen);
+        return s == nullptr ? nullptr : findIn<T>(s, name);
+    }
+
+private:
+    template <class T> static T* findIn(QObject* root, const QString& name) {
+        return root->findChild<T*>(name);
+    }
+
+    ManualClock clock_;
+    std::unique_ptr<TimerService> timers_;
+    std::unique_ptr<Game> game_;
+    QTemporaryDir dir_;
+    int quitCalls_ = 0;
+};
+
+// Clicks the centre of a widget with the left button.
+void clickOn(QWidget* widget, Qt::MouseButton button = Qt::LeftButton);
+// Double-clicks it: press, release, double-click press, release, as a real mouse delivers it.
+void doubleClickOn(QWidget* widget, QPoint at = QPoint(-1, -1));
+// Double-clicks a screen at a point given in design twips (from its design origin).
+void doubleClickAtTwips(Screen* screen, int x, int y);
+
+} // namespace tik
