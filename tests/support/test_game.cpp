@@ -10,7 +10,29 @@
 
 namespace tik {
 
+namespace {
+
+// The offscreen platform cannot stack windows and says so at every raise(); the tests do not
+// rely on window stacking (the real-X test does).
+QtMessageHandler previousHandler = nullptr;
+
+void quietOffscreenWarnings(QtMsgType type, const QMessageLogContext& context, const QString& msg) {
+    if (msg.startsWith(QLatin1String("This plugin does not support"))) {
+        return;
+    }
+    if (previousHandler != nullptr) {
+        previousHandler(type, context, msg);
+    }
+}
+
+} // namespace
+
 TestGame::TestGame(QSize screen) {
+    static const bool installed = [] {
+        previousHandler = qInstallMessageHandler(quietOffscreenWarnings);
+        return true;
+    }();
+    Q_UNUSED(installed);
     timers_ = std::make_unique<TimerService>(clock_, TimerService::Scheduling::Manual);
     game_ = std::make_unique<Game>(*timers_, Geometry::forScreen(screen));
     game_->setQuitHandler([this] { ++quitCalls_; });

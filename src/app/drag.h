@@ -1,0 +1,33 @@
+// Automatic drag: a label marked for it is dragged as an outline and dropped on drop targets.
+#pragma once
+
+#include <QPoint>
+#include <functional>
+
+class QWidget;
+
+namespace tik {
+
+class Label;
+
+// Marks `chip` for automatic drag. Pressing the left button on it starts a drag: an outline of
+// the chip's size follows the pointer, keeping the offset at which it was grabbed. Releasing the
+// button over a drop target (or a control inside one) calls that target's handler with the
+// chip; released anywhere else, nothing happens. The chip itself never moves. The chip's own
+// press, move and release events drive the drag (the press grabs the mouse for the chip), so
+// it works with the real mouse and with events sent straight to the chip.
+void enableAutomaticDrag(Label* chip);
+
+// Makes `target` a drop target whose handler receives the dropped chip. Setting it again
+// replaces the handler.
+void setDropHandler(QWidget* target, std::function<void(Label* chip)> onDrop);
+
+// The outline of the drag under way, or null when no drag runs.
+QWidget* dragOutline();
+
+// The control the mouse sees at a global point, seen from `origin`'s window: a visible window
+// owned by it wins over the window itself; mouse-transparent controls are looked through.
+// Null when the point lies outside both.
+QWidget* widgetUnderPoint(QWidget* origin, QPoint global);
+
+} // namespace tik

@@ -1,0 +1,61 @@
+// Tests of the screen chain: each screen built once, opened in front, and the exits.
+#include "test_game.h"
+
+#include "app/controls.h"
+#include "app/screen.h"
+#include "tasks/number_order.h"
+
+#include <QDir>
+#include <QScreen>
+#include <QTest>
+
+using namespace tik;
+
+class ChainTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void startShowsOnlyTheEntryScreenAndRunsNoTimer() {
+        TestGame t;
+        t.game().start();
+        QVERIFY(t.game().find(QStringLiteral("giris"))->isVisible());
+        QCOMPARE(t.timers().nextDue(), std::int64_t(-1));
+        for (const char* name : {"tek", "cift", "sagsol", "surukle", "bitis", "eniyiler", "sure"}) {
+            QVERIFY(t.game().find(QString::fromLatin1(name)) == nullptr);
+        }
+        QVERIFY(QDir(t.folder()).entryList(QDir::Files).isEmpty());
+    }
+
+    void everyScreenIsBuiltOnceAndTheOpenerStaysBeneath() {
+        TestGame t;
+        t.startGame();
+        Screen* tek = t.game().find(QStringLiteral("tek"));
+        QCOMPARE(t.game().load(QStringLiteral("tek")), tek);
+        QCOMPARE(t.game().open(QStringLiteral("tek")), tek);
+        QCOMPARE(t.game().buildCount(QStringLiteral("tek")), 1);
+        QCOMPARE(t.game().buildCount(QStringLiteral("sure")), 1);
+        QVERIFY(t.game().find(QStringLiteral("giris"))->isVisible());
+        QVERIFY(tek->isVisible());
+        QVERIFY(tek->windowFlags().testFlag(Qt::FramelessWindowHint));
+        QCOMPARE(tek->geometry(), tek->screen()->geometry());
+    }
+
+    void anExitEndsEverythingAtOnce() {
+        TestGame t;
+        t.startGame();
+        auto* tek = t.game().screen<NumberOrder>(QStringLiteral("tek"));
+        clickOn(tek->sayim(5)); // a warning starts counting
+        t.game().endProgram();
+        t.game().endProgram();
+        QCOMPARE(t.quitCalls(), 1);
+        t.advance(10000);
+        QVERIFY(!tek->uyari()->isVisible());
+        QCOMPARE(tek->ticks(), 0);
+        // Nothing opens any more.
+        QVERIFY(t.game().open(QStringLiteral("cift")) == nullptr);
+        QVERIFY(QDir(t.folder()).entryList(QDir::Files).isEmpty());
+    }
+};
+
+QTEST_MAIN(ChainTest)
+#include "test_chain.moc"
