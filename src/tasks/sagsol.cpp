@@ -1,8 +1,134 @@
-// Digit-sort task `sagsol` (being built).
+// Digit-sort task: left press raises a digit, right press lowers it; 1..9 in a row opens the next
+// screen.
 #include "tasks/sagsol.h"
+
+#include "app/controls.h"
+#include "app/game.h"
+#include "app/timer_service.h"
+#include "assets/pictures.h"
+
+#include <algorithm>
 
 namespace tik {
 
-Sagsol::Sagsol(Game& game) : Screen(game, QStringLiteral("sagsol"), QColor(0xC0, 0xFF, 0xC0)) {}
+const QString Sagsol::kInstruction =
+    QStringLiteral("Aşağıdaki sayıları sıralayabilirmisin? Sayinin üzerine farenin sol tuşu ile "
+                   "basarsan artar, sağ tuşu ile basarsan azalır.");
+const QString Sagsol::kBravo = QStringLiteral("Bravo doğru sıralama bu işte");
+
+namespace {
+
+constexpr int kDigitCount = 9;
+constexpr int kSourceBase = 10; // topsay(kSourceBase + d) holds the tile of digit d
+constexpr int kLowestDigit = 1;
+constexpr int kHighestDigit = 9;
+constexpr int kLeftButton = 1;
+constexpr int kRightButton = 2;
+constexpr int kFeedbackMs = 500;
+constexpr int kOpenNextAtTick = 6;
+constexpr int kTileWidth = 930;
+constexpr int kTileHeight = 1575;
+constexpr int kDigitRowTop = 3630;
+constexpr int kSourceRowTop = 7245;
+const QColor kBackground(0xC0, 0xFF, 0xC0);
+
+constexpr int kDigitLefts[kDigitCount] = {270, 1575, 2910, 4275, 5625, 6930, 8235, 9540, 10845};
+constexpr int kStartDigits[kDigitCount] = {6, 9, 1, 8, 3, 4, 2, 5, 7};
+// Left of the source image of digit d at [d - 1]: 1 stands rightmost, 9 leftmost.
+constexpr int kSourceLefts[kDigitCount] = {8055, 7065, 6075, 5085, 4095, 3105, 2115, 1125, 135};
+
+} // namespace
+
+Sagsol::Sagsol(Game& game) : Screen(game, QStringLiteral("sagsol"), kBackground) {
+    const Geometry& g = design();
+    setWindowTitle(QStringLiteral("Form1"));
+
+    auto* label1 = new Label(this, kInstruction);
+    label1->setObjectName(QStringLiteral("Label1"));
+    label1->setFont(g.font(QStringLiteral("Arial"), 26.25));
+    label1->setTextColour(QColor(0x00, 0x00, 0x80));
+    label1->setHorizontalAlignment(Qt::AlignHCenter);
+    place(label1, 360, 180, 8340, 2580);
+
+    uyari_ = new Label(this, kBravo);
+    uyari_->setObjectName(QStringLiteral("uyari"));
+    uyari_->setFont(g.font(QStringLiteral("Times New Roman"), 48));
+    uyari_->setTextColour(QColor(0xFF, 0x00, 0x00));
+    uyari_->setHorizontalAlignment(Qt::AlignHCenter);
+    place(uyari_, 45, 6390, 11805, 1410);
+    uyari_->hide();
+
+    const QString arrayBase = QStringLiteral("topsay");
+    for (int i = 0; i < kDigitCount; ++i) {
+        const int digit = kStartDigits[i];
+        auto* image = new Image(this, Picture::tile(TileSet::GreenGround, digit));
+        image->setObjectName(arrayName(arrayBase, i));
+        setTag(image, QString::number(digit));
+        place(image, kDigitLefts[i], kDigitRowTop, kTileWidth, kTileHeight);
+        connect(image, &Image::pressed, this, [this, i](int button) { topsayPressed(i, button); });
+        topsay_[i] = image;
+    }
+    // The source images are never shown and take no press.
+    for (int digit = kLowestDigit; digit <= kHighestDigit; ++digit) {
+        auto* image = new Image(this, Picture::tile(TileSet::GreenGround, digit));
+        image->setObjectName(arrayName(arrayBase, kSourceBase + digit));
+        place(image, kSourceLefts[digit - 1], kSourceRowTop, kTileWidth, kTileHeight);
+        image->hide();
+        topsay_[kSourceBase + digit] = image;
+    }
+
+    timer1_ = new Timer(timers(), kFeedbackMs, this);
+    timer1_->setObjectName(QStringLiteral("Timer1"));
+    connect(timer1_, &Timer::tick, this, &Sagsol::feedbackTick);
+}
+
+Image* Sagsol::topsay(int index) const {
+    if (index < 0 || index >= int(topsay_.size())) {
+        return nullptr;
+    }
+    return topsay_[index];
+}
+
+void Sagsol::loadStep() {
+    ticks_ = 0;
+    if (Screen* sure = game().find(QStringLiteral("sure"))) {
+        showOwned(sure);
+        sure->setBackgroundColour(kBackground);
+    }
+}
+
+void Sagsol::topsayPressed(int index, int button) {
+    Image* image = topsay_[index];
+    int v = tagOf(image).toInt();
+    if (button == kLeftButton) {
+        ++v;
+    } else if (button == kRightButton) {
+        --v;
+    }
+    v = std::clamp(v, kLowestDigit, kHighestDigit);
+    image->setPicture(topsay_[kSourceBase + v]->picture());
+    setTag(image, QString::number(v));
+    sira();
+}
+
+void Sagsol::sira() {
+    bool right = true;
+    for (int i = 0; i < kDigitCount; ++i) {
+        if (tagOf(topsay_[i]) != QString::number(i + 1)) {
+            right = false;
+        }
+    }
+    if (right) {
+        uyari_->show();
+        timer1_->start();
+    }
+}
+
+void Sagsol::feedbackTick() {
+    ++ticks_;
+    if (ticks_ == kOpenNextAtTick) {
+        game().open(QStringLiteral("surukle"));
+    }
+}
 
 } // namespace tik

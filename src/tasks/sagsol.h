@@ -1,14 +1,46 @@
-// Digit-sort task `sagsol` (being built).
+// Digit-sort task `sagsol`: nine digits raised and lowered with the mouse buttons until they
+// read 1..9.
 #pragma once
 
 #include "app/screen.h"
 
+#include <array>
+
 namespace tik {
+
+class Image;
+class Label;
+class Timer;
 
 class Sagsol : public Screen {
     Q_OBJECT
-public:
+  public:
     explicit Sagsol(Game& game);
+
+    // The order check: when every digit image's Tag equals its place + 1, shows `uyari` and
+    // starts the feedback timer; otherwise nothing changes.
+    void sira();
+
+    int ticks() const { return ticks_; }
+    Label* uyari() const { return uyari_; }
+    Timer* timer1() const { return timer1_; }
+    // Digit images 0..8 and source images 11..19; null for any other index.
+    Image* topsay(int index) const;
+
+    static const QString kInstruction;
+    static const QString kBravo;
+
+  protected:
+    void loadStep() override;
+
+  private:
+    void topsayPressed(int index, int button);
+    void feedbackTick();
+
+    int ticks_ = 0;
+    Label* uyari_ = nullptr;
+    std::array<Image*, 20> topsay_{}; // 9 and 10 stay null
+    Timer* timer1_ = nullptr;
 };
 
 } // namespace tik
