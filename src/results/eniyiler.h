@@ -1,14 +1,72 @@
-// Best list `eniyiler` (being built).
+// Best list `eniyiler`: every recorded game ranked by Score, ten to a page, the own row blinking.
 #pragma once
 
 #include "app/screen.h"
+#include "results/score_file.h"
+
+#include <array>
+#include <vector>
 
 namespace tik {
 
+class Button;
+class Frame;
+class Label;
+class Timer;
+
 class Eniyiler : public Screen {
     Q_OBJECT
-public:
+  public:
     explicit Eniyiler(Game& game);
+
+    static constexpr int kRows = 10;
+    // mark_row when no row of the page holds the own record.
+    static constexpr int kNoOwnRow = 22;
+    static const QString kNotSavedText;
+
+    // Clears the ten rows: stops the blink timer, every digit "0", no name, rank "-", every row
+    // frame back to its own colour.
+    void temizle();
+    // Fills the rows of the current page and runs the blink timer when the own record is on it.
+    void yazmaca();
+
+    // The ranked records: record k of the list (k from 1) at index k - 1.
+    const std::vector<ScoreRecord>& records() const { return records_; }
+    int page() const { return page_; }
+    int markRow() const { return markRow_; }
+    int ticks() const { return ticks_; }
+    Timer* timer1() const { return timer1_; }
+
+  protected:
+    void loadStep() override;
+
+  private:
+    void ownRowTest(int record, int row);
+    void timeDecode(qint64 score, int row);
+    void pageDown();
+    void pageUp();
+    void blinkTick();
+
+    std::vector<ScoreRecord> records_;
+    int count_ = 0;
+    int page_ = 0;
+    int last_ = 0;
+    int markRow_ = 0;
+    int ticks_ = 0;
+
+    std::array<Frame*, kRows> hs_{};
+    std::array<Label*, kRows> sno_{};
+    std::array<Label*, kRows> name_{}; // Label2(i)
+    std::array<Label*, kRows> hn1_{};
+    std::array<Label*, kRows> hn2_{};
+    std::array<Label*, kRows> hn3_{};
+    std::array<Label*, kRows> hn4_{};
+    std::array<Label*, kRows> hn5_{};
+    Button* alt_ = nullptr;
+    Button* ust_ = nullptr;
+    Button* cikis_ = nullptr;
+    Label* kayitUyari_ = nullptr;
+    Timer* timer1_ = nullptr;
 };
 
 } // namespace tik

@@ -1,0 +1,190 @@
+// Tests of the result screen `bitis`: the time band, the Score, the name, and the one record on the
+// fourth tick.
+#include "app/controls.h"
+#include "app/timer_service.h"
+#include "results/bitis.h"
+#include "results/eniyiler.h"
+#include "test_game.h"
+#include "timing/sure.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+using namespace tik;
+
+namespace {
+
+// The stopwatch's digits in the order minutes, tens of seconds, seconds, tenths, hundredths.
+using Digits = QStringList;
+
+// Plays to the result screen: the name on the entry screen, the stopwatch stopped at `digits`.
+Bitis* openBitis(TestGame& t, const QString& name, const Digits& digits) {
+    t.startGame(name);
+    auto* sure = t.game().screen<Sure>(QStringLiteral("sure"));
+    sure->stopCounting();
+    Label* labels[5] = {sure->hn5(), sure->hn1(), sure->hn2(), sure->hn3(), sure->hn4()};
+    for (int i = 0; i < 5; ++i) {
+        labels[i]->setText(digits[i]);
+    }
+    auto* bitis = qobject_cast<Bitis*>(t.game().open(QStringLiteral("bitis")));
+    bitis->setUserFolder(QDir(t.folder()).filePath(QStringLiteral("user")));
+    return bitis;
+}
+
+QString textOf(Screen* screen, const QString& name) {
+    return screen->findChild<Label*>(name)->text();
+}
+
+QByteArray bytesOf(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Names of a widget's child widgets from the topmost down.
+QStringList stackingOf(QWidget* parent) {
+    QStringList names;
+    for (QObject* child : parent->children()) {
+        if (child->isWidgetType()) {
+            names.prepend(child->objectName());
+        }
+    }
+    return names;
+}
+
+} // namespace
+
+class TestBitis : public QObject {
+    Q_OBJECT
+  private slots:
+    void bandShowsTheStoppedStopwatch_data();
+    void bandShowsTheStoppedStopwatch();
+    void nameIsShownAndRecordedAsRecordable_data();
+    void nameIsShownAndRecordedAsRecordable();
+    void recordsOnceOnTheFourthTickAndOpensTheBestList();
+    void screenAsDesigned();
+    void doubleClickDoesNothing();
+};
+
+void TestBitis::bandShowsTheStoppedStopwatch_data() {
+    QTest::addColumn<Digits>("digits");
+    QTest::addColumn<QString>("mxn");
+    QTest::newRow("1:38.76") << Digits{"1", "3", "8", "7", "6"} << QStringLiteral("9876");
+    QTest::newRow("0:00.00") << Digits{"0", "0", "0", "0", "0"} << QStringLiteral("0");
+    QTest::newRow("12 minutes") << Digits{"12", "0", "0", "0", "0"} << QStringLiteral("72000");
+    QTest::newRow("12:59.99") << Digits{"12", "5", "9", "9", "9"} << QStringLiteral("77999");
+}
+
+void TestBitis::bandShowsTheStoppedStopwatch() {
+    QFETCH(Digits, digits);
+    QFETCH(QString, mxn);
+    TestGame t;
+    Bitis* bitis = openBitis(t, QStringLiteral("Ali"), digits);
+
+    const QStringList yellow = {"dk", "mn1", "mn2", "mn3", "mn4"};
+    for (int i = 0; i < 5; ++i) {
+        QCOMPARE(textOf(bitis, yellow[i]), digits[i]);
+        QCOMPARE(textOf(bitis, yellow[i] + QStringLiteral("alt")), digits[i]);
+    }
+    QCOMPARE(textOf(bitis, QStringLiteral("mxn")), mxn);
+    QCOMPARE(QString::number(bitis->score()), mxn);
+    QVERIFY(bitis->mxn()->isHidden());
+    QVERIFY(bitis->findChild<Label*>(QStringLiteral("dk"))->alignment() & Qt::AlignRight);
+}
+
+void TestBitis::nameIsShownAndRecordedAsRecordable_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("20 characters")
+        << QStringLiteral("ABCDEFGHIJKLMNOPQRST") << QStringLiteral("ABCDEFGHIJKLMNOP");
+    QTest::newRow("exactly 16") << QStringLiteral("1234567890123456")
+                                << QStringLiteral("1234567890123456");
+    QTest::newRow("16 spaces") << QString(16, QLatin1Char(' ')) << QString(16, QLatin1Char(' '));
+    QTest::newRow("comma and quote")
+        << QStringLiteral("Ali, \"Veli\"") << QStringLiteral("Ali; 'Veli'");
+    QTest::newRow("markup stays text") << QStringLiteral("<b>x</b>") << QStringLiteral("<b>x</b>");
+}
+
+void TestBitis::nameIsShownAndRecordedAsRecordable() {
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    TestGame t;
+    Bitis* bitis = openBitis(t, typed, Digits{"0", "0", "0", "0", "0"});
+    QCOMPARE(bitis->isim()->text(), shown);
+    QCOMPARE(bitis->isim()->textFormat(), Qt::PlainText);
+
+    t.advance(4000);
+    QCOMPARE(bytesOf(QDir(t.folder()).filePath(QStringLiteral("fare.bmp"))),
+             shown.toLatin1() + QByteArray("\r\n 0 \r\n"));
+}
+
+void TestBitis::recordsOnceOnTheFourthTickAndOpensTheBestList() {
+    TestGame t;
+    Bitis* bitis = openBitis(t, QStringLiteral("Kuş"), Digits{"1", "3", "8", "7", "6"});
+    const QString scoreFile = QDir(t.folder()).filePath(QStringLiteral("fare.bmp"));
+    const QString scoreLog = QDir(t.folder()).filePath(QStringLiteral("fare1.bmp"));
+    const QByteArray record = QByteArray::fromHex("4B75FE0D0A2039383736200D0A");
+
+    t.advance(3999);
+    QCOMPARE(bitis->ticks(), 3);
+    QVERIFY(!QFile::exists(scoreFile));
+    QVERIFY(!bitis->outcome().has_value());
+    QVERIFY(t.game().find(QStringLiteral("eniyiler")) == nullptr);
+
+    t.advance(1);
+    QCOMPARE(bitis->ticks(), 4);
+    QCOMPARE(bytesOf(scoreFile), record);
+    QCOMPARE(bytesOf(scoreLog), record + "\r\n");
+    QCOMPARE(bitis->outcome(), std::optional(ScoreFiles::Outcome::Saved));
+    auto* eniyiler = t.game().screen<Eniyiler>(QStringLiteral("eniyiler"));
+    QVERIFY(eniyiler != nullptr);
+    QVERIFY(eniyiler->isVisible());
+    QCOMPARE(eniyiler->records().size(), std::size_t(1));
+
+    t.advance(60000);
+    QCOMPARE(bitis->ticks(), 64);
+    QVERIFY(bitis->timer1()->isEnabled());
+    QCOMPARE(bytesOf(scoreFile), record);
+    QCOMPARE(bytesOf(scoreLog), record + "\r\n");
+    QCOMPARE(t.game().buildCount(QStringLiteral("eniyiler")), 1);
+}
+
+void TestBitis::screenAsDesigned() {
+    TestGame t;
+    Bitis* bitis = openBitis(t, QStringLiteral("Ali"), Digits{"0", "0", "0", "0", "0"});
+    QCOMPARE(bitis->backgroundColour(), QColor(0xC0, 0xC0, 0xFF));
+    QCOMPARE(bitis->timer1()->interval(), 1000);
+    QVERIFY(bitis->timer1()->isEnabled());
+    QCOMPARE(textOf(bitis, QStringLiteral("Label1")), QStringLiteral("Toplam Süre"));
+
+    auto* band = bitis->findChild<Frame*>(QStringLiteral("Frame1"));
+    QCOMPARE(stackingOf(band),
+             (QStringList{"mn1", "mn2", "mn3", "mn4", "dk", "Shape1(0)", "Shape1(1)", "Shape1(3)",
+                          "Shape1(2)", "dkalt", "mn4alt", "mn3alt", "mn2alt", "mn1alt", "Shape1(4)",
+                          "Shape1(5)", "Shape1(7)", "Shape1(6)"}));
+    QCOMPARE(stackingOf(bitis), (QStringList{"Frame1", "mxn", "isim", "Label1"}));
+    for (int i = 0; i < 8; ++i) {
+        QVERIFY(band->findChild<Shape*>(arrayName(QStringLiteral("Shape1"), i)) != nullptr);
+    }
+    // Each shadow lies 45 twips (3 pixels at 800 × 600) right of its yellow figure.
+    for (const char* name : {"dk", "mn1", "mn2", "mn3", "mn4"}) {
+        const QString yellow = QString::fromLatin1(name);
+        const QRect figure = band->findChild<Label*>(yellow)->geometry();
+        QCOMPARE(band->findChild<Label*>(yellow + QStringLiteral("alt"))->geometry(),
+                 figure.translated(3, 0));
+    }
+}
+
+void TestBitis::doubleClickDoesNothing() {
+    TestGame t;
+    Bitis* bitis = openBitis(t, QStringLiteral("Ali"), Digits{"1", "3", "8", "7", "6"});
+    doubleClickAtTwips(bitis, 6000, 8500);
+    doubleClickAtTwips(bitis, 6000, 3000);
+    QVERIFY(!t.ended());
+    QCOMPARE(textOf(bitis, QStringLiteral("mxn")), QStringLiteral("9876"));
+    t.advance(4000);
+    QVERIFY(t.game().find(QStringLiteral("eniyiler")) != nullptr);
+}
+
+QTEST_MAIN(TestBitis)
+#include "test_bitis.moc"

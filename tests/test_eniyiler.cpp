@@ -1,0 +1,323 @@
+// Tests of the best list `eniyiler`: ranks, paging, the own row's blink, the time decode, the exit.
+#include "app/controls.h"
+#include "app/timer_service.h"
+#include "results/bitis.h"
+#include "results/eniyiler.h"
+#include "test_game.h"
+#include "timing/sure.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+using namespace tik;
+
+namespace {
+
+const QColor kRowColour(0xC0, 0xFF, 0xC0);
+const QColor kYellow(0xFF, 0xFF, 0x00);
+
+struct Seed {
+    QString name; // ASCII
+    qint64 score;
+};
+
+// Writes records to a score file as the game writes them: name CR LF, space digits space CR LF.
+void writeScoreFile(const QString& folder, const std::vector<Seed>& seeds) {
+    QFile file(QDir(folder).filePath(QStringLiteral("fare.bmp")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    for (const Seed& seed : seeds) {
+        file.write(seed.name.toLatin1() + "\r\n " + QByteArray::number(seed.score) + " \r\n");
+    }
+}
+
+// The folders the game cannot write to: a folder named like the score file stands in its way,
+// for every user, root included.
+QString blockedFolder(const QString& folder) {
+    QDir().mkpath(QDir(folder).filePath(QStringLiteral("fare.bmp")));
+    return folder;
+}
+
+// Plays a game to the best list: the name, the stopwatch stopped at `score`, the fourth tick of
+// the result screen. The user folder is `userFolder`, or a fresh one in the program folder.
+Eniyiler* playToBestList(TestGame& t, const QString& name, qint64 score,
+                         const QString& userFolder = QString()) {
+    t.startGame(name);
+    auto* sure = t.game().screen<Sure>(QStringLiteral("sure"));
+    sure->stopCounting();
+    sure->hn5()->setText(QString::number(score / 6000));
+    sure->hn1()->setText(QString::number(score % 6000 / 1000));
+    sure->hn2()->setText(QString::number(score % 1000 / 100));
+    sure->hn3()->setText(QString::number(score % 100 / 10));
+    sure->hn4()->setText(QString::number(score % 10));
+    auto* bitis = qobject_cast<Bitis*>(t.game().open(QStringLiteral("bitis")));
+    bitis->setUserFolder(userFolder.isEmpty() ? QDir(t.folder()).filePath(QStringLiteral("user"))
+                                              : userFolder);
+    t.advance(4000);
+    return t.game().screen<Eniyiler>(QStringLiteral("eniyiler"));
+}
+
+Label* rowLabel(Eniyiler* e, const char* name, int row) {
+    return e->findChild<Label*>(arrayName(QString::fromLatin1(name), row));
+}
+
+Frame* rowFrame(Eniyiler* e, int row) {
+    return e->findChild<Frame*>(arrayName(QStringLiteral("hs"), row));
+}
+
+QAbstractButton* button(Eniyiler* e, const char* name) {
+    return e->findChild<QAbstractButton*>(QString::fromLatin1(name));
+}
+
+QStringList timeOf(Eniyiler* e, int row) {
+    QStringList digits;
+    for (const char* name : {"hn5", "hn1", "hn2", "hn3", "hn4"}) {
+        digits << rowLabel(e, name, row)->text();
+    }
+    return digits;
+}
+
+// The rows of the frames that are yellow now.
+QList<int> yellowRows(Eniyiler* e) {
+    QList<int> rows;
+    for (int i = 0; i < Eniyiler::kRows; ++i) {
+        if (rowFrame(e, i)->backgroundColour() == kYellow) {
+            rows << i;
+        } else if (rowFrame(e, i)->backgroundColour() != kRowColour) {
+            rows << -1;
+        }
+    }
+    return rows;
+}
+
+const QStringList kZeros = {"0", "0", "0", "0", "0"};
+
+// 24 earlier games, "Oyuncu 01" to "Oyuncu 24", with the Scores 100 to 2400.
+std::vector<Seed> earlierGames() {
+    std::vector<Seed> seeds;
+    for (int k = 1; k <= 24; ++k) {
+        seeds.push_back(Seed{QStringLiteral("Oyuncu %1").arg(k, 2, 10, QLatin1Char('0')), 100 * k});
+    }
+    return seeds;
+}
+
+} // namespace
+
+class TestEniyiler : public QObject {
+    Q_OBJECT
+  private slots:
+    void firstGameEver();
+    void pagesThroughTwentyFiveRecords();
+    void downButtonOnlyWithMoreThanTenRecords_data();
+    void downButtonOnlyWithMoreThanTenRecords();
+    void ownRowBlinksOnlyOnItsPage();
+    void lowerOfTwoEqualOwnRecordsBlinks();
+    void timeDecode_data();
+    void timeDecode();
+    void gameIsListedWhereverItCouldBeWritten_data();
+    void gameIsListedWhereverItCouldBeWritten();
+    void cikisEndsTheProgram();
+};
+
+void TestEniyiler::firstGameEver() {
+    TestGame t;
+    Eniyiler* e = playToBestList(t, QStringLiteral("Kuş"), 9876);
+    QVERIFY(e->isVisible());
+    QCOMPARE(rowLabel(e, "sno", 0)->text(), QStringLiteral("1"));
+    QCOMPARE(rowLabel(e, "Label2", 0)->text(), QStringLiteral("Kuş"));
+    QCOMPARE(timeOf(e, 0), (QStringList{"1", "3", "8", "7", "6"}));
+    for (int i = 1; i < Eniyiler::kRows; ++i) {
+        QCOMPARE(rowLabel(e, "sno", i)->text(), QString::number(i + 1));
+        QCOMPARE(rowLabel(e, "Label2", i)->text(), QStringLiteral("-"));
+        QCOMPARE(timeOf(e, i), kZeros);
+    }
+    QVERIFY(button(e, "alt")->isHidden());
+    QVERIFY(button(e, "ust")->isHidden());
+
+    QCOMPARE(e->markRow(), 1);
+    QVERIFY(yellowRows(e).isEmpty());
+    t.advance(399);
+    QVERIFY(yellowRows(e).isEmpty());
+    t.advance(1);
+    QCOMPARE(yellowRows(e), QList<int>{0});
+    t.advance(400);
+    QVERIFY(yellowRows(e).isEmpty());
+    t.advance(400);
+    QCOMPARE(yellowRows(e), QList<int>{0});
+}
+
+void TestEniyiler::pagesThroughTwentyFiveRecords() {
+    TestGame t;
+    writeScoreFile(t.folder(), earlierGames());
+    Eniyiler* e = playToBestList(t, QStringLiteral("Sonuncu"), 99999);
+
+    auto checkPage = [&](int page, bool altShown, bool ustShown) {
+        QCOMPARE(e->page(), page);
+        for (int n = 1; n <= Eniyiler::kRows; ++n) {
+            const int rank = page * 10 + n;
+            const QString where = QStringLiteral("page %1 row %2").arg(page).arg(n);
+            if (rank <= 25) {
+                const QString name = rank == 25
+                                         ? QStringLiteral("Sonuncu")
+                                         : QStringLiteral("Oyuncu %1").arg(rank, 2, 10, QChar('0'));
+                QVERIFY2(rowLabel(e, "sno", n - 1)->text() == QString::number(rank),
+                         qPrintable(where));
+                QVERIFY2(rowLabel(e, "Label2", n - 1)->text() == name, qPrintable(where));
+            } else {
+                QVERIFY2(rowLabel(e, "sno", n - 1)->text() == QStringLiteral("-"),
+                         qPrintable(where));
+                QVERIFY2(rowLabel(e, "Label2", n - 1)->text().isEmpty(), qPrintable(where));
+                QVERIFY2(timeOf(e, n - 1) == kZeros, qPrintable(where));
+            }
+        }
+        QCOMPARE(!button(e, "alt")->isHidden(), altShown);
+        QCOMPARE(!button(e, "ust")->isHidden(), ustShown);
+    };
+
+    checkPage(0, true, false);
+    clickOn(button(e, "alt"));
+    checkPage(1, true, true);
+    clickOn(button(e, "alt"));
+    checkPage(2, false, true);
+    QCOMPARE(timeOf(e, 4), (QStringList{"16", "3", "9", "9", "9"}));
+    clickOn(button(e, "ust"));
+    checkPage(1, false, true);
+    clickOn(button(e, "ust"));
+    checkPage(0, true, false);
+    clickOn(button(e, "alt"));
+    checkPage(1, true, true);
+}
+
+void TestEniyiler::downButtonOnlyWithMoreThanTenRecords_data() {
+    QTest::addColumn<int>("earlier");
+    QTest::addColumn<bool>("altShown");
+    QTest::newRow("10 records") << 9 << false;
+    QTest::newRow("11 records") << 10 << true;
+}
+
+void TestEniyiler::downButtonOnlyWithMoreThanTenRecords() {
+    QFETCH(int, earlier);
+    QFETCH(bool, altShown);
+    TestGame t;
+    std::vector<Seed> seeds = earlierGames();
+    seeds.resize(earlier);
+    writeScoreFile(t.folder(), seeds);
+    Eniyiler* e = playToBestList(t, QStringLiteral("Ali"), 5000);
+    QCOMPARE(!button(e, "alt")->isHidden(), altShown);
+}
+
+void TestEniyiler::ownRowBlinksOnlyOnItsPage() {
+    TestGame t;
+    writeScoreFile(t.folder(), earlierGames());
+    Eniyiler* e = playToBestList(t, QStringLiteral("Ali"), 1350); // rank 14
+
+    QCOMPARE(e->markRow(), Eniyiler::kNoOwnRow);
+    QVERIFY(!e->timer1()->isEnabled());
+    t.advance(2000);
+    QVERIFY(yellowRows(e).isEmpty());
+
+    clickOn(button(e, "alt"));
+    QCOMPARE(rowLabel(e, "sno", 3)->text(), QStringLiteral("14"));
+    QCOMPARE(rowLabel(e, "Label2", 3)->text(), QStringLiteral("Ali"));
+    QCOMPARE(e->markRow(), 4);
+    t.advance(399);
+    QVERIFY(yellowRows(e).isEmpty());
+    t.advance(1);
+    QCOMPARE(yellowRows(e), QList<int>{3});
+    t.advance(400);
+    QVERIFY(yellowRows(e).isEmpty());
+    t.advance(400);
+    QCOMPARE(yellowRows(e), QList<int>{3});
+
+    // Paging away while the frame is yellow leaves no yellow frame and nothing blinking.
+    clickOn(button(e, "ust"));
+    QVERIFY(yellowRows(e).isEmpty());
+    QVERIFY(!e->timer1()->isEnabled());
+    t.advance(2000);
+    QVERIFY(yellowRows(e).isEmpty());
+}
+
+void TestEniyiler::lowerOfTwoEqualOwnRecordsBlinks() {
+    TestGame t;
+    writeScoreFile(t.folder(), {{"Ali", 100}, {"Kus", 9876}, {"Veli", 20000}});
+    Eniyiler* e = playToBestList(t, QStringLiteral("Kus"), 9876);
+    QCOMPARE(rowLabel(e, "Label2", 1)->text(), QStringLiteral("Kus"));
+    QCOMPARE(rowLabel(e, "Label2", 2)->text(), QStringLiteral("Kus"));
+    QCOMPARE(e->markRow(), 3);
+    t.advance(400);
+    QCOMPARE(yellowRows(e), QList<int>{2});
+}
+
+void TestEniyiler::timeDecode_data() {
+    QTest::addColumn<qint64>("score");
+    QTest::addColumn<QStringList>("digits");
+    QTest::newRow("9876") << qint64(9876) << QStringList{"1", "3", "8", "7", "6"};
+    QTest::newRow("123456") << qint64(123456) << QStringList{"20", "3", "4", "5", "6"};
+    QTest::newRow("0") << qint64(0) << kZeros;
+    QTest::newRow("5999") << qint64(5999) << QStringList{"0", "5", "9", "9", "9"};
+    QTest::newRow("6000") << qint64(6000) << QStringList{"1", "0", "0", "0", "0"};
+    QTest::newRow("past 32 bits") << qint64(18000000000007)
+                                  << QStringList{"3000000000", "0", "0", "0", "7"};
+}
+
+void TestEniyiler::timeDecode() {
+    QFETCH(qint64, score);
+    QFETCH(QStringList, digits);
+    TestGame t;
+    writeScoreFile(t.folder(), {{"Zaman", score}});
+    // The own game is slower than any row of the table, so the record above is row 1.
+    Eniyiler* e = playToBestList(t, QStringLiteral("Ali"), 999 * 6000 + 5999 + 3000000000LL * 6000);
+    QCOMPARE(rowLabel(e, "Label2", 0)->text(), QStringLiteral("Zaman"));
+    QCOMPARE(timeOf(e, 0), digits);
+}
+
+void TestEniyiler::gameIsListedWhereverItCouldBeWritten_data() {
+    QTest::addColumn<bool>("userFolderWritable");
+    QTest::addColumn<bool>("noticeShown");
+    QTest::newRow("user folder takes it") << true << false;
+    QTest::newRow("written nowhere") << false << true;
+}
+
+void TestEniyiler::gameIsListedWhereverItCouldBeWritten() {
+    QFETCH(bool, userFolderWritable);
+    QFETCH(bool, noticeShown);
+    TestGame t;
+    blockedFolder(t.folder());
+    const QString user = QDir(t.folder()).filePath(QStringLiteral("user"));
+    QDir().mkpath(user);
+    if (!userFolderWritable) {
+        blockedFolder(user);
+    }
+    Eniyiler* e = playToBestList(t, QStringLiteral("Kuş"), 9876, user);
+
+    auto* bitis = t.game().screen<Bitis>(QStringLiteral("bitis"));
+    QCOMPARE(bitis->outcome(), std::optional(noticeShown ? ScoreFiles::Outcome::NotSaved
+                                                         : ScoreFiles::Outcome::SavedInUserFolder));
+    auto* notice = e->findChild<Label*>(QStringLiteral("kayitUyari"));
+    QCOMPARE(!notice->isHidden(), noticeShown);
+    QCOMPARE(notice->text(), QStringLiteral("Sonuç kaydedilemedi: skor dosyasına yazılamıyor."));
+
+    QCOMPARE(e->records().size(), std::size_t(1));
+    QCOMPARE(rowLabel(e, "Label2", 0)->text(), QStringLiteral("Kuş"));
+    QCOMPARE(timeOf(e, 0), (QStringList{"1", "3", "8", "7", "6"}));
+    t.advance(400);
+    QCOMPARE(yellowRows(e), QList<int>{0});
+}
+
+void TestEniyiler::cikisEndsTheProgram() {
+    TestGame t;
+    Eniyiler* e = playToBestList(t, QStringLiteral("Ali"), 500);
+    QAbstractButton* cikis = button(e, "cikis");
+    QCOMPARE(cikis->text(), QStringLiteral("Çıkış"));
+    QVERIFY(!cikis->icon().isNull());
+    QVERIFY(!button(e, "alt")->icon().isNull());
+    QVERIFY(!button(e, "ust")->icon().isNull());
+    QVERIFY(!t.ended());
+    clickOn(cikis);
+    QVERIFY(t.ended());
+    t.advance(2000);
+    QCOMPARE(e->ticks(), 0);
+}
+
+QTEST_MAIN(TestEniyiler)
+#include "test_eniyiler.moc"
