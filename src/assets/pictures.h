@@ -1,6 +1,7 @@
 // Picture set: number tiles and icons, drawn by the program at any size.
 #pragma once
 
+#include <QByteArray>
 #include <QColor>
 #include <QIcon>
 #include <QImage>
@@ -42,5 +43,8 @@ QImage drawIcon(IconId icon, int sizePx);
 
 // The mouse icon at the usual sizes, as the program's and the first screens' window icon.
 QIcon programIcon();
+
+// The mouse icon as a scalable SVG document on the same 32 × 32 grid, for the desktop icon theme.
+QByteArray mouseIconSvg();
 
 } // namespace tik
