@@ -1,8 +1,189 @@
-// Colour-drag task `surukle` (being built).
+// Colour-drag task: chips dropped on their frames, the wrong-colour message, and the last drop.
 #include "tasks/surukle.h"
+
+#include "app/controls.h"
+#include "app/drag.h"
+#include "app/game.h"
+#include "app/timer_service.h"
+#include "timing/sure.h"
+
+#include <QApplication>
+#include <QPalette>
 
 namespace tik {
 
-Surukle::Surukle(Game& game) : Screen(game, QStringLiteral("surukle"), QColor(0xFF, 0xE0, 0xC0)) {}
+const QString Surukle::kWrongColour = QStringLiteral("Yanlış rengi getirdin.");
+const QString Surukle::kAllColours = QStringLiteral("Bravo! Tüm renkleri getirdin.");
+
+namespace {
+
+constexpr int kFeedbackMs = 250;
+constexpr int kCompleteFeedbackMs = 500;
+constexpr int kFeedbackTicks = 6;
+const QColor kBackground(0xFF, 0xE0, 0xC0);
+
+constexpr int kChipWidth = 735;
+constexpr int kChipHeight = 780;
+constexpr int kFrameTop = 6840;
+constexpr int kFrameWidth = 960;
+constexpr int kFrameHeight = 1050;
+constexpr int kOutlineTop = 6705;
+constexpr int kOutlineWidth = 1140;
+constexpr int kOutlineHeight = 1320;
+constexpr int kCaptionTop = 8100;
+constexpr int kCaptionWidth = 960;
+constexpr int kCaptionHeight = 330;
+
+// One colour: its chip, its frame with outline and caption. An invalid colour stands for the
+// style's button face.
+struct Colour {
+    const char* tag;
+    QColor colour;
+    QPoint chip;
+    int frameLeft;
+    int outlineLeft;
+    int captionLeft;
+    const char* caption;
+};
+
+const Colour kColours[Surukle::kColourCount] = {
+    {"sari", QColor(0xFF, 0xFF, 0x00), {10845, 2205}, 1125, 1035, 1125, "Sarı"},
+    {"kırmızı", QColor(0xFF, 0x00, 0x00), {8010, 2340}, 2430, 2340, 2430, "Kırmızı"},
+    {"yeşil", QColor(0x00, 0xFF, 0x00), {10845, 4995}, 3735, 3645, 3735, "Yeşil"},
+    {"mavi", QColor(0x00, 0x00, 0xFF), {2970, 2070}, 5040, 4950, 5040, "Mavi"},
+    {"pembe", QColor(0xFF, 0x80, 0xFF), {3600, 4590}, 6345, 6255, 6345, "Pembe"},
+    {"gri", QColor(), {180, 3915}, 7650, 7560, 7650, "Gri"},
+    {"beyaz", QColor(0xFF, 0xFF, 0xFF), {5580, 2520}, 8955, 8865, 8955, "Beyaz"},
+    {"siyah", QColor(0x00, 0x00, 0x00), {270, 2205}, 10260, 10170, 10215, "Siyah"},
+};
+
+enum ColourIndex { Sari, Kirmizi, Yesil, Mavi, Pembe, Gri, Beyaz, Siyah };
+
+QColor colourOf(const Colour& c) {
+    return c.colour.isValid() ? c.colour : QApplication::palette().color(QPalette::Button);
+}
+
+} // namespace
+
+Surukle::Surukle(Game& game) : Screen(game, QStringLiteral("surukle"), kBackground) {
+    const Geometry& g = design();
+    setWindowTitle(QStringLiteral("Form2"));
+
+    std::array<Label*, kColourCount> captions{};
+    std::array<QWidget*, kColourCount> outlines{};
+    const QFont captionFont = g.font(QStringLiteral("MS Sans Serif"), 9.75, true);
+    for (int i = 0; i < kColourCount; ++i) {
+        const Colour& c = kColours[i];
+        const QString tag = QString::fromUtf8(c.tag);
+        paint_[i] = colourOf(c);
+
+        auto* chip = new Label(this);
+        chip->setObjectName(QStringLiteral("k_") + tag);
+        chip->setBackgroundColour(paint_[i]);
+        setTag(chip, tag);
+        place(chip, c.chip.x(), c.chip.y(), kChipWidth, kChipHeight);
+        enableAutomaticDrag(chip);
+        chips_[i] = chip;
+
+        auto* frame = new Frame(this, kBackground);
+        frame->setObjectName(QStringLiteral("h_") + tag);
+        place(frame, c.frameLeft, kFrameTop, kFrameWidth, kFrameHeight);
+        setDropHandler(frame, [this, i](Label* dropped) { dropOn(i, dropped); });
+        frames_[i] = frame;
+
+        auto* outline = new Shape(this, Shape::Kind::RectangleOutline, Qt::black);
+        outline->setObjectName(QStringLiteral("Shape%1").arg(i + 1));
+        place(outline, c.outlineLeft, kOutlineTop, kOutlineWidth, kOutlineHeight);
+        outlines[i] = outline;
+
+        auto* caption = new Label(this, QString::fromUtf8(c.caption));
+        caption->setObjectName(QStringLiteral("Label%1").arg(i + 1));
+        caption->setFont(captionFont);
+        caption->setHorizontalAlignment(Qt::AlignHCenter);
+        place(caption, c.captionLeft, kCaptionTop, kCaptionWidth, kCaptionHeight);
+        captions[i] = caption;
+    }
+
+    auto* label9 =
+        new Label(this, QStringLiteral("Aşağıdaki renk kutularını uygun yerlere sürükleyiniz."));
+    label9->setObjectName(QStringLiteral("Label9"));
+    label9->setFont(g.font(QStringLiteral("Arial"), 26.25));
+    label9->setTextColour(QColor(0x00, 0x00, 0x80));
+    label9->setHorizontalAlignment(Qt::AlignHCenter);
+    place(label9, 360, 270, 8070, 1275);
+
+    mesaj_ = new Label(this, kWrongColour);
+    mesaj_->setObjectName(QStringLiteral("mesaj"));
+    mesaj_->setFont(g.font(QStringLiteral("Arial"), 48));
+    mesaj_->setTextColour(QColor(0xFF, 0x00, 0x00));
+    mesaj_->setHorizontalAlignment(Qt::AlignHCenter);
+    place(mesaj_, 315, 3555, 11760, 2400);
+    mesaj_->hide();
+
+    // Top to bottom: the frames; mesaj; Label8 … Label1; Label9; Shape8 … Shape1; the chips.
+    std::vector<QWidget*> order(frames_.begin(), frames_.end());
+    order.push_back(mesaj_);
+    order.insert(order.end(), captions.rbegin(), captions.rend());
+    order.push_back(label9);
+    order.insert(order.end(), outlines.rbegin(), outlines.rend());
+    for (int i : {Pembe, Gri, Siyah, Beyaz, Yesil, Mavi, Kirmizi, Sari}) {
+        order.push_back(chips_[i]);
+    }
+    stackTopToBottom(order);
+
+    timer1_ = new Timer(timers(), kFeedbackMs, this);
+    timer1_->setObjectName(QStringLiteral("Timer1"));
+    connect(timer1_, &Timer::tick, this, &Surukle::feedbackTick);
+}
+
+void Surukle::loadStep() {
+    if (Screen* sure = game().find(QStringLiteral("sure"))) {
+        showOwned(sure);
+        sure->setBackgroundColour(kBackground);
+    }
+}
+
+void Surukle::backgroundDoubleClicked() {
+    game().endProgram();
+}
+
+void Surukle::dropOn(int frameIndex, Label* chip) {
+    // Exact text: every letter and its case must match.
+    if (tagOf(chip) == QString::fromUtf8(kColours[frameIndex].tag)) {
+        chip->hide();
+        frames_[frameIndex]->setBackgroundColour(paint_[frameIndex]);
+        tbrk();
+        return;
+    }
+    timer1_->start();
+}
+
+void Surukle::tbrk() {
+    ++matched_;
+    if (matched_ != kColourCount) {
+        return;
+    }
+    mesaj_->setText(kAllColours);
+    timer1_->setInterval(kCompleteFeedbackMs);
+    timer1_->start();
+    if (auto* sure = game().screen<Sure>(QStringLiteral("sure"))) {
+        sure->stopCounting();
+    }
+    done_ = true;
+}
+
+void Surukle::feedbackTick() {
+    mesaj_->show();
+    ++ticks_;
+    if (ticks_ != kFeedbackTicks) {
+        return;
+    }
+    ticks_ = 0;
+    mesaj_->hide();
+    timer1_->stop();
+    if (done_) {
+        game().open(QStringLiteral("bitis"));
+    }
+}
 
 } // namespace tik
