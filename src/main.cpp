@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QStyleFactory>
 #include <cstdio>
 #include <cstdlib>
@@ -40,6 +41,11 @@ int main(int argc, char* argv[]) {
     const tik::Geometry geometry =
         tik::Geometry::forScreen(screen != nullptr ? screen->geometry().size() : QSize(800, 600));
     tik::Game game(timers, geometry);
+    if (QCoreApplication::applicationDirPath().startsWith(QLatin1String("/usr/"))) {
+        // Installed system-wide: the program folder is not the pupils' to write, whoever runs it.
+        game.setProgramFolder(
+            QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
+    }
     game.start();
     return QApplication::exec();
 }
