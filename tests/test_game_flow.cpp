@@ -1,0 +1,147 @@
+// A whole game played through the screens: from the name to the best list, time and files exact.
+#include "test_game.h"
+
+#include "app/controls.h"
+#include "app/screen.h"
+#include "results/score_file.h"
+#include "tasks/number_order.h"
+#include "timing/sure.h"
+
+#include <QAbstractButton>
+#include <QFile>
+#include <QLabel>
+#include <QTest>
+
+using namespace tik;
+
+namespace {
+
+// Presses for the digit row 6 9 1 8 3 4 2 5 7 to read 1..9: (index, button, count).
+struct Presses {
+    int index;
+    Qt::MouseButton button;
+    int count;
+};
+const Presses kSortingPresses[] = {
+    {0, Qt::RightButton, 5}, {1, Qt::RightButton, 7}, {2, Qt::LeftButton, 2},
+    {3, Qt::RightButton, 4}, {4, Qt::LeftButton, 2},  {5, Qt::LeftButton, 2},
+    {6, Qt::LeftButton, 5},  {7, Qt::LeftButton, 3},  {8, Qt::LeftButton, 2}};
+
+const char* const kColours[] = {"sari",  "kırmızı", "yeşil", "mavi",
+                                "pembe", "gri",     "beyaz", "siyah"};
+
+void drag(QWidget* chip, QWidget* target) {
+    const QPoint grab(5, 5);
+    QTest::mousePress(chip, Qt::LeftButton, Qt::NoModifier, grab);
+    const QPoint at = chip->mapFromGlobal(target->mapToGlobal(target->rect().center()));
+    QTest::mouseMove(chip, at);
+    QTest::mouseRelease(chip, Qt::LeftButton, Qt::NoModifier, at);
+}
+
+} // namespace
+
+class GameFlowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    // Every action `step` ms after the previous one; the time on the result screen and in the
+    // score file is exactly the elapsed time from "Tamam" to the eighth drop.
+    void wholeGameRecordsTheElapsedTime_data() {
+        QTest::addColumn<int>("step");
+        QTest::addColumn<int>("pauseMs"); // one long stall in the middle of the digit sort
+        QTest::newRow("steady 137 ms") << 137 << 0;
+        QTest::newRow("quick 3 ms") << 3 << 0;
+        QTest::newRow("a 300 ms stall") << 101 << 300;
+        QTest::newRow("a 61 s stall") << 250 << 61000;
+    }
+    void wholeGameRecordsTheElapsedTime() {
+        QFETCH(int, step);
+        QFETCH(int, pauseMs);
+        TestGame t;
+        t.startGame(QStringLiteral("Kuş"));
+        std::int64_t elapsed = 0;
+        auto wait = [&](int ms) {
+            t.advance(ms);
+            elapsed += ms;
+        };
+
+        for (const char* name : {"tek", "cift"}) {
+            auto* s = t.game().screen<NumberOrder>(QString::fromLatin1(name));
+            QVERIFY(s != nullptr && s->isVisible());
+            for (int i = 0; i < 9; ++i) {
+                wait(step);
+                if (s->variant() == NumberOrder::Variant::Click) {
+                    clickOn(s->sayim(i));
+                } else {
+                    doubleClickOn(s->sayim(i));
+                }
+            }
+            wait(3000);
+        }
+
+        Screen* sagsol = t.game().find(QStringLiteral("sagsol"));
+        QVERIFY(sagsol != nullptr && sagsol->isVisible());
+        for (const Presses& p : kSortingPresses) {
+            auto* digit = sagsol->findChild<QWidget*>(arrayName(QStringLiteral("topsay"), p.index));
+            for (int k = 0; k < p.count; ++k) {
+                wait(step);
+                QTest::mouseClick(digit, p.button);
+            }
+            if (p.index == 4 && pauseMs > 0) {
+                // The program was busy or paused: the clock ran on and the ticks are overdue.
+                t.clock().set(t.clock().nowMs() + pauseMs);
+                elapsed += pauseMs;
+            }
+        }
+        wait(3000);
+
+        Screen* surukle = t.game().find(QStringLiteral("surukle"));
+        QVERIFY(surukle != nullptr && surukle->isVisible());
+        for (const char* colour : kColours) {
+            wait(step);
+            const QString tag = QString::fromUtf8(colour);
+            drag(surukle->findChild<QWidget*>(QStringLiteral("k_") + tag),
+                 surukle->findChild<QWidget*>(QStringLiteral("h_") + tag));
+        }
+        auto* sure = t.game().screen<Sure>(QStringLiteral("sure"));
+        const qint64 score = elapsed / 10;
+        QCOMPARE(sure->shownScore(), score);
+
+        wait(3000);
+        Screen* bitis = t.game().find(QStringLiteral("bitis"));
+        QVERIFY(bitis != nullptr && bitis->isVisible());
+        QCOMPARE(bitis->findChild<QLabel*>(QStringLiteral("mxn"))->text(), QString::number(score));
+        wait(4000);
+        Screen* eniyiler = t.game().find(QStringLiteral("eniyiler"));
+        QVERIFY(eniyiler != nullptr && eniyiler->isVisible());
+
+        QFile file(t.folder() + QStringLiteral("/fare.bmp"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(),
+                 QByteArray("Ku\xFE\r\n ") + QByteArray::number(score) + QByteArray(" \r\n"));
+        QCOMPARE(eniyiler->findChild<QLabel*>(QStringLiteral("Label2(0)"))->text(),
+                 QStringLiteral("Kuş"));
+
+        clickOn(eniyiler->findChild<QAbstractButton*>(QStringLiteral("cikis")));
+        QVERIFY(t.ended());
+    }
+
+    // Leaving before the result screen's fourth tick leaves no trace in the score files.
+    void exitsBeforeTheRecordWriteNothing() {
+        TestGame t;
+        t.startGame(QStringLiteral("Ali"));
+        t.advance(5000);
+        auto* sure = t.game().screen<Sure>(QStringLiteral("sure"));
+        sure->stopCounting();
+        t.game().open(QStringLiteral("bitis"));
+        t.advance(3999);
+        t.game().endProgram();
+        t.advance(10000);
+        QVERIFY(!QFile::exists(t.folder() + QStringLiteral("/fare.bmp")));
+        QVERIFY(!QFile::exists(t.folder() + QStringLiteral("/fare1.bmp")));
+        QVERIFY(t.game().find(QStringLiteral("eniyiler")) == nullptr);
+    }
+};
+
+QTEST_MAIN(GameFlowTest)
+#include "test_game_flow.moc"
