@@ -1,0 +1,77 @@
+// libFuzzer target: arbitrary bytes through the score file reader and the code page, checking
+// that what is read back is always something the game could have written.
+#include "results/score_file.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+void check(bool holds, const char* what) {
+    if (!holds) {
+        std::fprintf(stderr, "invariant broken: %s\n", what);
+        std::abort();
+    }
+}
+
+bool isHole(unsigned char b) {
+    return b == 0x81 || b == 0x8D || b == 0x8E || b == 0x8F || b == 0x90 || b == 0x9D || b == 0x9E;
+}
+
+void checkRecords(const QByteArray& bytes) {
+    const std::vector<tik::ScoreRecord> records = tik::parseScoreFile(bytes);
+    check(qsizetype(records.size()) * 3 <= bytes.size(), "a record takes at least three bytes");
+    for (const tik::ScoreRecord& r : records) {
+        check(r.score >= 0, "score >= 0");
+        check(!r.name.isEmpty() && r.name.size() <= tik::kMaxNameLength, "name of 1 to 16");
+        check(!r.name.contains(QLatin1Char('\r')) && !r.name.contains(QLatin1Char('\n')),
+              "name on one line");
+        // Written back, a record reads back as itself (with its name made recordable).
+        const std::vector<tik::ScoreRecord> again =
+            tik::parseScoreFile(tik::scoreFileRecord(r.name, r.score));
+        check(again.size() == 1 &&
+                  again.front() == tik::ScoreRecord{tik::recordableName(r.name), r.score},
+              "a record written back reads back");
+    }
+}
+
+void checkCodePage(const QByteArray& bytes) {
+    const QString text = tik::fromWindows1254(bytes);
+    check(text.size() == bytes.size(), "one character a byte");
+    const QByteArray encoded = tik::toWindows1254(text);
+    check(encoded.size() == bytes.size(), "one byte a character");
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        check(encoded[i] == bytes[i] || (encoded[i] == '?' && isHole(b)), "round trip");
+    }
+}
+
+void checkRecordableName(const QString& typed) {
+    const QString name = tik::recordableName(typed);
+    check(name.size() <= tik::kMaxNameLength, "at most 16 characters");
+    check(tik::recordableName(name) == name, "recordableName is idempotent");
+    check(tik::fromWindows1254(tik::toWindows1254(name)) == name, "recordable in the code page");
+    for (const QChar c : name) {
+        check(c.unicode() >= 0x20 && c != QLatin1Char(',') && c != QLatin1Char('"'),
+              "no control, comma or quote");
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const QByteArray bytes =
+        QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size));
+    checkRecords(bytes);
+    checkCodePage(bytes);
+    checkRecordableName(tik::fromWindows1254(bytes));
+
+    // The same bytes as UTF-16: surrogates, combining marks and every control character.
+    QString utf16(qsizetype(size / 2), Qt::Uninitialized);
+    std::memcpy(utf16.data(), data, (size / 2) * 2);
+    checkRecordableName(utf16);
+    return 0;
+}
