@@ -4,6 +4,7 @@
 set -euo pipefail
 
 seconds="${1:-30}"
+command -v clang++ >/dev/null || { echo "SKIP: clang++ is not installed"; exit 77; }
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(dirname "$here")"
 build="${TIK_FUZZ_BUILD:-$root/build-fuzz}"
