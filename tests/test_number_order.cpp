@@ -6,6 +6,7 @@
 #include "tasks/number_order.h"
 #include "timing/sure.h"
 
+#include <QFontMetrics>
 #include <QTest>
 
 using namespace tik;
@@ -71,6 +72,11 @@ private slots:
         QCOMPARE(tile->picture(), Picture::tile(TileSet::YellowGround, index + 1));
         QCOMPARE(s->uyari()->text(), NumberOrder::kWarning);
         QVERIFY(!s->uyari()->isVisible());
+        // The instruction is one whole line, whatever font stands in for Arial.
+        auto* label1 = s->findChild<Label*>(QStringLiteral("Label1"));
+        QVERIFY(QFontMetrics(label1->font()).horizontalAdvance(label1->text()) <=
+                label1->width());
+        QVERIFY(label1->font().pixelSize() >= 33);
     }
 
     // Hits at given times (ms from the start of the task), then the state at a given time.

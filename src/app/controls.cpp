@@ -1,6 +1,7 @@
 // Controls: plain-text labels, drawn images, frames, shapes, buttons; mouse events kept where they land.
 #include "app/controls.h"
 
+#include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QVariant>
@@ -60,6 +61,14 @@ void Label::setBackgroundColour(const QColor& colour) {
 }
 
 void Label::setTransparent() { setAutoFillBackground(false); }
+
+void Label::fitOnOneLine() {
+    QFont f = font();
+    while (f.pixelSize() > 1 && QFontMetrics(f).horizontalAdvance(text()) > width()) {
+        f.setPixelSize(f.pixelSize() - 1);
+    }
+    setFont(f);
+}
 
 void Label::mousePressEvent(QMouseEvent* event) {
     event->accept();

@@ -30,6 +30,9 @@ public:
     void setTextColour(const QColor& colour);
     void setBackgroundColour(const QColor& colour); // opaque from now on
     void setTransparent();
+    // For a caption drawn as one line: lowers the font's pixel size, a pixel at a time, until
+    // the text fits the label's width (substitute fonts can be a few pixels wider).
+    void fitOnOneLine();
 
 signals:
     void clicked();

@@ -44,8 +44,10 @@ TimerService::~TimerService() {
     if (QCoreApplication::instance() != nullptr) {
         QCoreApplication::instance()->removeEventFilter(this);
     }
+    // Timers that outlive the service (its own children among them) no longer reach it.
     for (Timer* timer : timers_) {
         timer->enabled_ = false;
+        timer->attached_ = false;
     }
 }
 
@@ -142,17 +144,21 @@ Timer::Timer(TimerService& service, int intervalMs, QObject* parent)
     service_.attach(this);
 }
 
-Timer::~Timer() { service_.detach(this); }
+Timer::~Timer() {
+    if (attached_) {
+        service_.detach(this);
+    }
+}
 
 void Timer::setInterval(int ms) {
     interval_ = std::max(1, ms);
-    if (enabled_) {
+    if (enabled_ && attached_) {
         service_.arm(this);
     }
 }
 
 void Timer::setEnabled(bool enabled) {
-    if (service_.isShutDown()) {
+    if (!attached_ || service_.isShutDown()) {
         return;
     }
     if (enabled == enabled_) {

@@ -82,6 +82,7 @@ signals:
 private:
     friend class TimerService;
     TimerService& service_;
+    bool attached_ = true; // false once the service is gone
     int interval_;
     bool enabled_ = false;
     std::int64_t due_ = 0;

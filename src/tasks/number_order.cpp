@@ -85,6 +85,7 @@ NumberOrder::NumberOrder(Game& game, Variant variant)
     label1->setHorizontalAlignment(Qt::AlignHCenter);
     place(label1, layout.label1.x(), layout.label1.y(), layout.label1.width(),
           layout.label1.height());
+    label1->fitOnOneLine();
 
     uyari_ = new Label(this, kWarning);
     uyari_->setObjectName(QStringLiteral("uyari"));
