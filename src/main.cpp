@@ -2,6 +2,7 @@
 #include "app/clock.h"
 #include "app/game.h"
 #include "app/geometry.h"
+#include "app/platform.h"
 #include "app/timer_service.h"
 #include "assets/pictures.h"
 
@@ -11,22 +12,16 @@
 #include <QStandardPaths>
 #include <QStyleFactory>
 #include <cstdio>
-#include <cstdlib>
 
 int main(int argc, char* argv[]) {
-    const bool platformChosen = !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
-    if (!platformChosen && qEnvironmentVariableIsEmpty("DISPLAY") &&
-        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
-#ifdef Q_OS_LINUX
-        std::fprintf(stderr, "tikmaraton: no display found (DISPLAY is not set); start it from "
-                             "a desktop session.\n");
+    const tik::PlatformChoice platform =
+        tik::choosePlatform(QProcessEnvironment::systemEnvironment());
+    if (!platform.canStart) {
+        std::fprintf(stderr, "%s\n", qPrintable(platform.problem));
         return 2;
-#endif
     }
-    if (!platformChosen && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
-        !qEnvironmentVariableIsEmpty("DISPLAY")) {
-        // Owned windows are placed and stacked by the program: run through XWayland.
-        qputenv("QT_QPA_PLATFORM", "xcb");
+    if (!platform.platform.isEmpty()) {
+        qputenv("QT_QPA_PLATFORM", platform.platform);
     }
 
     QApplication app(argc, argv);
@@ -43,8 +38,7 @@ int main(int argc, char* argv[]) {
     tik::Game game(timers, geometry);
     if (QCoreApplication::applicationDirPath().startsWith(QLatin1String("/usr/"))) {
         // Installed system-wide: the program folder is not the pupils' to write, whoever runs it.
-        game.setProgramFolder(
-            QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
+        game.setProgramFolder(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
     }
     game.start();
     return QApplication::exec();
