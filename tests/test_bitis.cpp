@@ -56,7 +56,7 @@ QStringList stackingOf(QWidget* parent) {
 
 class TestBitis : public QObject {
     Q_OBJECT
-  private slots:
+private slots:
     void bandShowsTheStoppedStopwatch_data();
     void bandShowsTheStoppedStopwatch();
     void nameIsShownAndRecordedAsRecordable_data();

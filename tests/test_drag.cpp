@@ -54,7 +54,7 @@ void dragChipTo(Label* chip, QPoint global) {
 
 class DragTest : public QObject {
     Q_OBJECT
-  private slots:
+private slots:
     void outlineFollowsThePointerAndTheChipStays() {
         Board b;
         QTest::mousePress(b.chip, Qt::LeftButton, Qt::NoModifier, kGrab);

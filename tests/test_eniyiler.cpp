@@ -105,7 +105,7 @@ std::vector<Seed> earlierGames() {
 
 class TestEniyiler : public QObject {
     Q_OBJECT
-  private slots:
+private slots:
     void firstGameEver();
     void pagesThroughTwentyFiveRecords();
     void downButtonOnlyWithMoreThanTenRecords_data();

@@ -8,9 +8,9 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
-#include <QDir>
 #include <QTest>
 
 using namespace tik;
@@ -59,10 +59,13 @@ private slots:
         t.game().start();
         auto* giris = t.game().screen<Giris>(QStringLiteral("giris"));
         QVERIFY(giris->isVisible());
-        QVERIFY(t.control<QLabel>("giris", "Label3")->text().startsWith(
-            QStringLiteral("Farenin tuşlarını kullanarak sizden istenilenleri yapın.")));
-        QVERIFY(t.control<QLabel>("giris", "Label3")->text().endsWith(
-            QStringLiteral("Tamam butonuna bas. Başarılar.")));
+        QVERIFY(t.control<QLabel>("giris", "Label3")
+                    ->text()
+                    .startsWith(QStringLiteral(
+                        "Farenin tuşlarını kullanarak sizden istenilenleri yapın.")));
+        QVERIFY(t.control<QLabel>("giris", "Label3")
+                    ->text()
+                    .endsWith(QStringLiteral("Tamam butonuna bas. Başarılar.")));
         auto* list = t.control<QComboBox>("giris", "sinifim");
         QVERIFY(!list->isVisible());
         QVERIFY(!t.control<QLabel>("giris", "Label8")->isVisible());
@@ -118,8 +121,7 @@ private slots:
         auto* tamam = t.control<QAbstractButton>("giris", "tamam");
         clickOn(tamam);
         clickOn(tamam);
-        QCOMPARE(t.messageTexts,
-                 QStringList(2, QStringLiteral("Adınızı yazmayı unuttunuz...")));
+        QCOMPARE(t.messageTexts, QStringList(2, QStringLiteral("Adınızı yazmayı unuttunuz...")));
         QCOMPARE(t.messageTitles.front(), QStringLiteral("Bilgi girmeyi unuttunuz"));
         QCOMPARE(t.messageButtons, 1);
         QVERIFY(!t.messageHadIcon);

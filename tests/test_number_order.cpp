@@ -74,8 +74,7 @@ private slots:
         QVERIFY(!s->uyari()->isVisible());
         // The instruction is one whole line, whatever font stands in for Arial.
         auto* label1 = s->findChild<Label*>(QStringLiteral("Label1"));
-        QVERIFY(QFontMetrics(label1->font()).horizontalAdvance(label1->text()) <=
-                label1->width());
+        QVERIFY(QFontMetrics(label1->font()).horizontalAdvance(label1->text()) <= label1->width());
         QVERIFY(label1->font().pixelSize() >= 33);
     }
 
@@ -89,9 +88,8 @@ private slots:
         QTest::addColumn<QString>("warningText");
         for (const char* s : {"tek", "cift"}) {
             const QString screen = QString::fromLatin1(s);
-            QTest::addRow("%s in order", s)
-                << screen << QList<QPoint>{{0, 0}, {1, 100}, {2, 200}} << 1000 << 3 << false
-                << NumberOrder::kWarning;
+            QTest::addRow("%s in order", s) << screen << QList<QPoint>{{0, 0}, {1, 100}, {2, 200}}
+                                            << 1000 << 3 << false << NumberOrder::kWarning;
             QTest::addRow("%s wrong, 499 ms", s)
                 << screen << QList<QPoint>{{4, 0}} << 499 << 0 << false << NumberOrder::kWarning;
             QTest::addRow("%s wrong, 500 ms", s)
@@ -137,8 +135,10 @@ private slots:
     void ninthHitWithTimerStoppedOpensTheNextScreenAfter3000ms_data() {
         QTest::addColumn<QString>("screen");
         QTest::addColumn<QString>("next");
-        QTest::newRow("tek") << "tek" << "cift";
-        QTest::newRow("cift") << "cift" << "sagsol";
+        QTest::newRow("tek") << "tek"
+                             << "cift";
+        QTest::newRow("cift") << "cift"
+                              << "sagsol";
     }
     void ninthHitWithTimerStoppedOpensTheNextScreenAfter3000ms() {
         QFETCH(QString, screen);
@@ -254,8 +254,8 @@ private slots:
         QWidget* reached = widgetAtTwips(s, point.x(), point.y());
         QCOMPARE(reached == s->sayim(target), tileHit);
         QCOMPARE(reached == s->uyari(), !tileHit);
-        const QPoint local = reached->mapFrom(s, QPoint(s->design().px(point.x()),
-                                                        s->design().px(point.y())));
+        const QPoint local =
+            reached->mapFrom(s, QPoint(s->design().px(point.x()), s->design().px(point.y())));
         if (screen == QLatin1String("tek")) {
             QTest::mouseClick(reached, Qt::LeftButton, Qt::NoModifier, local);
         } else {

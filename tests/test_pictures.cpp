@@ -58,7 +58,7 @@ void checkTileShape(const QImage& tile, TileSet set) {
 class TestPictures : public QObject {
     Q_OBJECT
 
-  private slots:
+private slots:
     void tileShape_data();
     void tileShape();
     void digitsDiffer();

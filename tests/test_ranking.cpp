@@ -61,7 +61,7 @@ std::vector<ScoreRecord> randomFile(QRandomGenerator& random, int count, int dis
 
 class TestRanking : public QObject {
     Q_OBJECT
-  private slots:
+private slots:
     void equalScoresEndWhereTheExchangesLeaveThem_data();
     void equalScoresEndWhereTheExchangesLeaveThem();
     void matchesTheExchangeSortOnRandomFiles();

@@ -44,7 +44,7 @@ std::vector<Press> sortingPresses() {
 class TestSagsol : public QObject {
     Q_OBJECT
 
-  private:
+private:
     std::unique_ptr<TestGame> t;
     Sagsol* sagsol = nullptr;
 
@@ -86,7 +86,7 @@ class TestSagsol : public QObject {
         }
     }
 
-  private slots:
+private slots:
     void init() {
         t = std::make_unique<TestGame>();
         t->startGame();

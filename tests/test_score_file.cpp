@@ -91,7 +91,7 @@ int appendWorker(const QByteArray& argument) {
 class TestScoreFile : public QObject {
     Q_OBJECT
 
-  private slots:
+private slots:
     void writesRecordsByteForByte_data();
     void writesRecordsByteForByte();
     void tenGamesMakeTwentyAndThirtyLines();

@@ -1,4 +1,5 @@
-// Tests of the stopwatch window: the shown time always equals the elapsed hundredths, stops and "X".
+// Tests of the stopwatch window: the shown time always equals the elapsed hundredths, stops and
+// "X".
 #include "test_game.h"
 
 #include "app/controls.h"
@@ -13,7 +14,9 @@ using namespace tik;
 namespace {
 
 // Elapsed time from "Tamam", in hundredths, as the stopwatch should show it.
-qint64 hundredths(std::int64_t elapsedMs) { return elapsedMs / 10; }
+qint64 hundredths(std::int64_t elapsedMs) {
+    return elapsedMs / 10;
+}
 
 QString digits(const Sure* sure) {
     return QStringLiteral("%1:%2%3:%4%5")

@@ -65,7 +65,7 @@ enum Outcome { Matched, Wrong, Nothing };
 
 class SurukleTest : public QObject {
     Q_OBJECT
-  private slots:
+private slots:
     void loadsAsDesigned() {
         TestGame t;
         Surukle* s = openSurukle(t);

@@ -1,4 +1,5 @@
-// Tests of the timer service: exact due times, no dropped ticks, ordering, input after overdue ticks.
+// Tests of the timer service: exact due times, no dropped ticks, ordering, input after overdue
+// ticks.
 #include "test_game.h"
 
 #include <QTest>
@@ -16,9 +17,8 @@ private:
 
     static Timer* logged(TimerService& service, const QString& name, int interval, Log& log) {
         auto* timer = new Timer(service, interval, &service);
-        QObject::connect(timer, &Timer::tick, [&service, &log, name] {
-            log.entries.emplace_back(name, service.now());
-        });
+        QObject::connect(timer, &Timer::tick,
+                         [&service, &log, name] { log.entries.emplace_back(name, service.now()); });
         return timer;
     }
 

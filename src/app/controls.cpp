@@ -1,4 +1,5 @@
-// Controls: plain-text labels, drawn images, frames, shapes, buttons; mouse events kept where they land.
+// Controls: plain-text labels, drawn images, frames, shapes, buttons; mouse events kept where they
+// land.
 #include "app/controls.h"
 
 #include <QFontMetrics>
@@ -13,9 +14,13 @@ namespace {
 const char* const kTagProperty = "Tag";
 }
 
-QString tagOf(const QObject* control) { return control->property(kTagProperty).toString(); }
+QString tagOf(const QObject* control) {
+    return control->property(kTagProperty).toString();
+}
 
-void setTag(QObject* control, const QString& tag) { control->setProperty(kTagProperty, tag); }
+void setTag(QObject* control, const QString& tag) {
+    control->setProperty(kTagProperty, tag);
+}
 
 QString arrayName(const QString& name, int index) {
     return QStringLiteral("%1(%2)").arg(name).arg(index);
@@ -60,7 +65,9 @@ void Label::setBackgroundColour(const QColor& colour) {
     setAutoFillBackground(true);
 }
 
-void Label::setTransparent() { setAutoFillBackground(false); }
+void Label::setTransparent() {
+    setAutoFillBackground(false);
+}
 
 void Label::fitOnOneLine() {
     QFont f = font();
@@ -140,11 +147,17 @@ void Frame::setBackgroundColour(const QColor& colour) {
     setAutoFillBackground(true);
 }
 
-QColor Frame::backgroundColour() const { return palette().color(QPalette::Window); }
+QColor Frame::backgroundColour() const {
+    return palette().color(QPalette::Window);
+}
 
-void Frame::mousePressEvent(QMouseEvent* event) { event->accept(); }
+void Frame::mousePressEvent(QMouseEvent* event) {
+    event->accept();
+}
 
-void Frame::mouseReleaseEvent(QMouseEvent* event) { event->accept(); }
+void Frame::mouseReleaseEvent(QMouseEvent* event) {
+    event->accept();
+}
 
 void Frame::mouseDoubleClickEvent(QMouseEvent* event) {
     event->accept();

@@ -1,4 +1,5 @@
-// Controls: the toolkit's labels, images, frames, shapes and buttons with the form designer's rules.
+// Controls: the toolkit's labels, images, frames, shapes and buttons with the form designer's
+// rules.
 #pragma once
 
 #include "assets/pictures.h"

@@ -19,7 +19,7 @@ QPointer<QWidget> g_outline;
 
 // Kept as a child of a drop target: its handler.
 class DropHandler : public QObject {
-  public:
+public:
     DropHandler(QWidget* target, std::function<void(Label*)> onDrop)
         : QObject(target), onDrop_(std::move(onDrop)) {}
     void setHandler(std::function<void(Label*)> onDrop) { onDrop_ = std::move(onDrop); }
@@ -29,7 +29,7 @@ class DropHandler : public QObject {
         }
     }
 
-  private:
+private:
     std::function<void(Label*)> onDrop_;
 };
 
@@ -52,13 +52,13 @@ QRect globalRect(const QWidget* widget) {
 
 // Watches one chip: its press starts the drag, its moves carry the outline, its release drops.
 class DragSource : public QObject {
-  public:
+public:
     explicit DragSource(Label* chip) : QObject(chip), chip_(chip) {
         chip->installEventFilter(this);
     }
     ~DragSource() override { endOutline(); }
 
-  protected:
+protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched != chip_) {
             return false;
@@ -94,7 +94,7 @@ class DragSource : public QObject {
         return false; // the chip handles its events as any label does
     }
 
-  private:
+private:
     void begin(QPoint at) {
         if (g_outline) {
             delete g_outline; // a drag whose release never came

@@ -54,9 +54,13 @@ Screen* Game::open(const QString& name) {
     return screen;
 }
 
-Screen* Game::find(const QString& name) const { return screens_.value(name, nullptr); }
+Screen* Game::find(const QString& name) const {
+    return screens_.value(name, nullptr);
+}
 
-void Game::start() { open(QStringLiteral("giris")); }
+void Game::start() {
+    open(QStringLiteral("giris"));
+}
 
 void Game::endProgram() {
     if (ended_) {

@@ -31,9 +31,7 @@ public:
     Screen* open(const QString& name);
     // The screen if it has been loaded, otherwise null.
     Screen* find(const QString& name) const;
-    template <class T> T* screen(const QString& name) const {
-        return qobject_cast<T*>(find(name));
-    }
+    template <class T> T* screen(const QString& name) const { return qobject_cast<T*>(find(name)); }
     // How many times a screen was built (never more than once).
     int buildCount(const QString& name) const { return builds_.value(name); }
 

@@ -29,15 +29,17 @@ QStringList familiesFor(const QString& family) {
 Geometry Geometry::forScreen(QSize screen) {
     Geometry g;
     g.screenSize = screen;
-    g.scale = std::min(double(screen.width()) / kDesignWidth,
-                       double(screen.height()) / kDesignHeight);
+    g.scale =
+        std::min(double(screen.width()) / kDesignWidth, double(screen.height()) / kDesignHeight);
     const int usedWidth = int(std::lround(kDesignWidth * g.scale));
     const int usedHeight = int(std::lround(kDesignHeight * g.scale));
     g.origin = QPoint((screen.width() - usedWidth) / 2, (screen.height() - usedHeight) / 2);
     return g;
 }
 
-int Geometry::px(int twips) const { return int(std::lround(twips * scale)); }
+int Geometry::px(int twips) const {
+    return int(std::lround(twips * scale));
+}
 
 QRect Geometry::rect(int left, int top, int width, int height) const {
     return QRect(px(left), px(top), px(width), px(height));

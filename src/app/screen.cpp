@@ -27,9 +27,13 @@ Screen::Screen(Game& game, const QString& name, const QColor& background, Kind k
     }
 }
 
-TimerService& Screen::timers() const { return game_.timers(); }
+TimerService& Screen::timers() const {
+    return game_.timers();
+}
 
-const Geometry& Screen::design() const { return game_.geometry(); }
+const Geometry& Screen::design() const {
+    return game_.geometry();
+}
 
 void Screen::runLoadStep() {
     if (loaded_) {
@@ -83,7 +87,9 @@ void Screen::realiseOwned(Screen* window) {
     window->raise();
 }
 
-QColor Screen::backgroundColour() const { return palette().color(QPalette::Window); }
+QColor Screen::backgroundColour() const {
+    return palette().color(QPalette::Window);
+}
 
 void Screen::setBackgroundColour(const QColor& colour) {
     QPalette pal = palette();
@@ -98,7 +104,9 @@ void Screen::placeWidget(QWidget* widget, int left, int top, int width, int heig
                                  : design().rect(left, top, width, height));
 }
 
-void Screen::mousePressEvent(QMouseEvent* event) { event->accept(); }
+void Screen::mousePressEvent(QMouseEvent* event) {
+    event->accept();
+}
 
 void Screen::mouseDoubleClickEvent(QMouseEvent* event) {
     event->accept();

@@ -18,8 +18,7 @@ class Screen : public QWidget {
 public:
     enum class Kind { FullScreen, SmallWindow };
 
-    Screen(Game& game, const QString& name, const QColor& background,
-           Kind kind = Kind::FullScreen);
+    Screen(Game& game, const QString& name, const QColor& background, Kind kind = Kind::FullScreen);
 
     Game& game() const { return game_; }
     TimerService& timers() const;

@@ -51,7 +51,9 @@ TimerService::~TimerService() {
     }
 }
 
-std::int64_t TimerService::now() const { return inTick_ ? tickNow_ : clock_.nowMs(); }
+std::int64_t TimerService::now() const {
+    return inTick_ ? tickNow_ : clock_.nowMs();
+}
 
 std::int64_t TimerService::nextDue() const {
     Timer* next = earliestDue(INT64_MAX);
@@ -114,7 +116,9 @@ bool TimerService::eventFilter(QObject* watched, QEvent* event) {
     return QObject::eventFilter(watched, event);
 }
 
-void TimerService::attach(Timer* timer) { timers_.push_back(timer); }
+void TimerService::attach(Timer* timer) {
+    timers_.push_back(timer);
+}
 
 void TimerService::detach(Timer* timer) {
     timers_.erase(std::remove(timers_.begin(), timers_.end(), timer), timers_.end());

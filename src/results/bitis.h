@@ -14,7 +14,7 @@ class Timer;
 
 class Bitis : public Screen {
     Q_OBJECT
-  public:
+public:
     explicit Bitis(Game& game);
 
     // The folder the score files fall back to when the program folder cannot be written;
@@ -34,10 +34,10 @@ class Bitis : public Screen {
     Label* mxn() const { return mxn_; }
     Timer* timer1() const { return timer1_; }
 
-  protected:
+protected:
     void loadStep() override;
 
-  private:
+private:
     void delayTick();
 
     int ticks_ = 0;

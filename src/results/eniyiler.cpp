@@ -49,10 +49,10 @@ qint64 readNumber(const Label* label) {
 
 // A push button with its caption centred under its icon.
 class CaptionUnderIconButton : public Button {
-  public:
+public:
     using Button::Button;
 
-  protected:
+protected:
     void paintEvent(QPaintEvent*) override {
         QStylePainter painter(this);
         QStyleOptionButton option;

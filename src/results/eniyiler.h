@@ -16,7 +16,7 @@ class Timer;
 
 class Eniyiler : public Screen {
     Q_OBJECT
-  public:
+public:
     explicit Eniyiler(Game& game);
 
     static constexpr int kRows = 10;
@@ -37,10 +37,10 @@ class Eniyiler : public Screen {
     int ticks() const { return ticks_; }
     Timer* timer1() const { return timer1_; }
 
-  protected:
+protected:
     void loadStep() override;
 
-  private:
+private:
     void ownRowTest(int record, int row);
     void timeDecode(qint64 score, int row);
     void pageDown();

@@ -57,8 +57,8 @@ Giris::Giris(Game& game) : Screen(game, QStringLiteral("giris"), kBackground) {
                           3510, 1485, 3075, 510);
     Label* label7 = label(frame, "Label7", QStringLiteral("Adı Soyadı"), heading, smallBold, 3465,
                           2025, 3075, 510);
-    Label* label8 = label(frame, "Label8", QStringLiteral("Sınıfı"), heading, smallBold, 6210,
-                          2025, 3075, 510);
+    Label* label8 =
+        label(frame, "Label8", QStringLiteral("Sınıfı"), heading, smallBold, 6210, 2025, 3075, 510);
     label8->hide();
 
     kullanici_ = new QLineEdit(frame);

@@ -1,4 +1,5 @@
-// Number-order tasks: nine tiles hit in order 1..9, the warning, and the next screen after six ticks.
+// Number-order tasks: nine tiles hit in order 1..9, the warning, and the next screen after six
+// ticks.
 #include "tasks/number_order.h"
 
 #include "app/controls.h"
@@ -129,7 +130,8 @@ NumberOrder::NumberOrder(Game& game, Variant variant)
 void NumberOrder::loadStep() {
     expected_ = 0;
     const bool first = variant_ == Variant::Click;
-    Screen* sure = first ? game().load(QStringLiteral("sure")) : game().find(QStringLiteral("sure"));
+    Screen* sure =
+        first ? game().load(QStringLiteral("sure")) : game().find(QStringLiteral("sure"));
     if (sure != nullptr) {
         showOwned(sure);
     }

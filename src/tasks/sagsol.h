@@ -14,7 +14,7 @@ class Timer;
 
 class Sagsol : public Screen {
     Q_OBJECT
-  public:
+public:
     explicit Sagsol(Game& game);
 
     // The order check: when every digit image's Tag equals its place + 1, shows `uyari` and
@@ -30,10 +30,10 @@ class Sagsol : public Screen {
     static const QString kInstruction;
     static const QString kBravo;
 
-  protected:
+protected:
     void loadStep() override;
 
-  private:
+private:
     void topsayPressed(int index, int button);
     void feedbackTick();
 

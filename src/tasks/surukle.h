@@ -13,7 +13,7 @@ class Timer;
 
 class Surukle : public Screen {
     Q_OBJECT
-  public:
+public:
     static constexpr int kColourCount = 8;
 
     explicit Surukle(Game& game);
@@ -34,11 +34,11 @@ class Surukle : public Screen {
     static const QString kWrongColour;
     static const QString kAllColours;
 
-  protected:
+protected:
     void loadStep() override;
     void backgroundDoubleClicked() override;
 
-  private:
+private:
     void feedbackTick();
 
     int ticks_ = 0;

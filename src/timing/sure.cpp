@@ -16,9 +16,13 @@ constexpr int kHundredthsMs = 10;
 const QColor kBackground(0xFF, 0xFF, 0x80);
 const QColor kDigitColour(0x00, 0x00, 0xFF);
 
-int readDigit(const Label* label) { return label->text().toInt(); }
+int readDigit(const Label* label) {
+    return label->text().toInt();
+}
 
-void writeNumber(Label* label, qint64 value) { label->setText(QString::number(value)); }
+void writeNumber(Label* label, qint64 value) {
+    label->setText(QString::number(value));
+}
 
 // A digit that runs 0..9 and wraps without carrying.
 void advanceWrapping(Label* label) {
@@ -71,7 +75,9 @@ Sure::Sure(Game& game)
     connect(timers_[3], &Timer::tick, this, [this] { advanceWrapping(hn4_); });
 }
 
-Timer* Sure::timer(int number) const { return timers_[number - 1]; }
+Timer* Sure::timer(int number) const {
+    return timers_[number - 1];
+}
 
 void Sure::loadStep() {
     for (Label* label : {hn1_, hn2_, hn3_, hn4_, hn5_}) {
@@ -107,8 +113,8 @@ void Sure::stopCounting() {
 }
 
 qint64 Sure::shownScore() const {
-    return readDigit(hn4_) + readDigit(hn3_) * 10 + readDigit(hn2_) * 100 +
-           readDigit(hn1_) * 1000 + hn5_->text().toLongLong() * 6000;
+    return readDigit(hn4_) + readDigit(hn3_) * 10 + readDigit(hn2_) * 100 + readDigit(hn1_) * 1000 +
+           hn5_->text().toLongLong() * 6000;
 }
 
 } // namespace tik
