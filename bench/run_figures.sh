@@ -1,0 +1,432 @@
+#!/usr/bin/env bash
+# run_figures.sh: measures Tıkmaraton's performance figures under Xvfb + openbox and prints a Markdown table.
+#
+# Usage: bench/run_figures.sh
+# Environment: BUILD (default build-perf beside this folder), RUNS (start-up runs per program,
+# default 11), CPU_RUNS (default 5), CPU_SECONDS (default 10).
+# Needs: Xvfb openbox xdotool xwininfo /usr/bin/time python3 (packages xvfb openbox xdotool
+# x11-utils time python3). Builds the Release tree with the benchmarks if needed.
+#
+# Figures:
+#  1. CPU of tikmaraton (and of Xvfb, which does the drawing) over CPU_SECONDS of wall time while
+#     the first task screen runs with the stopwatch counting: utime + stime from /proc/<pid>/stat,
+#     from the moment the stopwatch window is mapped; median of CPU_RUNS runs. The same for a
+#     bare Qt label redrawn every 10 ms (bench_bare_window --counter) as the floor to compare with.
+#  2. Start-up: from process start until the screen pixel at 5,5 turns the entry screen's
+#     #C0C0FF (window mapped and drawn), polled every 5 ms with XGetImage; the same for a bare Qt
+#     window of that colour (bench_bare_window). Median of RUNS runs each, taken alternately.
+#  3. Peak memory: /usr/bin/time -v over a whole run (name, Tamam, 2 s of stopwatch, its X);
+#     the bare window for comparison (mapped, 2 s, then ended).
+#  4. The best list: bench_best_list's read + parse + rank times for 2,000 and 100,000 records.
+set -euo pipefail
+
+HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+ROOT=$(cd "$HERE/.." && pwd)
+BUILD=${BUILD:-$ROOT/build-perf}
+RUNS=${RUNS:-11}
+CPU_SECONDS=${CPU_SECONDS:-10}
+CPU_RUNS=${CPU_RUNS:-5}
+
+SCREEN_W=800
+SCREEN_H=600
+ENTRY_COLOUR=C0C0FF
+PROBE_X=5
+PROBE_Y=5
+PLAYER=Deniz
+# Pixel centres at 15 twips a pixel: Tamam = Frame1 (900,1710) + button (4275,3285) + half its
+# size (682,255); the stopwatch window is 2430 × 810 twips at 9510,0 and its X button
+# (285 twips square) sits at 2160,0 inside it.
+TAMAM_X=$(((900 + 4275 + 682) / 15))
+TAMAM_Y=$(((1710 + 3285 + 255) / 15))
+STOPWATCH_X=$((9510 / 15))
+STOPWATCH_W=$((2430 / 15))
+STOPWATCH_H=$((810 / 15))
+CIK_X=$((STOPWATCH_X + (2160 + 142) / 15))
+CIK_Y=$(((0 + 142) / 15))
+MIN_CLICK_GAP_S=0.6
+
+log() { printf 'run_figures: %s\n' "$*" >&2; }
+die() {
+    printf 'run_figures: FAIL: %s\n' "$*" >&2
+    exit 1
+}
+
+for tool in Xvfb openbox xdotool xwininfo xprop python3 cmake ninja; do
+    command -v "$tool" >/dev/null 2>&1 ||
+        die "missing $tool (apt-get install -y xvfb openbox xdotool x11-utils time python3)"
+done
+[[ -x /usr/bin/time ]] || die "missing /usr/bin/time (apt-get install -y time)"
+
+# ---- build ----------------------------------------------------------------------------------
+log "building $BUILD (Release, benchmarks on)"
+cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTIK_BENCH=ON -DTIK_TESTS=OFF \
+    >/dev/null
+cmake --build "$BUILD" -j"$(nproc)" --target tikmaraton bench_bare_window bench_best_list >/dev/null
+GAME=$BUILD/tikmaraton
+BARE=$BUILD/bench/bench_bare_window
+BEST=$BUILD/bench/bench_best_list
+
+# ---- processes and clean-up -----------------------------------------------------------------
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/tik-figures.XXXXXX")
+XVFB_PID=""
+WM_PID=""
+APP_PID=""   # the program under measurement
+OUTER_PID="" # /usr/bin/time around it, when there is one
+
+alive() {
+    local stat
+    stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 1
+    stat=${stat##*) }
+    [[ ${stat%% *} != Z ]]
+}
+
+stop_process() {
+    local pid=$1 i
+    [[ -n "$pid" ]] || return 0
+    kill "$pid" 2>/dev/null || return 0
+    for ((i = 0; i < 50; i++)); do
+        alive "$pid" || break
+        sleep 0.1
+    done
+    alive "$pid" && kill -KILL "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null || true
+}
+
+cleanup() {
+    stop_process "$APP_PID"
+    stop_process "$OUTER_PID"
+    stop_process "$WM_PID"
+    stop_process "$XVFB_PID"
+    rm -rf "$WORK"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+# wait_for SECONDS WHAT COMMAND...: polls COMMAND every 50 ms.
+wait_for() {
+    local seconds=$1 what=$2 deadline
+    shift 2
+    deadline=$((SECONDS + seconds))
+    until "$@"; do
+        ((SECONDS < deadline)) || die "timed out after ${seconds}s waiting for $what"
+        sleep 0.05
+    done
+}
+
+# ---- X server -------------------------------------------------------------------------------
+owns_display() {
+    local lock
+    lock=$(cat "/tmp/.X$1-lock" 2>/dev/null) || return 1
+    [[ ${lock//[[:space:]]/} == "$XVFB_PID" ]]
+}
+
+wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+
+start_x() {
+    local n deadline
+    for ((n = 170; n < 230; n++)); do
+        [[ -e /tmp/.X$n-lock || -e /tmp/.X11-unix/X$n ]] && continue
+        Xvfb ":$n" -screen 0 "${SCREEN_W}x${SCREEN_H}x24" -dpi 96 -nolisten tcp \
+            >"$WORK/xvfb.log" 2>&1 &
+        XVFB_PID=$!
+        export DISPLAY=":$n"
+        deadline=$((SECONDS + 20))
+        while alive "$XVFB_PID" && ((SECONDS < deadline)); do
+            if owns_display "$n" && xwininfo -root >/dev/null 2>&1; then
+                openbox --sm-disable >"$WORK/openbox.log" 2>&1 &
+                WM_PID=$!
+                wait_for 60 "openbox" wm_ready
+                log "Xvfb ${SCREEN_W}x${SCREEN_H}x24 + openbox on $DISPLAY"
+                return 0
+            fi
+            sleep 0.05
+        done
+        stop_process "$XVFB_PID"
+        XVFB_PID=""
+    done
+    die "no free display from :170 to :229"
+}
+
+# Every program runs from its own fresh folder (its score files would land beside it) with
+# the same plain Qt environment.
+PROGRAM_DIR=$WORK/program
+prepare_program_folder() {
+    rm -rf "$PROGRAM_DIR"
+    mkdir -p "$PROGRAM_DIR"
+    cp "$GAME" "$PROGRAM_DIR/tikmaraton"
+}
+mkdir -p "$WORK/runtime"
+chmod 700 "$WORK/runtime"
+unset WAYLAND_DISPLAY QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS QT_FONT_DPI QT_QPA_PLATFORM
+export QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR=$WORK/runtime
+
+# ---- windows, pointer, keyboard -------------------------------------------------------------
+visible_windows() { xdotool search --onlyvisible --pid "$APP_PID" 2>/dev/null || true; }
+
+window_geometry() {
+    xwininfo -id "$1" 2>/dev/null | awk '
+        /Absolute upper-left X:/ { x = $4 } /Absolute upper-left Y:/ { y = $4 }
+        /Width:/ { w = $2 } /Height:/ { h = $2 }
+        END { if (w != "") print x, y, w, h }'
+}
+
+# A mapped window of the program with geometry "X Y W H".
+window_with_geometry() {
+    local id
+    for id in $(visible_windows); do
+        [[ "$(window_geometry "$id")" == "$1" ]] && return 0
+    done
+    return 1
+}
+
+entry_screen_shown() { window_with_geometry "0 0 $SCREEN_W $SCREEN_H"; }
+stopwatch_shown() { window_with_geometry "$STOPWATCH_X 0 $STOPWATCH_W $STOPWATCH_H"; }
+entry_screen_focused() {
+    local focus
+    focus=$(xdotool getwindowfocus 2>/dev/null) || return 1
+    visible_windows | grep -qx "$focus"
+}
+
+# The child that /usr/bin/time started.
+child_of() {
+    local children
+    children=$(cat "/proc/$1/task/$1/children" 2>/dev/null) || return 1
+    [[ -n "${children// /}" ]] || return 1
+    echo "${children%% *}"
+}
+
+# Entry screen up and focused: type the name, click Tamam, wait for the stopwatch.
+play_to_stopwatch() {
+    wait_for 60 "the entry screen" entry_screen_shown
+    wait_for 10 "the entry screen to take the keyboard focus" entry_screen_focused
+    xdotool type --delay 40 -- "$PLAYER"
+    xdotool mousemove "$TAMAM_X" "$TAMAM_Y" click 1
+    wait_for 30 "the stopwatch window (${STOPWATCH_W}x$STOPWATCH_H at $STOPWATCH_X,0)" \
+        stopwatch_shown
+}
+
+# utime + stime of a process, in clock ticks.
+cpu_ticks() {
+    local stat fields
+    stat=$(cat "/proc/$1/stat") || die "process $1 has gone"
+    read -r -a fields <<<"${stat##*) }"
+    echo $((fields[11] + fields[12]))
+}
+
+# ---- 1. CPU with the stopwatch counting ------------------------------------------------------
+# "GAME XVFB": percent of one core used by APP_PID and by the X server over CPU_SECONDS.
+cpu_sample() {
+    local hz t0 t1 g0 g1 x0 x1
+    hz=$(getconf CLK_TCK)
+    t0=$(date +%s%N)
+    g0=$(cpu_ticks "$APP_PID")
+    x0=$(cpu_ticks "$XVFB_PID")
+    sleep "$CPU_SECONDS"
+    g1=$(cpu_ticks "$APP_PID")
+    x1=$(cpu_ticks "$XVFB_PID")
+    t1=$(date +%s%N)
+    awk -v g=$((g1 - g0)) -v x=$((x1 - x0)) -v hz="$hz" -v ns=$((t1 - t0)) \
+        'BEGIN { s = ns / 1e9; printf "%.1f %.1f\n", 100 * g / hz / s, 100 * x / hz / s }'
+}
+
+# median_of VALUES...
+median_of() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+range_of() { printf '%s\n' "$@" | sort -n | awk 'NR == 1 { lo = $1 } { hi = $1 } END { print lo "–" hi }'; }
+
+# The game: name typed, Tamam clicked, measured from the moment the stopwatch window is mapped.
+# The reference: bench_bare_window --counter, a bare Qt label redrawn every 10 ms.
+measure_cpu() {
+    local run sample game=() xvfb=() ref=() refx=()
+    for ((run = 1; run <= CPU_RUNS; run++)); do
+        prepare_program_folder
+        (cd "$WORK" && exec "$PROGRAM_DIR/tikmaraton") >"$WORK/cpu.log" 2>&1 &
+        APP_PID=$!
+        play_to_stopwatch
+        read -r -a sample <<<"$(cpu_sample)"
+        stopwatch_shown || die "the stopwatch window went away during the CPU measurement"
+        stop_process "$APP_PID"
+        game+=("${sample[0]}")
+        xvfb+=("${sample[1]}")
+        log "run $run: tikmaraton ${sample[0]} %, Xvfb ${sample[1]} %"
+
+        (cd "$WORK" && exec "$BARE" --counter) >"$WORK/counter.log" 2>&1 &
+        APP_PID=$!
+        wait_for 30 "the counter window of bench_bare_window" stopwatch_shown
+        read -r -a sample <<<"$(cpu_sample)"
+        stop_process "$APP_PID"
+        APP_PID=""
+        ref+=("${sample[0]}")
+        refx+=("${sample[1]}")
+        log "run $run: bare 100 Hz label ${sample[0]} %, Xvfb ${sample[1]} %"
+    done
+    CPU_GAME=$(median_of "${game[@]}")
+    CPU_GAME_RANGE=$(range_of "${game[@]}")
+    CPU_XVFB=$(median_of "${xvfb[@]}")
+    CPU_REF=$(median_of "${ref[@]}")
+    CPU_REF_RANGE=$(range_of "${ref[@]}")
+    CPU_REF_XVFB=$(median_of "${refx[@]}")
+}
+
+# ---- 2. start-up ----------------------------------------------------------------------------
+# Starts each program RUNS times, alternately, and prints "name median min max" (ms) per
+# program. Polls the screen pixel with XGetImage (libX11 through ctypes) every 5 ms.
+measure_startup() {
+    prepare_program_folder
+    (cd "$WORK" && python3 - "$RUNS" "$PROBE_X" "$PROBE_Y" "$ENTRY_COLOUR" \
+        "bare=$BARE" "game=$PROGRAM_DIR/tikmaraton") <<'PY'
+import ctypes, os, signal, statistics, subprocess, sys, time
+
+runs, px, py, colour = int(sys.argv[1]), int(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4], 16)
+programs = [arg.split("=", 1) for arg in sys.argv[5:]]
+
+x11 = ctypes.CDLL("libX11.so.6")
+x11.XOpenDisplay.restype = ctypes.c_void_p
+x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+x11.XDefaultRootWindow.restype = ctypes.c_ulong
+x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+x11.XGetImage.restype = ctypes.c_void_p
+x11.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
+                          ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+x11.XGetPixel.restype = ctypes.c_ulong
+x11.XGetPixel.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int]
+x11.XDestroyImage.argtypes = [ctypes.c_void_p]
+ALL_PLANES, Z_PIXMAP = 0xFFFFFFFF, 2
+
+display = x11.XOpenDisplay(None)
+if not display:
+    sys.exit("cannot open the display")
+root = x11.XDefaultRootWindow(display)
+
+def pixel():
+    image = x11.XGetImage(display, root, px, py, 1, 1, ALL_PLANES, Z_PIXMAP)
+    value = x11.XGetPixel(image, 0, 0) & 0xFFFFFF
+    x11.XDestroyImage(image)
+    return value
+
+def wait_until(condition, seconds):
+    deadline = time.monotonic() + seconds
+    while not condition():
+        if time.monotonic() > deadline:
+            return False
+        time.sleep(0.005)
+    return True
+
+times = {name: [] for name, _ in programs}
+for run in range(runs):
+    for name, path in programs:
+        if not wait_until(lambda: pixel() != colour, 10):
+            sys.exit("the screen still shows the colour before starting " + name)
+        start = time.monotonic_ns()
+        process = subprocess.Popen([path], stdin=subprocess.DEVNULL,
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        drawn = wait_until(lambda: pixel() == colour or process.poll() is not None, 30)
+        elapsed_ms = (time.monotonic_ns() - start) / 1e6
+        if not drawn or process.poll() is not None:
+            process.kill()
+            sys.exit(f"{name} did not show its window (run {run + 1})")
+        times[name].append(elapsed_ms)
+        process.send_signal(signal.SIGTERM)
+        process.wait(10)
+        time.sleep(0.3)
+
+for name, values in times.items():
+    print(f"{name} {statistics.median(values):.0f} {min(values):.0f} {max(values):.0f}")
+PY
+}
+
+# ---- 3. peak memory -------------------------------------------------------------------------
+max_rss_mb() {
+    local kb
+    kb=$(awk -F': ' '/Maximum resident set size/ { print $2 }' "$1")
+    [[ -n "$kb" ]] || die "no maximum resident set size in $1"
+    awk -v kb="$kb" 'BEGIN { printf "%.1f", kb / 1024 }'
+}
+
+has_child() { child_of "$1" >/dev/null; }
+
+wait_child() {
+    wait_for 10 "the program under /usr/bin/time" has_child "$OUTER_PID"
+    child_of "$OUTER_PID"
+}
+
+wait_outer_exit() {
+    local i
+    for ((i = 0; i < 200; i++)); do
+        alive "$OUTER_PID" || break
+        sleep 0.05
+    done
+    alive "$OUTER_PID" && die "$1 did not end"
+    wait "$OUTER_PID" 2>/dev/null || true
+    OUTER_PID=""
+    APP_PID=""
+}
+
+measure_memory() {
+    prepare_program_folder
+    (cd "$WORK" && exec /usr/bin/time -v -o "$WORK/time-game.txt" \
+        "$PROGRAM_DIR/tikmaraton") >"$WORK/memory.log" 2>&1 &
+    OUTER_PID=$!
+    APP_PID=$(wait_child)
+    play_to_stopwatch
+    sleep 2
+    sleep "$MIN_CLICK_GAP_S"
+    xdotool mousemove "$CIK_X" "$CIK_Y" click 1
+    wait_outer_exit "tikmaraton (after clicking the stopwatch's X)"
+    grep -q 'Exit status: 0' "$WORK/time-game.txt" ||
+        die "tikmaraton did not end normally: $(grep -E 'Exit status|signal' "$WORK/time-game.txt")"
+    RSS_GAME=$(max_rss_mb "$WORK/time-game.txt")
+
+    (cd "$WORK" && exec /usr/bin/time -v -o "$WORK/time-bare.txt" "$BARE") \
+        >"$WORK/bare.log" 2>&1 &
+    OUTER_PID=$!
+    APP_PID=$(wait_child)
+    wait_for 30 "the bare window" entry_screen_shown
+    sleep 2
+    kill "$APP_PID"
+    wait_outer_exit "bench_bare_window"
+    RSS_BARE=$(max_rss_mb "$WORK/time-bare.txt")
+    log "max RSS: tikmaraton $RSS_GAME MB, bare window $RSS_BARE MB"
+}
+
+# ---- run ------------------------------------------------------------------------------------
+load_1min() { cut -d' ' -f1 /proc/loadavg; }
+LOAD_BEFORE=$(load_1min)
+
+log "best list"
+BEST_OUT=$("$BEST")
+read -r _ BEST_2K_KB BEST_2K_READ BEST_2K_RANK BEST_2K_TOTAL <<<"$(awk '$1 == 2000' <<<"$BEST_OUT")"
+read -r _ BEST_100K_KB BEST_100K_READ BEST_100K_RANK BEST_100K_TOTAL \
+    <<<"$(awk '$1 == 100000' <<<"$BEST_OUT")"
+[[ -n "${BEST_100K_TOTAL:-}" ]] || die "unexpected output of bench_best_list: $BEST_OUT"
+
+start_x
+
+log "CPU: $CPU_RUNS × ${CPU_SECONDS}s with the stopwatch counting"
+measure_cpu
+
+log "start-up: $RUNS runs of each program"
+STARTUP=$(measure_startup) || die "start-up measurement failed"
+read -r _ UP_BARE UP_BARE_MIN UP_BARE_MAX <<<"$(awk '$1 == "bare"' <<<"$STARTUP")"
+read -r _ UP_GAME UP_GAME_MIN UP_GAME_MAX <<<"$(awk '$1 == "game"' <<<"$STARTUP")"
+UP_RATIO=$(awk -v g="$UP_GAME" -v b="$UP_BARE" 'BEGIN { printf "%.2f", g / b }')
+log "start-up medians: tikmaraton $UP_GAME ms, bare window $UP_BARE ms (× $UP_RATIO)"
+
+log "peak memory"
+measure_memory
+
+LOAD_AFTER=$(load_1min)
+
+met() { awk -v v="$1" -v limit="$2" 'BEGIN { print (v <= limit) ? "yes" : "**no**" }'; }
+
+cat <<EOF
+| Figure | Target | Measured | Met | Rerun |
+|---|---|---|---|---|
+| CPU, task screen with the stopwatch counting (median of $CPU_RUNS × $CPU_SECONDS s) | ≤ 3 % of one core | tikmaraton **${CPU_GAME} %** (${CPU_GAME_RANGE}); Xvfb (drawing) ${CPU_XVFB} % | $(met "$CPU_GAME" 3) | \`bench/run_figures.sh\` |
+| CPU, reference: bare Qt label redrawn every 10 ms (same method) | — | bench_bare_window --counter ${CPU_REF} % (${CPU_REF_RANGE}); Xvfb ${CPU_REF_XVFB} % | — | \`bench/run_figures.sh\` |
+| Start-up to the entry screen drawn (median of $RUNS) | ≤ 1.5 × bare window | tikmaraton **${UP_GAME} ms** (${UP_GAME_MIN}–${UP_GAME_MAX}); bare Qt window ${UP_BARE} ms (${UP_BARE_MIN}–${UP_BARE_MAX}); **× ${UP_RATIO}** | $(met "$UP_RATIO" 1.5) | \`RUNS=$RUNS bench/run_figures.sh\` |
+| Peak memory (max RSS), whole run | — | tikmaraton **${RSS_GAME} MB**; bare Qt window ${RSS_BARE} MB | — | \`bench/run_figures.sh\` |
+| Best list, 2,000 records (${BEST_2K_KB} KB) | — | read + parse ${BEST_2K_READ} ms, rank ${BEST_2K_RANK} ms, total **${BEST_2K_TOTAL} ms** | — | \`build-perf/bench/bench_best_list\` |
+| Best list, 100,000 records (${BEST_100K_KB} KB) | — | read + parse ${BEST_100K_READ} ms, rank ${BEST_100K_RANK} ms, total **${BEST_100K_TOTAL} ms** | — | \`build-perf/bench/bench_best_list\` |
+
+$(date '+%Y-%m-%d %H:%M') · $(nproc) cores, $(awk -F': ' '/model name/ { print $2; exit }' /proc/cpuinfo) · Release build · load average (1 min) $LOAD_BEFORE before, $LOAD_AFTER after
+EOF
