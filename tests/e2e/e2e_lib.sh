@@ -1,39 +1,47 @@
 # e2e_lib.sh: shell helpers for driving Tıkmaraton under Xvfb + openbox with xdotool.
+# shellcheck shell=bash
 #
 # Sourced by run_e2e.sh. The screen is 800 × 600, so the game's design is drawn at exactly
 # 15 twips a pixel from 0,0: a place given in twips is the pixel twips / 15.
 #
-# Every wait is a bounded poll of a condition (wait_for); the only fixed pause is the gap
-# between two separate clicks, which keeps them from being taken as a double-click.
+# Every wait is a bounded poll of a condition (wait_for). The only fixed pauses are between
+# two presses on the same spot, which keeps them from being taken as a double-click, and the
+# few milliseconds between the steps of a drag.
 
 TWIPS_PER_PIXEL=15
 SCREEN_W=800
 SCREEN_H=600
 POLL_S=0.1
-MIN_CLICK_GAP_MS=600
+# Two presses on one spot closer together than the double-click interval (Qt's default is
+# 400 ms) would make a double-click; presses on different spots never do.
+SAME_SPOT_GAP_MS=600
 
 XVFB_PID=""
 WM_PID=""
 APP_PID=""
-LAST_CLICK_NS=0
 SHOT_NO=0
+# The folder of the scenario running: its program folder, log and screenshots.
+SCN_DIR=""
+declare -A LAST_PRESS_NS=()
 
 log() { printf 'e2e: %s\n' "$*"; }
 
-# Stops the run with a clear message and leaves a screenshot, the window list and the
+now_ns() { date +%s%N; }
+
+# Stops the scenario with a clear message and leaves a screenshot, the window list and the
 # program's log behind for diagnosis.
 fail() {
     printf 'e2e: FAIL: %s\n' "$*" >&2
+    local dir=${SCN_DIR:-$WORK}
     if [[ -n "${DISPLAY:-}" ]] && xwininfo -root >/dev/null 2>&1; then
-        import -window root "$WORK/failure.png" 2>/dev/null &&
-            printf 'e2e: screenshot of the failure: %s\n' "$WORK/failure.png" >&2
-        printf 'e2e: windows of the program on display:\n' >&2
+        import -window root "$dir/failure.png" 2>/dev/null &&
+            printf 'e2e: screenshot of the failure: %s\n' "$dir/failure.png" >&2
+        printf 'e2e: windows on display:\n' >&2
         describe_windows >&2 || true
-        printf 'e2e: %s\n' "$(xprop -root _NET_CLIENT_LIST_STACKING 2>/dev/null)" >&2
     fi
-    if [[ -s "$WORK/tikmaraton.log" ]]; then
+    if [[ -s "$dir/tikmaraton.log" ]]; then
         printf 'e2e: last lines of the program output:\n' >&2
-        tail -n 30 "$WORK/tikmaraton.log" >&2
+        tail -n 30 "$dir/tikmaraton.log" >&2
     fi
     exit 1
 }
@@ -41,7 +49,7 @@ fail() {
 # Exits 77 (skipped) when a tool the run needs is missing.
 require_tools() {
     local missing=() tool
-    for tool in Xvfb openbox xdotool xwininfo xprop import; do
+    for tool in Xvfb openbox xdotool xwininfo xprop import cmp; do
         command -v "$tool" >/dev/null 2>&1 || missing+=("$tool")
     done
     if ((${#missing[@]} > 0)); then
@@ -78,15 +86,17 @@ process_alive() {
     [[ ${stat%% *} != Z ]]
 }
 
-program_running() { process_alive "$APP_PID"; }
+program_running() { [[ -n "$APP_PID" ]] && process_alive "$APP_PID"; }
+
+no_sanitizer_report() {
+    ! grep -qE 'runtime error:|ERROR: (Address|Leak|UndefinedBehavior)Sanitizer' \
+        "$SCN_DIR/tikmaraton.log"
+}
 
 # The program still runs and has reported no sanitizer error so far.
 expect_program_healthy() {
     program_running || fail "the program is no longer running"
-    if grep -qE 'runtime error:|ERROR: (Address|Leak|UndefinedBehavior)Sanitizer' \
-        "$WORK/tikmaraton.log"; then
-        fail "the program reported a sanitizer error"
-    fi
+    no_sanitizer_report || fail "the program reported a sanitizer error"
 }
 
 # Starts Xvfb on the first free display from :99 up, then openbox; exports DISPLAY.
@@ -130,28 +140,55 @@ start_wm() {
     wait_for 20 "openbox to manage the screen" wm_ready
 }
 
-# Copies the program into a fresh program folder (its score files land beside it) and
-# starts it on the virtual screen.
+# begin_scenario NAME: a fresh folder WORK/NAME for the scenario's program, log and shots.
+begin_scenario() {
+    SCN_DIR="$WORK/$1"
+    rm -rf "$SCN_DIR"
+    mkdir -p "$SCN_DIR"
+    SHOT_NO=0
+    LAST_PRESS_NS=()
+    APP_PID=""
+}
+
+# Copies the program into the scenario's program folder, where its score files land, and
+# starts it on the virtual screen. HOME and the XDG folders point into the scenario folder,
+# so nothing reaches the real home folder.
 start_program() {
     local program=$1
-    PROGRAM_DIR="$WORK/program"
-    rm -rf "$PROGRAM_DIR" "$WORK/runtime"
-    mkdir -p "$PROGRAM_DIR" "$WORK/runtime"
-    chmod 700 "$WORK/runtime"
+    PROGRAM_DIR="$SCN_DIR/program"
+    mkdir -p "$PROGRAM_DIR" "$SCN_DIR/home" "$SCN_DIR/runtime"
+    chmod 700 "$SCN_DIR/runtime"
     cp "$program" "$PROGRAM_DIR/tikmaraton"
     (
         unset WAYLAND_DISPLAY QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS QT_FONT_DPI
-        export QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$WORK/runtime"
-        cd "$WORK" || exit 1
+        export QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$SCN_DIR/runtime" HOME="$SCN_DIR/home"
+        export XDG_DATA_HOME="$SCN_DIR/home/data" XDG_CONFIG_HOME="$SCN_DIR/home/config"
+        cd "$SCN_DIR" || exit 1
         exec "$PROGRAM_DIR/tikmaraton"
-    ) >"$WORK/tikmaraton.log" 2>&1 &
+    ) >"$SCN_DIR/tikmaraton.log" 2>&1 &
     APP_PID=$!
     log "tikmaraton started (pid $APP_PID) from $PROGRAM_DIR"
+}
+
+# expect_program_exit SECONDS WHAT: the program ends by itself within SECONDS, with exit
+# status 0 and no sanitizer report.
+expect_program_exit() {
+    local seconds=$1 what=$2 deadline=$((SECONDS + $1)) status=0
+    while process_alive "$APP_PID"; do
+        ((SECONDS < deadline)) || fail "$what: the program still runs ${seconds}s later"
+        sleep "$POLL_S"
+    done
+    wait "$APP_PID" || status=$?
+    APP_PID=""
+    ((status == 0)) || fail "$what: the program exited with status $status"
+    no_sanitizer_report || fail "$what: the program reported a sanitizer error"
+    log "$what: the program exited by itself with status 0"
 }
 
 stop_process() {
     local pid=$1 i
     [[ -n "$pid" ]] || return 0
+    kill -CONT "$pid" 2>/dev/null || true
     kill "$pid" 2>/dev/null || return 0
     for ((i = 0; i < 50; i++)); do
         process_alive "$pid" || break
@@ -161,9 +198,13 @@ stop_process() {
     wait "$pid" 2>/dev/null || true
 }
 
-cleanup() {
+stop_program() {
     stop_process "$APP_PID"
     APP_PID=""
+}
+
+cleanup() {
+    stop_program
     stop_process "$WM_PID"
     stop_process "$XVFB_PID"
 }
@@ -218,7 +259,9 @@ full_screens() { windows_sized "$SCREEN_W" "$SCREEN_H"; }
 # The screen in front: the topmost full-screen window of the program.
 front_screen() { full_screens | tail -n 1; }
 
-# The stopwatch window: 2430 × 810 twips.
+# The stopwatch window: 2430 × 810 twips at 9510,0.
+# shellcheck disable=SC2034 # used by the scenarios
+STOPWATCH_LEFT=9510
 STOPWATCH_W=$((2430 / TWIPS_PER_PIXEL))
 STOPWATCH_H=$((810 / TWIPS_PER_PIXEL))
 stopwatch_window() { windows_sized "$STOPWATCH_W" "$STOPWATCH_H" | tail -n 1; }
@@ -238,7 +281,6 @@ expect_geometry() {
     local id=$1 want="$2 $3 $4 $5" what=$6 got
     got=$(window_geometry "$id")
     [[ "$got" == "$want" ]] || fail "$what: geometry is '$got', expected '$want' (x y w h)"
-    log "$what: ${4}x${5} at $2,$3"
 }
 
 # expect_above UPPER LOWER WHAT: UPPER stacks above LOWER in openbox's stacking list.
@@ -247,10 +289,7 @@ expect_above() {
     for id in $(stacking_order); do
         [[ $id == "$lower" ]] && seen_lower=1
         if [[ $id == "$upper" ]]; then
-            ((seen_lower)) && {
-                log "$what"
-                return 0
-            }
+            ((seen_lower)) && return 0
             fail "$what: it stacks beneath (stacking: $(stacking_order | tr '\n' ' '))"
         fi
     done
@@ -270,36 +309,72 @@ pixel_at() {
 }
 
 pixel_is() { [[ "$(pixel_at "$1" "$2")" == "$3" ]]; }
-pixel_is_not() { ! pixel_is "$@"; }
+pixel_twips_is() { pixel_is "$(twips_to_px "$1")" "$(twips_to_px "$2")" "$3"; }
 
-# Keeps separate clicks at least MIN_CLICK_GAP_MS apart, so that no two make a double-click.
-click_gap() {
-    local now elapsed_ms
-    now=$(date +%s%N)
-    elapsed_ms=$(((now - LAST_CLICK_NS) / 1000000))
-    if ((elapsed_ms < MIN_CLICK_GAP_MS)); then
-        sleep "$(printf '0.%03d' $((MIN_CLICK_GAP_MS - elapsed_ms)))"
+# area_has_colour X Y W H COLOUR: some pixel of the screen area (pixels) has COLOUR exactly,
+# e.g. the red of a message that shows there.
+area_has_colour() {
+    local colours
+    colours=$(import -window root -crop "${3}x${4}+$1+$2" -depth 8 -format '%c' \
+        histogram:info:- 2>/dev/null) || return 1
+    [[ ${colours^^} == *"${5^^}"* ]]
+}
+
+# area_twips_has_colour LEFT TOP WIDTH HEIGHT COLOUR, in twips.
+area_twips_has_colour() {
+    area_has_colour "$(twips_to_px "$1")" "$(twips_to_px "$2")" "$(twips_to_px "$3")" \
+        "$(twips_to_px "$4")" "$5"
+}
+
+# Waits until the last press on the spot X,Y lies SAME_SPOT_GAP_MS back, then notes the new one.
+spot_gap() {
+    local spot="$1,$2" now last elapsed_ms
+    last=${LAST_PRESS_NS[$spot]:-0}
+    now=$(now_ns)
+    elapsed_ms=$(((now - last) / 1000000))
+    if ((elapsed_ms < SAME_SPOT_GAP_MS)); then
+        sleep "$(printf '0.%03d' $((SAME_SPOT_GAP_MS - elapsed_ms)))"
     fi
+    LAST_PRESS_NS[$spot]=$(now_ns)
 }
 
 # click_px X Y [BUTTON]
 click_px() {
-    click_gap
-    xdotool mousemove "$1" "$2" click "${3:-1}"
-    LAST_CLICK_NS=$(date +%s%N)
+    spot_gap "$1" "$2"
+    xdotool mousemove "$1" "$2" mousedown "${3:-1}" mouseup "${3:-1}"
 }
 
 # click_twips X Y [BUTTON]: a click at a place given in design twips.
 click_twips() { click_px "$(twips_to_px "$1")" "$(twips_to_px "$2")" "${3:-1}"; }
 
+# double_click_twips X Y: two quick clicks of the left button, well within Qt's 400 ms.
+double_click_twips() {
+    local x y
+    x=$(twips_to_px "$1") y=$(twips_to_px "$2")
+    spot_gap "$x" "$y"
+    xdotool mousemove "$x" "$y" click --repeat 2 --delay 80 1
+    LAST_PRESS_NS["$x,$y"]=$(now_ns)
+}
+
+# drag_twips FROM_X FROM_Y TO_X TO_Y: presses the left button at FROM, moves in four steps
+# to TO and releases it there. Returns as soon as the release has gone to the X server.
+drag_twips() {
+    local fx fy tx ty k moves=()
+    fx=$(twips_to_px "$1") fy=$(twips_to_px "$2") tx=$(twips_to_px "$3") ty=$(twips_to_px "$4")
+    for k in 1 2 3 4; do
+        moves+=(mousemove $((fx + (tx - fx) * k / 4)) $((fy + (ty - fy) * k / 4)) sleep 0.02)
+    done
+    xdotool mousemove "$fx" "$fy" sleep 0.02 mousedown 1 sleep 0.02 "${moves[@]}" mouseup 1
+}
+
 # type_text TEXT: types into the window that has the keyboard focus.
 type_text() { xdotool type --delay 40 -- "$1"; }
 
-# screenshot NAME: saves the whole screen as WORK/NN-NAME.png.
+# screenshot NAME: saves the whole screen as SCN_DIR/NN-NAME.png.
 screenshot() {
     SHOT_NO=$((SHOT_NO + 1))
     local file
-    file=$(printf '%s/%02d-%s.png' "$WORK" "$SHOT_NO" "$1")
+    file=$(printf '%s/%02d-%s.png' "$SCN_DIR" "$SHOT_NO" "$1")
     import -window root "$file" || fail "could not take the screenshot $file"
     log "screenshot $file"
 }
