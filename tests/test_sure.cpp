@@ -7,6 +7,7 @@
 #include "timing/sure.h"
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QTest>
 
 using namespace tik;
@@ -129,6 +130,43 @@ private slots:
         t.advance(100 * 60000 + 1230);
         QCOMPARE(digits(sure), QStringLiteral("100:01:23"));
         QCOMPARE(sure->hn5()->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
+    }
+
+    // The window is drawn at most once per 40 ms frame, and the frozen time is always drawn.
+    void drawsAtMostOneFramePer40msAndAlwaysTheLastDigits() {
+        TestGame t;
+        t.startGame();
+        auto* sure = t.game().screen<Sure>(QStringLiteral("sure"));
+        struct PaintProbe : QObject {
+            Label* label = nullptr;
+            int paints = 0;
+            QString lastPainted;
+            bool eventFilter(QObject*, QEvent* e) override {
+                if (e->type() == QEvent::Paint) {
+                    ++paints;
+                    lastPainted = label->text();
+                }
+                return false;
+            }
+        } probe;
+        probe.label = sure->hn4();
+        sure->hn4()->installEventFilter(&probe);
+        QCoreApplication::processEvents();
+        probe.paints = 0;
+        for (int step = 0; step < 100; ++step) {
+            t.advance(10);
+            QCoreApplication::processEvents();
+        }
+        QVERIFY2(probe.paints >= 20 && probe.paints <= 26,
+                 qPrintable(QString::number(probe.paints)));
+        t.advance(3);
+        sure->stopCounting();
+        const QString frozen = sure->hn4()->text();
+        for (int step = 0; step < 10; ++step) {
+            t.advance(10);
+            QCoreApplication::processEvents();
+        }
+        QCOMPARE(probe.lastPainted, frozen);
     }
 
     void xEndsTheProgramAndNoTickRunsAfter() {

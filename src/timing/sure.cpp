@@ -5,6 +5,9 @@
 #include "app/game.h"
 #include "app/timer_service.h"
 
+#include <QCoreApplication>
+#include <QEvent>
+
 namespace tik {
 
 namespace {
@@ -13,6 +16,9 @@ constexpr int kCarryMs = 1000;
 constexpr int kSecondsMs = 1000;
 constexpr int kTenthsMs = 100;
 constexpr int kHundredthsMs = 10;
+// The hundredths change 100 times a second; the eye and the screen need far fewer pictures, and
+// each picture costs a repaint and a flush to the window system.
+constexpr int kFrameMs = 40;
 const QColor kBackground(0xFF, 0xFF, 0x80);
 const QColor kDigitColour(0x00, 0x00, 0xFF);
 
@@ -73,6 +79,36 @@ Sure::Sure(Game& game)
     connect(timers_[1], &Timer::tick, this, &Sure::secondsTick);
     connect(timers_[2], &Timer::tick, this, [this] { advanceWrapping(hn3_); });
     connect(timers_[3], &Timer::tick, this, [this] { advanceWrapping(hn4_); });
+
+    frame_ = new Timer(timers(), kFrameMs, this);
+    connect(frame_, &Timer::tick, this, &Sure::drawFrame);
+    installEventFilter(this);
+}
+
+bool Sure::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != this || event->type() != QEvent::UpdateRequest || drawingFrame_) {
+        return Screen::eventFilter(watched, event);
+    }
+    const std::int64_t now = timers().now();
+    if (lastFrame_ < 0 || now - lastFrame_ >= kFrameMs) {
+        lastFrame_ = now;
+        return false;
+    }
+    // Too soon after the last picture: draw this one when its frame is due.
+    if (!frame_->isEnabled()) {
+        frame_->setInterval(int(kFrameMs - (now - lastFrame_)));
+        frame_->start();
+    }
+    return true;
+}
+
+void Sure::drawFrame() {
+    frame_->stop();
+    lastFrame_ = timers().now();
+    drawingFrame_ = true;
+    QEvent request(QEvent::UpdateRequest);
+    QCoreApplication::sendEvent(this, &request);
+    drawingFrame_ = false;
 }
 
 Timer* Sure::timer(int number) const {

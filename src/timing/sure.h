@@ -3,6 +3,8 @@
 
 #include "app/screen.h"
 
+#include <cstdint>
+
 namespace tik {
 
 class Button;
@@ -41,6 +43,13 @@ private:
     Label* hn5_ = nullptr;
     Button* cik_ = nullptr;
     Timer* timers_[4] = {};
+    Timer* frame_ = nullptr;
+    std::int64_t lastFrame_ = -1;
+    bool drawingFrame_ = false;
+
+    // The digits count on every tick; the window is drawn at most once a frame.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void drawFrame();
 };
 
 } // namespace tik
