@@ -4,51 +4,14 @@
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")"
 
-PACKAGES=(build-essential g++ cmake ninja-build qt6-base-dev qt6-base-dev-tools libgl-dev
-    fonts-liberation2 xvfb openbox xdotool x11-utils imagemagick clang libclang-rt-14-dev
-    dpkg-dev file)
 BUILD=build-test
 
-section() { printf '\n==== %s ====\n' "$*"; }
+# shellcheck source=tools/setup.sh
+source tools/setup.sh
 
-installed() {
-    local status
-    status=$(dpkg -s "$1" 2>/dev/null) || return 1
-    [[ $status == *"Status: install ok installed"* ]]
-}
-
-as_root() {
-    if [[ $(id -u) -eq 0 ]]; then
-        "$@"
-    elif command -v sudo >/dev/null 2>&1; then
-        sudo "$@"
-    else
-        echo "test.sh: installing packages needs root; run as root or install sudo" >&2
-        exit 1
-    fi
-}
-
-install_missing() {
-    local missing=() package
-    for package in "$@"; do
-        installed "$package" || missing+=("$package")
-    done
-    if ((${#missing[@]} == 0)); then
-        echo "All packages are installed."
-        return 0
-    fi
-    echo "Installing: ${missing[*]}"
-    as_root env DEBIAN_FRONTEND=noninteractive apt-get update
-    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}"
-}
-
-# A build folder configured with another generator cannot be re-configured with Ninja.
-forget_other_generator() {
-    local cache=$1/CMakeCache.txt
-    if [[ -f $cache ]] && ! [[ $(<"$cache") == *"CMAKE_GENERATOR:INTERNAL=Ninja"* ]]; then
-        rm -rf "$1/CMakeCache.txt" "$1/CMakeFiles"
-    fi
-}
+# Beyond the build: the real-X play-through, the fuzzer and the package check.
+PACKAGES=("${BUILD_PACKAGES[@]}" xvfb openbox xdotool x11-utils imagemagick clang
+    libclang-rt-14-dev dpkg-dev file)
 
 section "Packages"
 install_missing "${PACKAGES[@]}"
