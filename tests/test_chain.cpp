@@ -40,6 +40,17 @@ private slots:
         QCOMPARE(tek->geometry(), tek->screen()->geometry());
     }
 
+    void theWindowManagersCloseIsRefused() {
+        TestGame t;
+        t.startGame();
+        for (const char* name : {"giris", "tek", "sure"}) {
+            Screen* screen = t.game().find(QString::fromLatin1(name));
+            QVERIFY(!screen->close());
+            QVERIFY(screen->isVisible());
+        }
+        QVERIFY(!t.ended());
+    }
+
     void anExitEndsEverythingAtOnce() {
         TestGame t;
         t.startGame();

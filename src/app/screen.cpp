@@ -3,6 +3,7 @@
 
 #include "app/game.h"
 
+#include <QCloseEvent>
 #include <QMouseEvent>
 #include <QScreen>
 
@@ -106,6 +107,14 @@ void Screen::placeWidget(QWidget* widget, int left, int top, int width, int heig
 
 void Screen::mousePressEvent(QMouseEvent* event) {
     event->accept();
+}
+
+void Screen::closeEvent(QCloseEvent* event) {
+    if (game_.hasEnded()) {
+        event->accept();
+    } else {
+        event->ignore();
+    }
 }
 
 void Screen::mouseDoubleClickEvent(QMouseEvent* event) {

@@ -54,6 +54,8 @@ protected:
 
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    // The window manager's close (Alt+F4) is refused: the game ends only by its own exits.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void placeWidget(QWidget* widget, int left, int top, int width, int height);
