@@ -6,6 +6,7 @@
 #include "results/eniyiler.h"
 #include "test_game.h"
 #include "timing/sure.h"
+#include "timing/time_digits.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,15 +19,21 @@ namespace {
 // The stopwatch's digits in the order minutes, tens of seconds, seconds, tenths, hundredths.
 using Digits = QStringList;
 
-// Plays to the result screen: the name on the entry screen, the stopwatch stopped at `digits`.
+// Plays to the result screen: the name on the entry screen, the stopwatch stopped at `digits`,
+// the result screen opened three seconds later.
 Bitis* openBitis(TestGame& t, const QString& name, const Digits& digits) {
+    const std::int64_t start = t.clock().nowMs();
     t.startGame(name);
     auto* sure = t.game().screen<Sure>(QStringLiteral("sure"));
-    sure->stopCounting();
-    Label* labels[5] = {sure->hn5(), sure->hn1(), sure->hn2(), sure->hn3(), sure->hn4()};
-    for (int i = 0; i < 5; ++i) {
-        labels[i]->setText(digits[i]);
-    }
+    TimeDigits time;
+    time.minutes = digits[0].toLongLong();
+    time.tensOfSeconds = digits[1].toLongLong();
+    time.seconds = digits[2].toLongLong();
+    time.tenths = digits[3].toLongLong();
+    time.hundredths = digits[4].toLongLong();
+    // Stopped 7 ms into the last hundredth: only whole hundredths count.
+    sure->stopCounting(start + time.toHundredths() * 10 + 7);
+    t.clock().set(start + time.toHundredths() * 10 + 3000);
     auto* bitis = qobject_cast<Bitis*>(t.game().open(QStringLiteral("bitis")));
     bitis->setUserFolder(QDir(t.folder()).filePath(QStringLiteral("user")));
     return bitis;

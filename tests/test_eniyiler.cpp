@@ -42,14 +42,10 @@ QString blockedFolder(const QString& folder) {
 // the result screen. The user folder is `userFolder`, or a fresh one in the program folder.
 Eniyiler* playToBestList(TestGame& t, const QString& name, qint64 score,
                          const QString& userFolder = QString()) {
+    const std::int64_t start = t.clock().nowMs();
     t.startGame(name);
-    auto* sure = t.game().screen<Sure>(QStringLiteral("sure"));
-    sure->stopCounting();
-    sure->hn5()->setText(QString::number(score / 6000));
-    sure->hn1()->setText(QString::number(score % 6000 / 1000));
-    sure->hn2()->setText(QString::number(score % 1000 / 100));
-    sure->hn3()->setText(QString::number(score % 100 / 10));
-    sure->hn4()->setText(QString::number(score % 10));
+    t.game().screen<Sure>(QStringLiteral("sure"))->stopCounting(start + score * 10);
+    t.clock().set(start + score * 10);
     auto* bitis = qobject_cast<Bitis*>(t.game().open(QStringLiteral("bitis")));
     bitis->setUserFolder(userFolder.isEmpty() ? QDir(t.folder()).filePath(QStringLiteral("user"))
                                               : userFolder);

@@ -41,9 +41,7 @@ private slots:
         QCOMPARE(sure->parentWidget(), t.game().find(QStringLiteral("tek")));
         QVERIFY(sure->windowFlags().testFlag(Qt::FramelessWindowHint));
         QCOMPARE(sure->geometry(), QRect(634, 0, 162, 54));
-        QVERIFY(sure->timer(2)->isEnabled() && sure->timer(3)->isEnabled() &&
-                sure->timer(4)->isEnabled());
-        QVERIFY(!sure->timer(1)->isEnabled());
+        QVERIFY(sure->isCounting());
     }
 
     void digitsFollowTheClock_data() {
@@ -67,23 +65,47 @@ private slots:
         QCOMPARE(digits(t.game().screen<Sure>(QStringLiteral("sure"))), shown);
     }
 
-    // Over ten minutes, in 10 ms steps, the five digits always add up to the elapsed hundredths.
-    void scoreEqualsElapsedHundredthsAtEveryStep() {
+    // Over ten minutes, in 10 ms steps (and across a stall: one jump of the clock), every digit
+    // and the Score read from the labels are exactly those of the elapsed hundredths.
+    void digitsAndScoreExactAtEveryStep_data() {
+        QTest::addColumn<int>("offset");  // ms from "Tamam" to the first step
+        QTest::addColumn<int>("stallAt"); // ms at which the clock jumps, or -1
+        QTest::addColumn<int>("stallMs");
+        QTest::newRow("on the hundredths") << 0 << -1 << 0;
+        QTest::newRow("7 ms off the hundredths") << 7 << -1 << 0;
+        QTest::newRow("a 300 ms stall at 59.9 s") << 3 << 59900 << 300;
+        QTest::newRow("a 61 s stall at 4 min") << 0 << 240000 << 61000;
+    }
+    void digitsAndScoreExactAtEveryStep() {
+        QFETCH(int, offset);
+        QFETCH(int, stallAt);
+        QFETCH(int, stallMs);
         TestGame t;
+        const std::int64_t start = t.clock().nowMs();
         t.startGame();
         auto* sure = t.game().screen<Sure>(QStringLiteral("sure"));
-        for (std::int64_t elapsed = 10; elapsed <= 600000; elapsed += 10) {
-            t.advance(10);
-            if (sure->shownScore() != hundredths(elapsed)) {
-                QFAIL(qPrintable(QStringLiteral("at %1 ms the stopwatch shows %2")
+        t.advance(offset);
+        for (std::int64_t step = 10; step <= 600000; step += 10) {
+            t.advance(step == stallAt ? 10 + stallMs : 10);
+            const std::int64_t elapsed = t.clock().nowMs() - start;
+            const qint64 h = hundredths(elapsed);
+            const QString expected = QStringLiteral("%1:%2%3:%4%5")
+                                         .arg(h / 6000)
+                                         .arg(h % 6000 / 1000)
+                                         .arg(h % 1000 / 100)
+                                         .arg(h % 100 / 10)
+                                         .arg(h % 10);
+            if (digits(sure) != expected || sure->shownScore() != h) {
+                QFAIL(qPrintable(QStringLiteral("at %1 ms the stopwatch shows %2, Score %3")
                                      .arg(elapsed)
-                                     .arg(digits(sure))));
+                                     .arg(digits(sure))
+                                     .arg(sure->shownScore())));
             }
         }
     }
 
-    // A stop delivered as an input event on, just before or just after a wrap of the seconds
-    // freezes exactly the elapsed hundredths: the carry can never be left behind.
+    // A stop delivered as an input event on, just before or just after a wrap of the seconds,
+    // with the clock moved on and nothing run since, freezes exactly the elapsed hundredths.
     void stopAroundAWrapKeepsTheExactTime_data() {
         QTest::addColumn<int>("stopAt");
         for (int wrap : {1000, 10000, 20000, 50000, 60000, 70000, 590000, 600000}) {
@@ -98,7 +120,7 @@ private slots:
         TestGame t;
         t.startGame();
         auto* sure = t.game().screen<Sure>(QStringLiteral("sure"));
-        // The player's stop arrives as a mouse event while ticks are overdue.
+        // The player's stop arrives as a mouse event while frames are overdue.
         QWidget stopButton;
         stopButton.resize(20, 20);
         struct StopProbe : QObject {
@@ -116,9 +138,7 @@ private slots:
         QTest::mousePress(&stopButton, Qt::LeftButton);
         QTest::mouseRelease(&stopButton, Qt::LeftButton);
         QCOMPARE(sure->shownScore(), hundredths(stopAt));
-        for (int n = 1; n <= 4; ++n) {
-            QVERIFY(!sure->timer(n)->isEnabled());
-        }
+        QVERIFY(!sure->isCounting());
         t.advance(5000);
         QCOMPARE(sure->shownScore(), hundredths(stopAt));
     }
@@ -167,6 +187,27 @@ private slots:
             QCoreApplication::processEvents();
         }
         QCOMPARE(probe.lastPainted, frozen);
+
+        // Stopped, it is not drawn again and wakes nobody: no timer of its own runs.
+        probe.paints = 0;
+        QCOMPARE(t.timers().nextDue(), std::int64_t(-1));
+        for (int step = 0; step < 100; ++step) {
+            t.advance(10);
+            QCoreApplication::processEvents();
+        }
+        QCOMPARE(probe.paints, 0);
+    }
+
+    // Hidden (covered, or the program ended), it is not brought up to date on frames.
+    void hiddenIsNotRedrawnOnFrames() {
+        TestGame t;
+        t.startGame();
+        auto* sure = t.game().screen<Sure>(QStringLiteral("sure"));
+        sure->hide();
+        const QString before = sure->findChild<Label*>(QStringLiteral("hn3"))->text();
+        t.advance(1000);
+        QCOMPARE(sure->findChild<Label*>(QStringLiteral("hn3"))->text(), before);
+        QCOMPARE(sure->hn2()->text(), QStringLiteral("1")); // read, it still holds the time
     }
 
     void xEndsTheProgramAndNoTickRunsAfter() {

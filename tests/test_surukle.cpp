@@ -74,7 +74,7 @@ private slots:
         QCOMPARE(sure->owner(), s);
         QVERIFY(sure->isVisible());
         QCOMPARE(sure->backgroundColour(), kBackground);
-        QVERIFY(sure->timer(4)->isEnabled());
+        QVERIFY(sure->isCounting());
 
         const QColor buttonFace = QApplication::palette().color(QPalette::Button);
         for (const QString& tag : kTags) {
@@ -233,9 +233,7 @@ private slots:
         QCOMPARE(s->matched(), 8);
         QCOMPARE(s->mesaj()->text(), QStringLiteral("Bravo! Tüm renkleri getirdin."));
         QCOMPARE(s->timer1()->interval(), 500);
-        for (int i = 1; i <= 4; ++i) {
-            QVERIFY(!sure->timer(i)->isEnabled());
-        }
+        QVERIFY(!sure->isCounting());
         const QStringList frozen = digits(sure);
         QVERIFY(sure->shownScore() > 0);
 
@@ -249,6 +247,36 @@ private slots:
         QVERIFY(!s->mesaj()->isVisible());
         QVERIFY(!s->timer1()->isEnabled());
         QCOMPARE(digits(sure), frozen);
+    }
+
+    // The program was busy: the clock ran on past two feedback ticks before the eighth drop came
+    // in. The stopwatch stops at the drop's own instant, and the two overdue ticks still count.
+    void eighthDropAfterAStallStopsAtItsInstantAndKeepsEveryTick() {
+        TestGame t;
+        const std::int64_t start = t.clock().nowMs();
+        Surukle* s = openSurukle(t);
+        for (int i = kTags.size() - 1; i >= 1; --i) {
+            dropOnOwnFrame(s, kTags[i]);
+        }
+        dragTo(chipOf(s, kTags[0]), centreOf(frameOf(s, kTags[1])));
+        const std::int64_t wrongAt = t.clock().nowMs();
+        t.clock().set(wrongAt + 617); // ticks due at +250 and +500 have not run
+        dropOnOwnFrame(s, kTags[0]);
+        auto* sure = t.game().screen<Sure>(QStringLiteral("sure"));
+        QVERIFY(!sure->isCounting());
+        QCOMPARE(sure->elapsedHundredths(), (wrongAt + 617 - start) / 10);
+        QCOMPARE(s->ticks(), 0);
+
+        t.advance(0);
+        QCOMPARE(s->ticks(), 2); // the overdue ticks of the 250 ms interval
+        t.advance(1499);         // then every 500 ms from the drop: +500, +1000
+        QCOMPARE(s->ticks(), 4);
+        t.advance(1);
+        QCOMPARE(s->ticks(), 5);
+        QVERIFY(t.game().find(QStringLiteral("bitis")) == nullptr);
+        t.advance(500);
+        QVERIFY(t.game().find(QStringLiteral("bitis")) != nullptr);
+        QCOMPARE(sure->shownScore(), (wrongAt + 617 - start) / 10);
     }
 
     void eighthDropWithTheTimerStopped() {

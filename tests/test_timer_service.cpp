@@ -1,5 +1,5 @@
-// Tests of the timer service: exact due times, no dropped ticks, ordering, input after overdue
-// ticks.
+// Tests of the timer service: exact due times, no dropped ticks (also across a re-arm), ordering,
+// the end.
 #include "test_game.h"
 
 #include <QTest>
@@ -20,6 +20,15 @@ private:
         QObject::connect(timer, &Timer::tick,
                          [&service, &log, name] { log.entries.emplace_back(name, service.now()); });
         return timer;
+    }
+
+    // Moves the clock a millisecond at a time to `until`, running due ticks at every step, so
+    // each tick runs (and logs the clock) exactly at its due time.
+    static void stepTo(ManualClock& clock, TimerService& service, std::int64_t until) {
+        while (clock.nowMs() < until) {
+            clock.set(clock.nowMs() + 1);
+            service.runDue();
+        }
     }
 
 private slots:
@@ -45,32 +54,48 @@ private slots:
         Timer* timer = logged(service, "t", interval, log);
         clock.set(armAt);
         timer->start();
-        // One big jump: every overdue tick still runs, each at its own due time.
+        // One big jump: every overdue tick still runs.
         clock.set(runUntil);
         service.runDue();
         QCOMPARE(int(log.entries.size()), expectedTicks);
+
+        // Run on time, each tick runs at its own due time: arm time + k × interval, no drift.
+        ManualClock steppedClock;
+        TimerService stepped(steppedClock, TimerService::Scheduling::Manual);
+        Log steppedLog;
+        Timer* steppedTimer = logged(stepped, "t", interval, steppedLog);
+        steppedClock.set(armAt);
+        steppedTimer->start();
+        stepTo(steppedClock, stepped, runUntil);
+        QCOMPARE(int(steppedLog.entries.size()), expectedTicks);
         for (int k = 0; k < expectedTicks; ++k) {
-            QCOMPARE(log.entries[k].second, std::int64_t(armAt + (k + 1) * interval));
+            QCOMPARE(steppedLog.entries[k].second, std::int64_t(armAt + (k + 1) * interval));
         }
     }
 
-    void sameInstantRunsInArmingOrder() {
+    // Overdue ticks of several timers run in order of due time; ties in the order the timers
+    // were made.
+    void overdueTicksRunInDueOrder() {
         ManualClock clock;
         TimerService service(clock, TimerService::Scheduling::Manual);
         Log log;
         Timer* late = logged(service, "late", 300, log);
         Timer* early = logged(service, "early", 100, log);
-        late->start(); // armed first: first at 300, 600
         early->start();
+        late->start();
         clock.set(600);
         service.runDue();
-        const std::vector<std::pair<QString, std::int64_t>> expected = {
-            {"early", 100}, {"early", 200}, {"late", 300}, {"early", 300},
-            {"early", 400}, {"early", 500}, {"late", 600}, {"early", 600}};
-        QCOMPARE(log.entries, expected);
+        const QStringList expected = {"early", "early", "late", "early",
+                                      "early", "early", "late", "early"};
+        QStringList order;
+        for (const auto& entry : log.entries) {
+            order << entry.first;
+        }
+        QCOMPARE(order, expected);
     }
 
-    void timerArmedInsideATickIsAlignedToItsDueTime() {
+    // A timer started inside a tick that ran late counts from when the tick ran.
+    void timerStartedInALateTickCountsFromThen() {
         ManualClock clock;
         TimerService service(clock, TimerService::Scheduling::Manual);
         Log log;
@@ -81,11 +106,14 @@ private slots:
             second->start();
         });
         first->start();
-        clock.set(5000); // the first tick ran late, at 5000, but "now" inside it was 250
+        clock.set(5000); // the first tick, due at 250, runs at 5000
         service.runDue();
-        QCOMPARE(int(log.entries.size()), 4);
-        QCOMPARE(log.entries.front().second, std::int64_t(1250));
-        QCOMPARE(log.entries.back().second, std::int64_t(4250));
+        QVERIFY(log.entries.empty());
+        QCOMPARE(service.nextDue(), std::int64_t(6000));
+        stepTo(clock, service, 8000);
+        QCOMPARE(int(log.entries.size()), 3);
+        QCOMPARE(log.entries.front().second, std::int64_t(6000));
+        QCOMPARE(log.entries.back().second, std::int64_t(8000));
     }
 
     void enablingARunningTimerChangesNothing() {
@@ -102,6 +130,33 @@ private slots:
         service.runDue();
         QCOMPARE(int(log.entries.size()), 1);
         QCOMPARE(log.entries[0].second, std::int64_t(500));
+    }
+
+    // The clock ran past three ticks of 250 ms before a new interval came: those three still run,
+    // in order, before the first tick of the new interval, due one new interval from now.
+    void newIntervalKeepsTheTicksAlreadyDue() {
+        ManualClock clock;
+        TimerService service(clock, TimerService::Scheduling::Manual);
+        Log log;
+        Timer* timer = logged(service, "t", 250, log);
+        auto* other = new Timer(service, 600, &service);
+        std::vector<int> ticksSeenByOther;
+        QObject::connect(other, &Timer::tick,
+                         [&] { ticksSeenByOther.push_back(int(log.entries.size())); });
+        timer->start();
+        other->start();
+        clock.set(800); // due: t at 250, 500, 750; other at 600
+        timer->setInterval(500);
+        QCOMPARE(timer->interval(), 500);
+        QCOMPARE(service.nextDue(), std::int64_t(250));
+        service.runDue();
+        QCOMPARE(int(log.entries.size()), 3);
+        QCOMPARE(ticksSeenByOther, std::vector<int>{2}); // between the ticks at 500 and 750
+        stepTo(clock, service, 1299);
+        QCOMPARE(int(log.entries.size()), 3);
+        stepTo(clock, service, 1300);
+        QCOMPARE(int(log.entries.size()), 4);
+        QCOMPARE(log.entries.back().second, std::int64_t(1300));
     }
 
     void newIntervalReArmsFromNowAndDisablingStopsAtOnce() {
@@ -130,7 +185,9 @@ private slots:
         QCOMPARE(log.entries.back().second, std::int64_t(5500));
     }
 
-    void overdueTicksRunBeforeTheNextInputEvent() {
+    // An input event is handled at once, with the clock as it stands: no overdue tick runs
+    // before it (the handler's own reading of the clock is the instant it came in).
+    void inputIsHandledBeforeOverdueTicks() {
         ManualClock clock;
         TimerService service(clock, TimerService::Scheduling::Manual);
         Log log;
@@ -139,6 +196,7 @@ private slots:
         QWidget widget;
         widget.resize(50, 50);
         int ticksSeenAtPress = -1;
+        std::int64_t nowAtPress = -1;
         struct PressProbe : QObject {
             std::function<void()> onPress;
             bool eventFilter(QObject*, QEvent* e) override {
@@ -148,12 +206,18 @@ private slots:
                 return false;
             }
         } probe;
-        probe.onPress = [&] { ticksSeenAtPress = int(log.entries.size()); };
+        probe.onPress = [&] {
+            ticksSeenAtPress = int(log.entries.size());
+            nowAtPress = service.now();
+        };
         widget.installEventFilter(&probe);
         clock.set(95); // nine ticks overdue, nobody ran them yet
         QTest::mousePress(&widget, Qt::LeftButton);
-        QCOMPARE(ticksSeenAtPress, 9);
+        QCOMPARE(ticksSeenAtPress, 0);
+        QCOMPARE(nowAtPress, std::int64_t(95));
         QTest::mouseRelease(&widget, Qt::LeftButton);
+        service.runDue();
+        QCOMPARE(int(log.entries.size()), 9);
     }
 
     void shutdownStopsEveryTickAndSwallowsInput() {
@@ -169,10 +233,12 @@ private slots:
         service.runDue();
         // Ticks at 10, 20, 30 ran; the end at 35 stopped everything after it.
         QCOMPARE(int(log.entries.size()), 3);
+        QCOMPARE(service.now(), std::int64_t(1000)); // time stands still from the end on
         timer->start();
         clock.set(2000);
         service.runDue();
         QCOMPARE(int(log.entries.size()), 3);
+        QCOMPARE(service.now(), std::int64_t(1000));
         QWidget widget;
         bool pressed = false;
         struct Probe : QWidget {

@@ -1,4 +1,4 @@
-// Timer service: drift-free ticks on an injectable clock, run before any later input event.
+// Timer service: drift-free ticks on an injectable clock, none ever dropped.
 #include "app/timer_service.h"
 
 #include <QCoreApplication>
@@ -28,6 +28,8 @@ bool isInputEvent(QEvent::Type type) {
     }
 }
 
+constexpr std::int64_t kLongestWaitMs = 24 * 3600 * 1000;
+
 } // namespace
 
 TimerService::TimerService(const Clock& clock, Scheduling scheduling, QObject* parent)
@@ -35,13 +37,10 @@ TimerService::TimerService(const Clock& clock, Scheduling scheduling, QObject* p
     wakeUp_.setSingleShot(true);
     wakeUp_.setTimerType(Qt::PreciseTimer);
     connect(&wakeUp_, &QTimer::timeout, this, &TimerService::runDue);
-    if (QCoreApplication::instance() != nullptr) {
-        QCoreApplication::instance()->installEventFilter(this);
-    }
 }
 
 TimerService::~TimerService() {
-    if (QCoreApplication::instance() != nullptr) {
+    if (shutDown_ && QCoreApplication::instance() != nullptr) {
         QCoreApplication::instance()->removeEventFilter(this);
     }
     // Timers that outlive the service (its own children among them) no longer reach it.
@@ -51,23 +50,16 @@ TimerService::~TimerService() {
     }
 }
 
-std::int64_t TimerService::now() const {
-    return inTick_ ? tickNow_ : clock_.nowMs();
-}
-
 std::int64_t TimerService::nextDue() const {
     Timer* next = earliestDue(INT64_MAX);
-    return next == nullptr ? -1 : next->due_;
+    return next == nullptr ? -1 : next->nextDue();
 }
 
 Timer* TimerService::earliestDue(std::int64_t limit) const {
     Timer* best = nullptr;
     for (Timer* timer : timers_) {
-        if (!timer->enabled_ || timer->due_ > limit) {
-            continue;
-        }
-        if (best == nullptr || timer->due_ < best->due_ ||
-            (timer->due_ == best->due_ && timer->sequence_ < best->sequence_)) {
+        if (timer->enabled_ && timer->nextDue() <= limit &&
+            (best == nullptr || timer->nextDue() < best->nextDue())) {
             best = timer;
         }
     }
@@ -85,33 +77,33 @@ void TimerService::runDue() {
         if (timer == nullptr) {
             break;
         }
-        tickNow_ = timer->due_;
-        timer->due_ += timer->interval_;
-        inTick_ = true;
+        timer->advance();
         emit timer->tick();
-        inTick_ = false;
     }
     running_ = false;
     reschedule();
 }
 
 void TimerService::shutdown() {
+    if (shutDown_) {
+        return;
+    }
+    shutDownAt_ = clock_.nowMs();
     shutDown_ = true;
     wakeUp_.stop();
     for (Timer* timer : timers_) {
         timer->enabled_ = false;
+        timer->overdue_.clear();
+    }
+    // Input still queued for the ended program goes nowhere.
+    if (QCoreApplication::instance() != nullptr) {
+        QCoreApplication::instance()->installEventFilter(this);
     }
 }
 
 bool TimerService::eventFilter(QObject* watched, QEvent* event) {
-    if (isInputEvent(event->type())) {
-        if (shutDown_) {
-            return true;
-        }
-        runDue();
-        if (shutDown_) {
-            return true; // a tick ended the program: the event goes nowhere
-        }
+    if (shutDown_ && isInputEvent(event->type())) {
+        return true;
     }
     return QObject::eventFilter(watched, event);
 }
@@ -124,12 +116,6 @@ void TimerService::detach(Timer* timer) {
     timers_.erase(std::remove(timers_.begin(), timers_.end(), timer), timers_.end());
 }
 
-void TimerService::arm(Timer* timer) {
-    timer->due_ = now() + timer->interval_;
-    timer->sequence_ = nextSequence_++;
-    reschedule();
-}
-
 void TimerService::reschedule() {
     if (scheduling_ != Scheduling::RealTimer || running_ || shutDown_) {
         return;
@@ -139,8 +125,8 @@ void TimerService::reschedule() {
         wakeUp_.stop();
         return;
     }
-    const std::int64_t wait = std::max<std::int64_t>(0, due - clock_.nowMs());
-    wakeUp_.start(static_cast<int>(std::min<std::int64_t>(wait, 24 * 3600 * 1000)));
+    const std::int64_t wait = std::clamp<std::int64_t>(due - clock_.nowMs(), 0, kLongestWaitMs);
+    wakeUp_.start(static_cast<int>(wait));
 }
 
 Timer::Timer(TimerService& service, int intervalMs, QObject* parent)
@@ -154,26 +140,39 @@ Timer::~Timer() {
     }
 }
 
-void Timer::setInterval(int ms) {
-    interval_ = std::max(1, ms);
-    if (enabled_ && attached_) {
-        service_.arm(this);
+void Timer::advance() {
+    if (!overdue_.empty()) {
+        overdue_.pop_front();
+    } else {
+        due_ += interval_;
     }
 }
 
-void Timer::setEnabled(bool enabled) {
-    if (!attached_ || service_.isShutDown()) {
+void Timer::setInterval(int ms) {
+    const int previous = interval_;
+    interval_ = std::max(1, ms);
+    if (!enabled_ || !attached_) {
         return;
     }
-    if (enabled == enabled_) {
+    // Ticks that fell due under the old interval and have not run yet still run, in order.
+    const std::int64_t now = service_.now();
+    for (; due_ <= now; due_ += previous) {
+        overdue_.push_back(due_);
+    }
+    due_ = now + interval_;
+    service_.reschedule();
+}
+
+void Timer::setEnabled(bool enabled) {
+    if (!attached_ || service_.isShutDown() || enabled == enabled_) {
         return;
     }
     enabled_ = enabled;
+    overdue_.clear();
     if (enabled_) {
-        service_.arm(this);
-    } else {
-        service_.reschedule();
+        due_ = service_.now() + interval_;
     }
+    service_.reschedule();
 }
 
 } // namespace tik

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QTimer>
 #include <cstdint>
+#include <deque>
 #include <vector>
 
 namespace tik {
@@ -13,10 +14,8 @@ namespace tik {
 class Timer;
 
 // Ticks fall due at arm time + k × interval. runDue() runs every due tick in order of due time
-// (ties in arming order); while a tick runs, now() is that tick's due time. The program lets a
-// precise QTimer call runDue() at the next due tick, and an application event filter calls it
-// before any input event, so an input event never overtakes an overdue tick. Tests drive a
-// manual clock and call runDue() themselves.
+// (ties in the order the timers were made). The program lets a precise QTimer call runDue() at
+// the next due tick; tests drive a manual clock and call runDue() themselves.
 class TimerService : public QObject {
     Q_OBJECT
 public:
@@ -25,17 +24,17 @@ public:
     TimerService(const Clock& clock, Scheduling scheduling, QObject* parent = nullptr);
     ~TimerService() override;
 
-    // The clock's time, or the due time of the tick being run.
-    std::int64_t now() const;
+    // The clock's time; once the service is shut down, the time it was shut down.
+    std::int64_t now() const { return shutDown_ ? shutDownAt_ : clock_.nowMs(); }
 
     // Runs every tick due at the clock's current time.
     void runDue();
 
-    // Ends all timing: no tick runs again and input events are swallowed.
+    // Ends all timing: no tick runs again, time stands still and input events are swallowed.
     void shutdown();
     bool isShutDown() const { return shutDown_; }
 
-    // The due time of the earliest armed tick, or -1 when no timer runs.
+    // The due time of the earliest tick still to run, or -1 when no timer runs.
     std::int64_t nextDue() const;
 
 protected:
@@ -45,24 +44,22 @@ private:
     friend class Timer;
     void attach(Timer* timer);
     void detach(Timer* timer);
-    void arm(Timer* timer);
     void reschedule();
     Timer* earliestDue(std::int64_t limit) const;
 
     const Clock& clock_;
     Scheduling scheduling_;
     std::vector<Timer*> timers_;
-    std::uint64_t nextSequence_ = 0;
     bool running_ = false;
-    bool inTick_ = false;
     bool shutDown_ = false;
-    std::int64_t tickNow_ = 0;
+    std::int64_t shutDownAt_ = 0;
     QTimer wakeUp_;
 };
 
 // A timer of the service: an interval in ms and an enabled flag, like a form designer's timer.
 // Enabling a stopped timer arms it (first tick one interval later); enabling a running one
-// changes nothing; a new interval on a running timer re-arms it from now.
+// changes nothing; a new interval on a running timer re-arms it from now, after the ticks
+// already due under the old interval (they still run); disabling drops what is still to come.
 class Timer : public QObject {
     Q_OBJECT
 public:
@@ -81,12 +78,17 @@ signals:
 
 private:
     friend class TimerService;
+    // The due time of this timer's next tick: an overdue one kept from before a re-arm, or due_.
+    std::int64_t nextDue() const { return overdue_.empty() ? due_ : overdue_.front(); }
+    // Takes the next tick off the schedule.
+    void advance();
+
     TimerService& service_;
     bool attached_ = true; // false once the service is gone
     int interval_;
     bool enabled_ = false;
     std::int64_t due_ = 0;
-    std::uint64_t sequence_ = 0;
+    std::deque<std::int64_t> overdue_;
 };
 
 } // namespace tik

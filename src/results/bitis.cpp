@@ -7,6 +7,7 @@
 #include "app/timer_service.h"
 #include "tasks/giris.h"
 #include "timing/sure.h"
+#include "timing/time_digits.h"
 
 #include <QLineEdit>
 
@@ -16,9 +17,6 @@ namespace {
 
 constexpr int kDelayMs = 1000;
 constexpr int kRecordAtTick = 4;
-// Hundredths in one unit of each digit of the band: tens of seconds, seconds, tenths, hundredths.
-constexpr qint64 kDigitWeights[4] = {1000, 100, 10, 1};
-constexpr qint64 kHundredthsPerMinute = 6000;
 
 const QColor kBackground(0xC0, 0xC0, 0xFF);
 const QColor kNameColour(0xFF, 0x00, 0x00);
@@ -162,10 +160,13 @@ void Bitis::loadStep() {
         mnalt_[i]->setText(mn_[i]->text());
     }
 
-    score_ = dk_->text().toLongLong() * kHundredthsPerMinute;
-    for (int i = 0; i < 4; ++i) {
-        score_ += mn_[i]->text().toLongLong() * kDigitWeights[i];
-    }
+    TimeDigits band;
+    band.minutes = dk_->text().toLongLong();
+    band.tensOfSeconds = mn_[0]->text().toLongLong();
+    band.seconds = mn_[1]->text().toLongLong();
+    band.tenths = mn_[2]->text().toLongLong();
+    band.hundredths = mn_[3]->text().toLongLong();
+    score_ = band.toHundredths();
     mxn_->setText(QString::number(score_));
 }
 

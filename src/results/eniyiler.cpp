@@ -8,6 +8,7 @@
 #include "assets/pictures.h"
 #include "results/bitis.h"
 #include "results/ranking.h"
+#include "timing/time_digits.h"
 
 #include <QPaintEvent>
 #include <QStyleOptionButton>
@@ -23,7 +24,6 @@ namespace {
 constexpr int kBlinkMs = 400;
 constexpr int kRowTop = 1440;
 constexpr int kRowPitch = 720;
-constexpr qint64 kHundredthsPerMinute = 6000;
 constexpr int kIconTwips = 480;    // the icons' own 32 pixels at the design scale
 constexpr int kOutlineTwips = 120; // the outline's 8 pixels at the design scale
 
@@ -36,16 +36,6 @@ const QColor kDigitColour(0x00, 0x00, 0xFF);
 const QColor kNoticeColour(0xC0, 0x00, 0x00);
 const QString kDash = QStringLiteral("-");
 const QString kZero = QStringLiteral("0");
-
-// The whole part of a / b: the largest whole number not above the quotient (b > 0).
-qint64 wholePart(qint64 a, qint64 b) {
-    const qint64 q = a / b;
-    return (a % b != 0 && a < 0) ? q - 1 : q;
-}
-
-qint64 readNumber(const Label* label) {
-    return label->text().toLongLong();
-}
 
 // A push button with its caption centred under its icon.
 class CaptionUnderIconButton : public Button {
@@ -220,14 +210,12 @@ void Eniyiler::ownRowTest(int record, int row) {
 }
 
 void Eniyiler::timeDecode(qint64 score, int row) {
-    hn5_[row]->setText(QString::number(wholePart(score, kHundredthsPerMinute)));
-    qint64 t = score - readNumber(hn5_[row]) * kHundredthsPerMinute;
-    hn1_[row]->setText(QString::number(wholePart(t, 1000)));
-    t -= readNumber(hn1_[row]) * 1000;
-    hn2_[row]->setText(QString::number(wholePart(t, 100)));
-    t -= readNumber(hn2_[row]) * 100;
-    hn3_[row]->setText(QString::number(wholePart(t, 10)));
-    hn4_[row]->setText(QString::number(t - readNumber(hn3_[row]) * 10));
+    const TimeDigits d = TimeDigits::fromHundredths(score);
+    hn5_[row]->setText(QString::number(d.minutes));
+    hn1_[row]->setText(QString::number(d.tensOfSeconds));
+    hn2_[row]->setText(QString::number(d.seconds));
+    hn3_[row]->setText(QString::number(d.tenths));
+    hn4_[row]->setText(QString::number(d.hundredths));
 }
 
 void Eniyiler::temizle() {

@@ -148,6 +148,8 @@ void Surukle::backgroundDoubleClicked() {
 }
 
 void Surukle::dropOn(int frameIndex, Label* chip) {
+    // The drop's own instant, before any other work: the eighth stops the stopwatch there.
+    droppedAt_ = timers().now();
     // Exact text: every letter and its case must match.
     if (tagOf(chip) == QString::fromUtf8(kColours[frameIndex].tag)) {
         chip->hide();
@@ -167,7 +169,7 @@ void Surukle::tbrk() {
     timer1_->setInterval(kCompleteFeedbackMs);
     timer1_->start();
     if (auto* sure = game().screen<Sure>(QStringLiteral("sure"))) {
-        sure->stopCounting();
+        sure->stopCounting(droppedAt_);
     }
     done_ = true;
 }

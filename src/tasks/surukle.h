@@ -4,6 +4,7 @@
 #include "app/screen.h"
 
 #include <array>
+#include <cstdint>
 
 namespace tik {
 
@@ -20,7 +21,8 @@ public:
 
     // The drop rule: `chip` dropped on target frame `frameIndex` (0 = h_sari … 7 = h_siyah).
     void dropOn(int frameIndex, Label* chip);
-    // After each correct drop: counts it; the eighth completes the task.
+    // After each correct drop: counts it; the eighth completes the task and stops the stopwatch
+    // at the instant the drop came in.
     void tbrk();
 
     int ticks() const { return ticks_; }
@@ -44,6 +46,7 @@ private:
     int ticks_ = 0;
     int matched_ = 0;
     bool done_ = false;
+    std::int64_t droppedAt_ = 0; // the clock when the latest drop came in
     Label* mesaj_ = nullptr;
     std::array<Label*, kColourCount> chips_{};
     std::array<Frame*, kColourCount> frames_{};

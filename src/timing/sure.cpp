@@ -1,39 +1,29 @@
-// Stopwatch window `sure`: counts minutes, seconds, tenths and hundredths on four timers.
+// Stopwatch window `sure`: the start and stop instants, and the five digits drawn from them.
 #include "timing/sure.h"
 
 #include "app/controls.h"
 #include "app/game.h"
 #include "app/timer_service.h"
 
-#include <QCoreApplication>
 #include <QEvent>
+#include <algorithm>
 
 namespace tik {
 
 namespace {
 
-constexpr int kCarryMs = 1000;
-constexpr int kSecondsMs = 1000;
-constexpr int kTenthsMs = 100;
-constexpr int kHundredthsMs = 10;
+constexpr std::int64_t kMsPerHundredth = 10;
 // The hundredths change 100 times a second; the eye and the screen need far fewer pictures, and
-// each picture costs a repaint and a flush to the window system.
+// each picture costs a wake-up, a repaint and a flush to the window system.
 constexpr int kFrameMs = 40;
 const QColor kBackground(0xFF, 0xFF, 0x80);
 const QColor kDigitColour(0x00, 0x00, 0xFF);
 
-int readDigit(const Label* label) {
-    return label->text().toInt();
-}
-
 void writeNumber(Label* label, qint64 value) {
-    label->setText(QString::number(value));
-}
-
-// A digit that runs 0..9 and wraps without carrying.
-void advanceWrapping(Label* label) {
-    const int value = readDigit(label);
-    writeNumber(label, value == 9 ? 0 : value + 1);
+    const QString text = QString::number(value);
+    if (label->text() != text) {
+        label->setText(text);
+    }
 }
 
 } // namespace
@@ -70,87 +60,69 @@ Sure::Sure(Game& game)
 
     stackTopToBottom({cik_, hn5_, colon2, hn1_, hn2_, hn3_, hn4_, colon1});
 
-    const int intervals[4] = {kCarryMs, kSecondsMs, kTenthsMs, kHundredthsMs};
-    for (int i = 0; i < 4; ++i) {
-        timers_[i] = new Timer(timers(), intervals[i], this);
-        timers_[i]->setObjectName(QStringLiteral("Timer%1").arg(i + 1));
-    }
-    connect(timers_[0], &Timer::tick, this, &Sure::carryTick);
-    connect(timers_[1], &Timer::tick, this, &Sure::secondsTick);
-    connect(timers_[2], &Timer::tick, this, [this] { advanceWrapping(hn3_); });
-    connect(timers_[3], &Timer::tick, this, [this] { advanceWrapping(hn4_); });
-
     frame_ = new Timer(timers(), kFrameMs, this);
-    connect(frame_, &Timer::tick, this, &Sure::drawFrame);
+    connect(frame_, &Timer::tick, this, &Sure::frameTick);
     installEventFilter(this);
 }
 
 bool Sure::eventFilter(QObject* watched, QEvent* event) {
-    if (watched != this || event->type() != QEvent::UpdateRequest || drawingFrame_) {
-        return Screen::eventFilter(watched, event);
+    if (watched == this && event->type() == QEvent::UpdateRequest) {
+        refreshDigits();
     }
-    const std::int64_t now = timers().now();
-    if (lastFrame_ < 0 || now - lastFrame_ >= kFrameMs) {
-        lastFrame_ = now;
-        return false;
-    }
-    // Too soon after the last picture: draw this one when its frame is due.
-    if (!frame_->isEnabled()) {
-        frame_->setInterval(int(kFrameMs - (now - lastFrame_)));
-        frame_->start();
-    }
-    return true;
+    return Screen::eventFilter(watched, event);
 }
 
-void Sure::drawFrame() {
-    frame_->stop();
-    lastFrame_ = timers().now();
-    drawingFrame_ = true;
-    QEvent request(QEvent::UpdateRequest);
-    QCoreApplication::sendEvent(this, &request);
-    drawingFrame_ = false;
-}
-
-Timer* Sure::timer(int number) const {
-    return timers_[number - 1];
+void Sure::frameTick() {
+    if (isVisible()) {
+        refreshDigits();
+    }
 }
 
 void Sure::loadStep() {
-    for (Label* label : {hn1_, hn2_, hn3_, hn4_, hn5_}) {
-        label->setText(QStringLiteral("0"));
-    }
-    // Timer2, Timer3 and Timer4 run from the load; Timer1 waits for the seconds to reach 9.
-    timers_[1]->start();
-    timers_[2]->start();
-    timers_[3]->start();
+    start_ = timers().now();
+    refreshDigits();
+    frame_->start();
 }
 
-void Sure::secondsTick() {
-    if (readDigit(hn2_) == 8) {
-        // Its one tick falls due with the tick that wraps the seconds 9 → 0, armed after it.
-        timers_[0]->start();
+qint64 Sure::elapsedHundredths() const {
+    if (!start_.has_value()) {
+        return 0;
     }
-    advanceWrapping(hn2_);
+    const std::int64_t end = stop_.value_or(timers().now());
+    return (end - *start_) / kMsPerHundredth;
 }
 
-void Sure::carryTick() {
-    writeNumber(hn1_, readDigit(hn1_) + 1);
-    if (readDigit(hn1_) == 6) {
-        writeNumber(hn1_, 0);
-        writeNumber(hn5_, hn5_->text().toLongLong() + 1);
-    }
-    timers_[0]->stop();
+void Sure::refreshDigits() const {
+    const TimeDigits d = digits();
+    writeNumber(hn1_, d.tensOfSeconds);
+    writeNumber(hn2_, d.seconds);
+    writeNumber(hn3_, d.tenths);
+    writeNumber(hn4_, d.hundredths);
+    writeNumber(hn5_, d.minutes);
 }
 
 void Sure::stopCounting() {
-    for (Timer* timer : timers_) {
-        timer->stop();
+    stopCounting(timers().now());
+}
+
+void Sure::stopCounting(std::int64_t at) {
+    if (!isCounting()) {
+        return;
     }
+    stop_ = std::max(at, *start_);
+    frame_->stop();
+    refreshDigits();
 }
 
 qint64 Sure::shownScore() const {
-    return readDigit(hn4_) + readDigit(hn3_) * 10 + readDigit(hn2_) * 100 + readDigit(hn1_) * 1000 +
-           hn5_->text().toLongLong() * 6000;
+    refreshDigits();
+    TimeDigits shown;
+    shown.minutes = hn5_->text().toLongLong();
+    shown.tensOfSeconds = hn1_->text().toLongLong();
+    shown.seconds = hn2_->text().toLongLong();
+    shown.tenths = hn3_->text().toLongLong();
+    shown.hundredths = hn4_->text().toLongLong();
+    return shown.toHundredths();
 }
 
 } // namespace tik

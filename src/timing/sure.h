@@ -1,9 +1,13 @@
-// Stopwatch window `sure`: five digit labels driven by four timers, and the "X" exit.
+// Stopwatch window `sure`: the time from its load to its stop, shown in five digits, and the "X"
+// exit.
 #pragma once
 
 #include "app/screen.h"
 
+#include "timing/time_digits.h"
+
 #include <cstdint>
+#include <optional>
 
 namespace tik {
 
@@ -16,25 +20,37 @@ class Sure : public Screen {
 public:
     explicit Sure(Game& game);
 
-    // Stops the stopwatch: disables Timer1, Timer2, Timer3 and Timer4, in that order.
+    // Stops the stopwatch now, or at `at` (a time of the timer service's clock, not before the
+    // start): the digits stand still from then on. Only the first stop counts.
     void stopCounting();
+    void stopCounting(std::int64_t at);
+    bool isCounting() const { return start_.has_value() && !stop_.has_value(); }
+
+    // The time from the load to the stop (or to now), in whole hundredths of a second.
+    qint64 elapsedHundredths() const;
+    // The same, split into the five digits hn5, hn1, hn2, hn3, hn4.
+    TimeDigits digits() const { return TimeDigits::fromHundredths(elapsedHundredths()); }
 
     // The time shown, in hundredths: hn4 + hn3×10 + hn2×100 + hn1×1000 + hn5×6000.
     qint64 shownScore() const;
 
-    Label* hn1() const { return hn1_; }
-    Label* hn2() const { return hn2_; }
-    Label* hn3() const { return hn3_; }
-    Label* hn4() const { return hn4_; }
-    Label* hn5() const { return hn5_; }
-    Timer* timer(int number) const; // 1..4
+    // The digit labels, brought up to the time first: read through these they always hold it.
+    Label* hn1() const { return refreshed(hn1_); }
+    Label* hn2() const { return refreshed(hn2_); }
+    Label* hn3() const { return refreshed(hn3_); }
+    Label* hn4() const { return refreshed(hn4_); }
+    Label* hn5() const { return refreshed(hn5_); }
 
 protected:
     void loadStep() override;
 
 private:
-    void secondsTick();
-    void carryTick();
+    // Writes the current digits into the five labels (only those that change).
+    void refreshDigits() const;
+    Label* refreshed(Label* label) const {
+        refreshDigits();
+        return label;
+    }
 
     Label* hn1_ = nullptr;
     Label* hn2_ = nullptr;
@@ -42,14 +58,14 @@ private:
     Label* hn4_ = nullptr;
     Label* hn5_ = nullptr;
     Button* cik_ = nullptr;
-    Timer* timers_[4] = {};
+    std::optional<std::int64_t> start_;
+    std::optional<std::int64_t> stop_;
+    // Brings the digits up to the time once a frame while they count and are on screen.
     Timer* frame_ = nullptr;
-    std::int64_t lastFrame_ = -1;
-    bool drawingFrame_ = false;
 
-    // The digits count on every tick; the window is drawn at most once a frame.
+    // Every picture of the window shows the time it is drawn at.
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void drawFrame();
+    void frameTick();
 };
 
 } // namespace tik
