@@ -152,7 +152,8 @@ private slots:
         QCOMPARE(sure->hn5()->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
     }
 
-    // The window is drawn at most once per 40 ms frame, and the frozen time is always drawn.
+    // The window is drawn at most once a frame (40 ms or more), and the frozen time is always
+    // drawn.
     void drawsAtMostOneFramePer40msAndAlwaysTheLastDigits() {
         TestGame t;
         t.startGame();
@@ -177,7 +178,9 @@ private slots:
             t.advance(10);
             QCoreApplication::processEvents();
         }
-        QVERIFY2(probe.paints >= 20 && probe.paints <= 26,
+        // One second: one picture a frame, and never more.
+        constexpr int frames = 1000 / Sure::kFrameMs;
+        QVERIFY2(probe.paints >= frames - 2 && probe.paints <= frames + 1,
                  qPrintable(QString::number(probe.paints)));
         t.advance(3);
         sure->stopCounting();

@@ -13,9 +13,7 @@ namespace tik {
 namespace {
 
 constexpr std::int64_t kMsPerHundredth = 10;
-// The hundredths change 100 times a second; the eye and the screen need far fewer pictures, and
-// each picture costs a wake-up, a repaint and a flush to the window system.
-constexpr int kFrameMs = 40;
+static_assert(Sure::kFrameMs >= 40, "at most one picture per 40 ms");
 const QColor kBackground(0xFF, 0xFF, 0x80);
 const QColor kDigitColour(0x00, 0x00, 0xFF);
 

@@ -18,6 +18,13 @@ class Timer;
 class Sure : public Screen {
     Q_OBJECT
 public:
+    // The digits are brought up to the time (and so drawn) once a frame while the stopwatch counts
+    // and is on screen. The hundredths change 100 times a second, but no eye reads them at that
+    // rate, and on X11 every picture costs two wake-ups (the frame, and the round trip the
+    // backing store makes before painting over its last flush): 80 ms keeps them near 25 a
+    // second.
+    static constexpr int kFrameMs = 80;
+
     explicit Sure(Game& game);
 
     // Stops the stopwatch now, or at `at` (a time of the timer service's clock, not before the
