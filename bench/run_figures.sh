@@ -3,7 +3,9 @@
 #
 # Usage: bench/run_figures.sh
 # Environment: BUILD (default build-perf beside this folder), RUNS (start-up runs per program,
-# default 11), CPU_RUNS (default 5), CPU_SECONDS (default 10).
+# default 11), CPU_RUNS (default 5), CPU_SECONDS (default 10), BEFORE (optional: the source tree
+# of an earlier version, e.g. a second git worktree; its game is built in BEFORE/build-perf and
+# measured in the same run, and the table shows both side by side).
 # Needs: Xvfb openbox xdotool xwininfo /usr/bin/time python3 (packages xvfb openbox xdotool
 # x11-utils time python3). Builds the Release tree with the benchmarks if needed.
 #
@@ -12,6 +14,8 @@
 #     the first task screen runs with the stopwatch counting: utime + stime from /proc/<pid>/stat,
 #     from the moment the stopwatch window is mapped; median of CPU_RUNS runs. The same for a
 #     bare Qt label redrawn every 10 ms (bench_bare_window --counter) as the floor to compare with.
+#     Wake-ups: the voluntary context switches of the main thread (/proc/<pid>/task/<pid>/status)
+#     over the same seconds, per second; and the same on the entry screen, before "Tamam".
 #  2. Start-up: from process start until the screen pixel at 5,5 turns the entry screen's
 #     #C0C0FF (window mapped and drawn), polled every 5 ms with XGetImage; the same for a bare Qt
 #     window of that colour (bench_bare_window). Median of RUNS runs each, taken alternately.
@@ -63,6 +67,14 @@ cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTIK_BENCH=ON 
     >/dev/null
 cmake --build "$BUILD" -j"$(nproc)" --target tikmaraton bench_bare_window bench_best_list >/dev/null
 GAME=$BUILD/tikmaraton
+GAME_BEFORE=""
+if [[ -n "${BEFORE:-}" ]]; then
+    log "building $BEFORE/build-perf (the earlier version, Release)"
+    cmake -S "$BEFORE" -B "$BEFORE/build-perf" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTIK_BENCH=ON \
+        -DTIK_TESTS=OFF >/dev/null
+    cmake --build "$BEFORE/build-perf" -j"$(nproc)" --target tikmaraton >/dev/null
+    GAME_BEFORE=$BEFORE/build-perf/tikmaraton
+fi
 BARE=$BUILD/bench/bench_bare_window
 BEST=$BUILD/bench/bench_best_list
 
@@ -150,10 +162,11 @@ start_x() {
 # Every program runs from its own fresh folder (its score files would land beside it) with
 # the same plain Qt environment.
 PROGRAM_DIR=$WORK/program
+# prepare_program_folder [GAME_BINARY]
 prepare_program_folder() {
     rm -rf "$PROGRAM_DIR"
     mkdir -p "$PROGRAM_DIR"
-    cp "$GAME" "$PROGRAM_DIR/tikmaraton"
+    cp "${1:-$GAME}" "$PROGRAM_DIR/tikmaraton"
 }
 mkdir -p "$WORK/runtime"
 chmod 700 "$WORK/runtime"
@@ -213,42 +226,73 @@ cpu_ticks() {
     echo $((fields[11] + fields[12]))
 }
 
+# Voluntary context switches of a process's main thread: each is a wake-up from a sleep.
+wakeups() {
+    awk '/^voluntary_ctxt_switches:/ { print $2 }' "/proc/$1/task/$1/status" ||
+        die "process $1 has gone"
+}
+
 # ---- 1. CPU with the stopwatch counting ------------------------------------------------------
-# "GAME XVFB": percent of one core used by APP_PID and by the X server over CPU_SECONDS.
+# "GAME XVFB WAKEUPS": percent of one core used by APP_PID and by the X server over CPU_SECONDS,
+# and the wake-ups of APP_PID's main thread a second.
 cpu_sample() {
-    local hz t0 t1 g0 g1 x0 x1
+    local hz t0 t1 g0 g1 x0 x1 w0 w1
     hz=$(getconf CLK_TCK)
     t0=$(date +%s%N)
     g0=$(cpu_ticks "$APP_PID")
     x0=$(cpu_ticks "$XVFB_PID")
+    w0=$(wakeups "$APP_PID")
     sleep "$CPU_SECONDS"
     g1=$(cpu_ticks "$APP_PID")
     x1=$(cpu_ticks "$XVFB_PID")
+    w1=$(wakeups "$APP_PID")
     t1=$(date +%s%N)
-    awk -v g=$((g1 - g0)) -v x=$((x1 - x0)) -v hz="$hz" -v ns=$((t1 - t0)) \
-        'BEGIN { s = ns / 1e9; printf "%.1f %.1f\n", 100 * g / hz / s, 100 * x / hz / s }'
+    awk -v g=$((g1 - g0)) -v x=$((x1 - x0)) -v w=$((w1 - w0)) -v hz="$hz" -v ns=$((t1 - t0)) \
+        'BEGIN { s = ns / 1e9; printf "%.1f %.1f %.1f\n", 100 * g / hz / s, 100 * x / hz / s, w / s }'
 }
 
 # median_of VALUES...
 median_of() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 range_of() { printf '%s\n' "$@" | sort -n | awk 'NR == 1 { lo = $1 } { hi = $1 } END { print lo "–" hi }'; }
 
-# The game: name typed, Tamam clicked, measured from the moment the stopwatch window is mapped.
-# The reference: bench_bare_window --counter, a bare Qt label redrawn every 10 ms.
+# measure_cpu GAME_BINARY PREFIX: the game with the stopwatch counting (name typed, Tamam
+# clicked, measured from the moment the stopwatch window is mapped) and the game on its entry
+# screen. Sets PREFIX_CPU, PREFIX_CPU_RANGE, PREFIX_XVFB, PREFIX_WAKE (wake-ups a second with the
+# stopwatch on screen), PREFIX_WAKE_RANGE, PREFIX_IDLE (on the entry screen), PREFIX_IDLE_RANGE.
 measure_cpu() {
-    local run sample game=() xvfb=() ref=() refx=()
+    local binary=$1 prefix=$2 run sample game=() xvfb=() wake=() idle=()
     for ((run = 1; run <= CPU_RUNS; run++)); do
-        prepare_program_folder
+        prepare_program_folder "$binary"
         (cd "$WORK" && exec "$PROGRAM_DIR/tikmaraton") >"$WORK/cpu.log" 2>&1 &
         APP_PID=$!
+        wait_for 60 "the entry screen" entry_screen_shown
+        wait_for 10 "the entry screen to take the keyboard focus" entry_screen_focused
+        read -r -a sample <<<"$(cpu_sample)"
+        idle+=("${sample[2]}")
+        log "run $run ($prefix): entry screen ${sample[0]} %, ${sample[2]} wake-ups/s"
         play_to_stopwatch
         read -r -a sample <<<"$(cpu_sample)"
         stopwatch_shown || die "the stopwatch window went away during the CPU measurement"
         stop_process "$APP_PID"
+        APP_PID=""
         game+=("${sample[0]}")
         xvfb+=("${sample[1]}")
-        log "run $run: tikmaraton ${sample[0]} %, Xvfb ${sample[1]} %"
+        wake+=("${sample[2]}")
+        log "run $run ($prefix): tikmaraton ${sample[0]} %, Xvfb ${sample[1]} %, ${sample[2]} wake-ups/s"
+    done
+    printf -v "${prefix}_CPU" '%s' "$(median_of "${game[@]}")"
+    printf -v "${prefix}_CPU_RANGE" '%s' "$(range_of "${game[@]}")"
+    printf -v "${prefix}_XVFB" '%s' "$(median_of "${xvfb[@]}")"
+    printf -v "${prefix}_WAKE" '%s' "$(median_of "${wake[@]}")"
+    printf -v "${prefix}_WAKE_RANGE" '%s' "$(range_of "${wake[@]}")"
+    printf -v "${prefix}_IDLE" '%s' "$(median_of "${idle[@]}")"
+    printf -v "${prefix}_IDLE_RANGE" '%s' "$(range_of "${idle[@]}")"
+}
 
+# The reference: bench_bare_window --counter, a bare Qt label redrawn every 10 ms.
+measure_reference() {
+    local run sample ref=() refx=() refw=()
+    for ((run = 1; run <= CPU_RUNS; run++)); do
         (cd "$WORK" && exec "$BARE" --counter) >"$WORK/counter.log" 2>&1 &
         APP_PID=$!
         wait_for 30 "the counter window of bench_bare_window" stopwatch_shown
@@ -257,23 +301,26 @@ measure_cpu() {
         APP_PID=""
         ref+=("${sample[0]}")
         refx+=("${sample[1]}")
-        log "run $run: bare 100 Hz label ${sample[0]} %, Xvfb ${sample[1]} %"
+        refw+=("${sample[2]}")
+        log "run $run: bare 100 Hz label ${sample[0]} %, Xvfb ${sample[1]} %, ${sample[2]} wake-ups/s"
     done
-    CPU_GAME=$(median_of "${game[@]}")
-    CPU_GAME_RANGE=$(range_of "${game[@]}")
-    CPU_XVFB=$(median_of "${xvfb[@]}")
     CPU_REF=$(median_of "${ref[@]}")
     CPU_REF_RANGE=$(range_of "${ref[@]}")
     CPU_REF_XVFB=$(median_of "${refx[@]}")
+    CPU_REF_WAKE=$(median_of "${refw[@]}")
 }
 
 # ---- 2. start-up ----------------------------------------------------------------------------
 # Starts each program RUNS times, alternately, and prints "name median min max" (ms) per
 # program. Polls the screen pixel with XGetImage (libX11 through ctypes) every 5 ms.
 measure_startup() {
+    local programs=("bare=$BARE" "game=$PROGRAM_DIR/tikmaraton")
     prepare_program_folder
-    (cd "$WORK" && python3 - "$RUNS" "$PROBE_X" "$PROBE_Y" "$ENTRY_COLOUR" \
-        "bare=$BARE" "game=$PROGRAM_DIR/tikmaraton") <<'PY'
+    if [[ -n "$GAME_BEFORE" ]]; then
+        cp "$GAME_BEFORE" "$PROGRAM_DIR/tikmaraton-before"
+        programs+=("before=$PROGRAM_DIR/tikmaraton-before")
+    fi
+    (cd "$WORK" && python3 - "$RUNS" "$PROBE_X" "$PROBE_Y" "$ENTRY_COLOUR" "${programs[@]}") <<'PY'
 import ctypes, os, signal, statistics, subprocess, sys, time
 
 runs, px, py, colour = int(sys.argv[1]), int(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4], 16)
@@ -361,8 +408,10 @@ wait_outer_exit() {
     APP_PID=""
 }
 
+# measure_memory GAME_BINARY PREFIX: sets PREFIX_RSS; the bare window's RSS_BARE once.
 measure_memory() {
-    prepare_program_folder
+    local binary=$1 prefix=$2
+    prepare_program_folder "$binary"
     (cd "$WORK" && exec /usr/bin/time -v -o "$WORK/time-game.txt" \
         "$PROGRAM_DIR/tikmaraton") >"$WORK/memory.log" 2>&1 &
     OUTER_PID=$!
@@ -374,7 +423,9 @@ measure_memory() {
     wait_outer_exit "tikmaraton (after clicking the stopwatch's X)"
     grep -q 'Exit status: 0' "$WORK/time-game.txt" ||
         die "tikmaraton did not end normally: $(grep -E 'Exit status|signal' "$WORK/time-game.txt")"
-    RSS_GAME=$(max_rss_mb "$WORK/time-game.txt")
+    printf -v "${prefix}_RSS" '%s' "$(max_rss_mb "$WORK/time-game.txt")"
+    log "max RSS ($prefix): tikmaraton $(max_rss_mb "$WORK/time-game.txt") MB"
+    [[ -z "${RSS_BARE:-}" ]] || return 0
 
     (cd "$WORK" && exec /usr/bin/time -v -o "$WORK/time-bare.txt" "$BARE") \
         >"$WORK/bare.log" 2>&1 &
@@ -385,7 +436,7 @@ measure_memory() {
     kill "$APP_PID"
     wait_outer_exit "bench_bare_window"
     RSS_BARE=$(max_rss_mb "$WORK/time-bare.txt")
-    log "max RSS: tikmaraton $RSS_GAME MB, bare window $RSS_BARE MB"
+    log "max RSS: bare window $RSS_BARE MB"
 }
 
 # ---- run ------------------------------------------------------------------------------------
@@ -401,8 +452,13 @@ read -r _ BEST_100K_KB BEST_100K_READ BEST_100K_RANK BEST_100K_TOTAL \
 
 start_x
 
-log "CPU: $CPU_RUNS × ${CPU_SECONDS}s with the stopwatch counting"
-measure_cpu
+if [[ -n "$GAME_BEFORE" ]]; then
+    log "CPU and wake-ups of the earlier version: $CPU_RUNS × ${CPU_SECONDS}s each"
+    measure_cpu "$GAME_BEFORE" BEFORE
+fi
+log "CPU and wake-ups: $CPU_RUNS × ${CPU_SECONDS}s each"
+measure_cpu "$GAME" AFTER
+measure_reference
 
 log "start-up: $RUNS runs of each program"
 STARTUP=$(measure_startup) || die "start-up measurement failed"
@@ -412,21 +468,37 @@ UP_RATIO=$(awk -v g="$UP_GAME" -v b="$UP_BARE" 'BEGIN { printf "%.2f", g / b }')
 log "start-up medians: tikmaraton $UP_GAME ms, bare window $UP_BARE ms (× $UP_RATIO)"
 
 log "peak memory"
-measure_memory
+[[ -z "$GAME_BEFORE" ]] || measure_memory "$GAME_BEFORE" BEFORE
+measure_memory "$GAME" AFTER
 
 LOAD_AFTER=$(load_1min)
 
 met() { awk -v v="$1" -v limit="$2" 'BEGIN { print (v <= limit) ? "yes" : "**no**" }'; }
 
+# Cells of the earlier version, or a dash.
+if [[ -n "$GAME_BEFORE" ]]; then
+    read -r _ UP_BEFORE UP_BEFORE_MIN UP_BEFORE_MAX <<<"$(awk '$1 == "before"' <<<"$STARTUP")"
+    UP_BEFORE_RATIO=$(awk -v g="$UP_BEFORE" -v b="$UP_BARE" 'BEGIN { printf "%.2f", g / b }')
+    B_CPU="${BEFORE_CPU} % (${BEFORE_CPU_RANGE}); Xvfb ${BEFORE_XVFB} %"
+    B_WAKE="${BEFORE_WAKE} (${BEFORE_WAKE_RANGE})"
+    B_IDLE="${BEFORE_IDLE} (${BEFORE_IDLE_RANGE})"
+    B_UP="${UP_BEFORE} ms (${UP_BEFORE_MIN}–${UP_BEFORE_MAX}); × ${UP_BEFORE_RATIO}"
+    B_RSS="${BEFORE_RSS} MB"
+else
+    B_CPU="—" B_WAKE="—" B_IDLE="—" B_UP="—" B_RSS="—"
+fi
+
 cat <<EOF
-| Figure | Target | Measured | Met | Rerun |
-|---|---|---|---|---|
-| CPU, task screen with the stopwatch counting (median of $CPU_RUNS × $CPU_SECONDS s) | ≤ 3 % of one core | tikmaraton **${CPU_GAME} %** (${CPU_GAME_RANGE}); Xvfb (drawing) ${CPU_XVFB} % | $(met "$CPU_GAME" 3) | \`bench/run_figures.sh\` |
-| CPU, reference: bare Qt label redrawn every 10 ms (same method) | — | bench_bare_window --counter ${CPU_REF} % (${CPU_REF_RANGE}); Xvfb ${CPU_REF_XVFB} % | — | \`bench/run_figures.sh\` |
-| Start-up to the entry screen drawn (median of $RUNS) | ≤ 1.5 × bare window | tikmaraton **${UP_GAME} ms** (${UP_GAME_MIN}–${UP_GAME_MAX}); bare Qt window ${UP_BARE} ms (${UP_BARE_MIN}–${UP_BARE_MAX}); **× ${UP_RATIO}** | $(met "$UP_RATIO" 1.5) | \`RUNS=$RUNS bench/run_figures.sh\` |
-| Peak memory (max RSS), whole run | — | tikmaraton **${RSS_GAME} MB**; bare Qt window ${RSS_BARE} MB | — | \`bench/run_figures.sh\` |
-| Best list, 2,000 records (${BEST_2K_KB} KB) | — | read + parse ${BEST_2K_READ} ms, rank ${BEST_2K_RANK} ms, total **${BEST_2K_TOTAL} ms** | — | \`build-perf/bench/bench_best_list\` |
-| Best list, 100,000 records (${BEST_100K_KB} KB) | — | read + parse ${BEST_100K_READ} ms, rank ${BEST_100K_RANK} ms, total **${BEST_100K_TOTAL} ms** | — | \`build-perf/bench/bench_best_list\` |
+| Figure | Target | Before | After | Met | Rerun |
+|---|---|---|---|---|---|
+| CPU, task screen with the stopwatch counting (median of $CPU_RUNS × $CPU_SECONDS s) | ≤ 1.0 % of one core | ${B_CPU} | tikmaraton **${AFTER_CPU} %** (${AFTER_CPU_RANGE}); Xvfb (drawing) ${AFTER_XVFB} % | $(met "$AFTER_CPU" 1.0) | \`bench/run_figures.sh\` |
+| Wake-ups of the main thread a second, stopwatch on screen (same runs) | ≤ 30 | ${B_WAKE} | **${AFTER_WAKE}** (${AFTER_WAKE_RANGE}) | $(met "$AFTER_WAKE" 30) | \`bench/run_figures.sh\` |
+| Wake-ups of the main thread a second, entry screen ($CPU_RUNS × $CPU_SECONDS s) | ≤ 5 | ${B_IDLE} | **${AFTER_IDLE}** (${AFTER_IDLE_RANGE}) | $(met "$AFTER_IDLE" 5) | \`bench/run_figures.sh\` |
+| CPU, reference: bare Qt label redrawn every 10 ms (same method) | — | — | bench_bare_window --counter ${CPU_REF} % (${CPU_REF_RANGE}); Xvfb ${CPU_REF_XVFB} %; ${CPU_REF_WAKE} wake-ups/s | — | \`bench/run_figures.sh\` |
+| Start-up to the entry screen drawn (median of $RUNS) | ≤ 1.5 × bare window | ${B_UP} | tikmaraton **${UP_GAME} ms** (${UP_GAME_MIN}–${UP_GAME_MAX}); bare Qt window ${UP_BARE} ms (${UP_BARE_MIN}–${UP_BARE_MAX}); **× ${UP_RATIO}** | $(met "$UP_RATIO" 1.5) | \`RUNS=$RUNS bench/run_figures.sh\` |
+| Peak memory (max RSS), whole run | — | ${B_RSS} | tikmaraton **${AFTER_RSS} MB**; bare Qt window ${RSS_BARE} MB | — | \`bench/run_figures.sh\` |
+| Best list, 2,000 records (${BEST_2K_KB} KB) | — | — | read + parse ${BEST_2K_READ} ms, rank ${BEST_2K_RANK} ms, total **${BEST_2K_TOTAL} ms** | — | \`build-perf/bench/bench_best_list\` |
+| Best list, 100,000 records (${BEST_100K_KB} KB) | — | — | read + parse ${BEST_100K_READ} ms, rank ${BEST_100K_RANK} ms, total **${BEST_100K_TOTAL} ms** | — | \`build-perf/bench/bench_best_list\` |
 
 $(date '+%Y-%m-%d %H:%M') · $(nproc) cores, $(awk -F': ' '/model name/ { print $2; exit }' /proc/cpuinfo) · Release build · load average (1 min) $LOAD_BEFORE before, $LOAD_AFTER after
 EOF
