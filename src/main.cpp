@@ -20,9 +20,7 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "%s\n", qPrintable(platform.problem));
         return 2;
     }
-    if (!platform.platform.isEmpty()) {
-        qputenv("QT_QPA_PLATFORM", platform.platform);
-    }
+    tik::applyPlatformChoice(platform);
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("tikmaraton"));
