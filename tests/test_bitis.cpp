@@ -27,6 +27,8 @@ Bitis* openBitis(TestGame& t, const QString& name, const Digits& digits) {
     for (int i = 0; i < 5; ++i) {
         labels[i]->setText(digits[i]);
     }
+    // What the colour task's last drop keeps for the run.
+    t.game().run().time = sure->shownScore();
     auto* bitis = qobject_cast<Bitis*>(t.game().open(QStringLiteral("bitis")));
     bitis->setUserFolder(QDir(t.folder()).filePath(QStringLiteral("user")));
     return bitis;

@@ -50,6 +50,8 @@ Eniyiler* playToBestList(TestGame& t, const QString& name, qint64 score,
     sure->hn2()->setText(QString::number(score % 1000 / 100));
     sure->hn3()->setText(QString::number(score % 100 / 10));
     sure->hn4()->setText(QString::number(score % 10));
+    // What the colour task's last drop keeps for the run.
+    t.game().run().time = sure->shownScore();
     auto* bitis = qobject_cast<Bitis*>(t.game().open(QStringLiteral("bitis")));
     bitis->setUserFolder(userFolder.isEmpty() ? QDir(t.folder()).filePath(QStringLiteral("user"))
                                               : userFolder);

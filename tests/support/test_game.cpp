@@ -2,6 +2,8 @@
 #include "test_game.h"
 
 #include "app/screen.h"
+#include "app/stage.h"
+#include "program/screens.h"
 
 #include <QAbstractButton>
 #include <QLineEdit>
@@ -34,7 +36,8 @@ TestGame::TestGame(QSize screen) {
     }();
     Q_UNUSED(installed);
     timers_ = std::make_unique<TimerService>(clock_, TimerService::Scheduling::Manual);
-    game_ = std::make_unique<Game>(*timers_, Geometry::forScreen(screen));
+    game_ = std::make_unique<Game>(*timers_, createScreen);
+    game_->stage().setWindowedSize(screen);
     game_->setQuitHandler([this] { ++quitCalls_; });
     game_->setProgramFolder(dir_.path());
     game_->setMessageBoxRunner([this](QMessageBox& box) {
@@ -80,6 +83,12 @@ void doubleClickOn(QWidget* widget, QPoint at) {
     if (widget->isVisible()) {
         QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, point);
     }
+}
+
+Screen* layerBeneath(const Screen* layer) {
+    const QList<Screen*> layers = layer->game().stage().layers();
+    const qsizetype at = layers.indexOf(layer);
+    return at > 0 ? layers[at - 1] : nullptr;
 }
 
 void doubleClickAtTwips(Screen* screen, int x, int y) {

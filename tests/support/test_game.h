@@ -4,6 +4,7 @@
 #include "app/clock.h"
 #include "app/game.h"
 #include "app/geometry.h"
+#include "app/stage.h"
 #include "app/timer_service.h"
 
 #include <QString>
@@ -77,6 +78,8 @@ private:
 void clickOn(QWidget* widget, Qt::MouseButton button = Qt::LeftButton);
 // Double-clicks it: press, release, double-click press, release, as a real mouse delivers it.
 void doubleClickOn(QWidget* widget, QPoint at = QPoint(-1, -1));
+// The layer directly beneath `layer` on the stage, or null when it is the lowest.
+Screen* layerBeneath(const Screen* layer);
 // Double-clicks a screen at a point given in design twips (from its design origin).
 void doubleClickAtTwips(Screen* screen, int x, int y);
 
