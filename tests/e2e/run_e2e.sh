@@ -184,6 +184,17 @@ open_entry_screen() {
     FRONT=""
     expect_screen giris "$GIRIS_BG" bare_is giris "$GIRIS_BG"
     wait_for 10 "the game's window to have the keyboard focus" has_focus "$GAME_WINDOW"
+    [[ -n "${DBUS_SESSION_BUS_ADDRESS:-}" ]] || expect_no_bus_launched
+}
+
+# Without a session bus the game starts none (dbus-launch --autolaunch would make it wait).
+expect_no_bus_launched() {
+    local pid
+    for pid in $(pgrep -x dbus-launch || true); do
+        tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qx "DISPLAY=$DISPLAY" &&
+            fail "a session bus was launched for the game (dbus-launch, pid $pid)"
+    done
+    log "no session bus launched"
 }
 
 # enter_name NAME: types the name and presses "Tamam"; notes the time right before the click.
@@ -320,9 +331,10 @@ finish_game() {
     expect_screen bitis "$BITIS_BG" bare_is bitis "$BITIS_BG"
     local at
     read -r -a at <<<"$(bare_point sure "" "")"
-    ! shot_control_has_colour "$LAST_SHOT" sure hn4 "$STOPWATCH_DIGITS" &&
-        shot_pixel_is "$LAST_SHOT" "${at[@]}" "$BITIS_BG" ||
+    if shot_control_has_colour "$LAST_SHOT" sure hn4 "$STOPWATCH_DIGITS" ||
+        ! shot_pixel_is "$LAST_SHOT" "${at[@]}" "$BITIS_BG"; then
         fail "bitis: the stopwatch shows above the result screen (see $LAST_SHOT)"
+    fi
     log "bitis: the result screen covers the stopwatch"
     expect_screen eniyiler "$ENIYILER_BG" bare_is eniyiler "$ENIYILER_BG"
     stopwatch_hidden || fail "eniyiler: the stopwatch shows above the best list"

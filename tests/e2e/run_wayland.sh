@@ -9,6 +9,7 @@
 # the requests it sends and the events it receives, one a line. The program chooses the
 # platform itself: QT_QPA_PLATFORM is unset, and DISPLAY names an X server that does not exist,
 # as in a Wayland session whose XWayland has gone, so the game can only show itself natively.
+# shellcheck disable=SC2031 # the environments of weston and the program are their own
 set -euo pipefail
 
 if (($# != 2)); then
