@@ -119,6 +119,8 @@ private slots:
     void gameIsListedWhereverItCouldBeWritten_data();
     void gameIsListedWhereverItCouldBeWritten();
     void cikisEndsTheProgram();
+    void namesAreShownWhole_data();
+    void namesAreShownWhole();
 };
 
 void TestEniyiler::firstGameEver() {
@@ -319,6 +321,41 @@ void TestEniyiler::cikisEndsTheProgram() {
     QVERIFY(t.ended());
     t.advance(2000);
     QCOMPARE(e->ticks(), 0);
+}
+
+void TestEniyiler::namesAreShownWhole_data() {
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QString>("name");
+    for (const QString& name : widestNames()) {
+        QTest::addRow("800x600 %s", qPrintable(name)) << QSize(800, 600) << name;
+        QTest::addRow("1920x1080 %s", qPrintable(name)) << QSize(1920, 1080) << name;
+    }
+}
+
+// Every name cell shows its name whole, on one line, at the design's font or smaller; after a
+// page change and a resize as well.
+void TestEniyiler::namesAreShownWhole() {
+    QFETCH(QSize, size);
+    QFETCH(QString, name);
+    TestGame t(size);
+    writeScoreFile(t.folder(), earlierGames());
+    Eniyiler* e = playToBestList(t, name, 50);
+    const double namePoints = 24;
+    auto check = [&] {
+        for (int row = 0; row < Eniyiler::kRows; ++row) {
+            const QString why = notShownWhole(rowLabel(e, "Label2", row),
+                                              t.game().geometry().fontPixels(namePoints));
+            QVERIFY2(why.isEmpty(), qPrintable(QStringLiteral("row %1: %2").arg(row).arg(why)));
+        }
+    };
+    QCOMPARE(rowLabel(e, "Label2", 0)->text(), name);
+    check();
+    clickOn(button(e, "alt"));
+    check();
+    clickOn(button(e, "ust"));
+    QCOMPARE(rowLabel(e, "Label2", 0)->text(), name);
+    t.game().stage().setWindowedSize(size == QSize(800, 600) ? QSize(1920, 1080) : QSize(800, 600));
+    check();
 }
 
 QTEST_MAIN(TestEniyiler)

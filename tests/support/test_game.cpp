@@ -1,11 +1,13 @@
 // Test fixture: manual clock, recorded exits and message boxes, and mouse helpers.
 #include "test_game.h"
 
+#include "app/controls.h"
 #include "app/screen.h"
 #include "app/stage.h"
 #include "program/screens.h"
 
 #include <QAbstractButton>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTest>
@@ -83,6 +85,38 @@ void doubleClickOn(QWidget* widget, QPoint at) {
     if (widget->isVisible()) {
         QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, point);
     }
+}
+
+QString notShownWhole(const Label* label, int designPixels) {
+    const QString text = label->text();
+    const int room = label->contentsRect().width();
+    const int px = label->font().pixelSize();
+    const QString state = QStringLiteral("%1 at %2 px (design %3 px) in %4 px")
+                              .arg(text)
+                              .arg(px)
+                              .arg(designPixels)
+                              .arg(room);
+    if (label->wordWrap() || !label->isOneLine()) {
+        return QStringLiteral("may wrap: ") + state;
+    }
+    if (QFontMetrics(label->font()).horizontalAdvance(text) > room) {
+        return QStringLiteral("clipped: ") + state;
+    }
+    if (px > designPixels) {
+        return QStringLiteral("larger than designed: ") + state;
+    }
+    QFont design = label->font();
+    design.setPixelSize(designPixels);
+    if (px != designPixels && QFontMetrics(design).horizontalAdvance(text) <= room) {
+        return QStringLiteral("smaller than needed: ") + state;
+    }
+    return QString();
+}
+
+QStringList widestNames() {
+    return {QString(16, QLatin1Char('W')),      QString(16, QChar(0x015E)),
+            QString(16, QChar(0x011E)),         QString(16, QChar(0x00D6)),
+            QStringLiteral("Şükrü Öğütçüoğlu"), QStringLiteral("Ali")};
 }
 
 Screen* layerBeneath(const Screen* layer) {
