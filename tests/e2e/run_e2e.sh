@@ -141,11 +141,23 @@ stopwatch_bare_is() {
 stopwatch_drawn() { control_has_colour sure hn4 "$STOPWATCH_DIGITS" && stopwatch_bare_is "$1"; }
 stopwatch_hidden() { ! control_has_colour sure hn4 "$STOPWATCH_DIGITS"; }
 
+# screenshot_shows NAME X Y COLOUR: takes a screenshot; when its pixel X,Y has COLOUR, keeps it
+# as the screenshot NAME (LAST_SHOT).
+screenshot_shows() {
+    local candidate="$SCN_DIR/candidate.png"
+    import -window root "$candidate" || fail "could not take a screenshot"
+    shot_pixel_is "$candidate" "$2" "$3" "$4" || return 1
+    SHOT_NO=$((SHOT_NO + 1))
+    LAST_SHOT=$(printf '%s/%02d-%s.png' "$SCN_DIR" "$SHOT_NO" "$1")
+    mv "$candidate" "$LAST_SHOT"
+    log "screenshot $LAST_SHOT"
+}
+
 FRONT=""
 # expect_screen NAME COLOUR PROBE...: waits for the screen NAME (background COLOUR) to be
-# drawn in front, as the probe tells, and takes its screenshot (LAST_SHOT) at once: the checks
-# of the screen's edges (and the caller's) read that picture, so a screen that gives way to
-# the next by itself is checked as it was. Then the one window of the game.
+# drawn in front, as the probe tells, and takes screenshots until one shows it (LAST_SHOT): the
+# checks of the screen's edges (and the caller's) read that picture, so a screen that gives
+# way to the next by itself (bitis) is checked as it was. Then the one window of the game.
 expect_screen() {
     local name=$1 colour=$2 at
     shift 2
@@ -153,12 +165,10 @@ expect_screen() {
         wait_for "$START_WAIT_S" "the game's window, full screen" stage_mapped
     fi
     wait_for "$SCREEN_WAIT_S" "the $name screen in front ($*)" "$@"
-    wait_for 10 "the $name screen's background at its bare point $(bare "$name")" \
-        bare_is "$name" "$colour"
-    screenshot "$name"
     read -r -a at <<<"$(bare "$name")"
-    shot_pixel_is "$LAST_SHOT" "${at[@]}" "$colour" ||
-        fail "$name: gone from the screen before its screenshot"
+    wait_for "$SCREEN_WAIT_S" \
+        "a screenshot with the $name screen's background at its bare point ${at[*]}" \
+        screenshot_shows "$name" "${at[@]}" "$colour"
     FRONT=$name
     local with=()
     [[ $name =~ ^(tek|cift|sagsol|surukle)$ ]] && with=(sure)
@@ -328,7 +338,7 @@ own_row_blinks() { row_pixel_is "$1" "$ROW_BLINK" && row_pixel_is "$2" "$ROW_BG"
 finish_game() {
     wait_for 10 "\"Bravo! Tüm renkleri getirdin.\" on surukle" message_shows surukle mesaj
     screenshot surukle-done
-    expect_screen bitis "$BITIS_BG" bare_is bitis "$BITIS_BG"
+    expect_screen bitis "$BITIS_BG" true
     local at
     read -r -a at <<<"$(bare_point sure "" "")"
     if shot_control_has_colour "$LAST_SHOT" sure hn4 "$STOPWATCH_DIGITS" ||
