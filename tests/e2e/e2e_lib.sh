@@ -144,7 +144,7 @@ owns_display() {
     [[ ${lock//[[:space:]]/} == "$XVFB_PID" ]]
 }
 
-wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+wm_ready() { [[ "$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null)" == *"window id"* ]]; }
 
 # desktop_env COMMAND...: runs a program of the desktop in a process group of its own (so that
 # whatever it starts, e.g. a bus-activated settings daemon, ends with it), its settings kept in
@@ -275,7 +275,7 @@ client_list() {
 dock_windows() {
     local id
     for id in $(client_list); do
-        xprop -id "$id" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q '_NET_WM_WINDOW_TYPE_DOCK' &&
+        [[ "$(xprop -id "$id" _NET_WM_WINDOW_TYPE 2>/dev/null)" == *_NET_WM_WINDOW_TYPE_DOCK* ]] &&
             printf '%d\n' "$id"
     done
     return 0
@@ -420,7 +420,7 @@ expect_one_window() {
         fail "$what: the window is titled '$(window_title "$GAME_WINDOW")', not '$GAME_TITLE'"
     [[ "$(window_geometry "$GAME_WINDOW")" == "0 0 $SCREEN_W $SCREEN_H" ]] ||
         fail "$what: the window's geometry is '$(window_geometry "$GAME_WINDOW")'"
-    xprop -id "$GAME_WINDOW" _NET_WM_STATE | grep -q _NET_WM_STATE_FULLSCREEN ||
+    [[ "$(xprop -id "$GAME_WINDOW" _NET_WM_STATE)" == *_NET_WM_STATE_FULLSCREEN* ]] ||
         fail "$what: the window is not in full-screen state"
     mapped=$(game_mapped_windows | grep -vx "$GAME_WINDOW" | tr '\n' ' ' || true)
     [[ -z "${mapped// /}" ]] || fail "$what: other windows of the game are mapped: $mapped"
@@ -472,8 +472,9 @@ centre() {
 
 # bare_point SCREEN INSIDE [WITH...]: a point of SCREEN that no control covers (nor the
 # controls of the other layers WITH, e.g. the stopwatch above it), as far as possible from
-# every control. With INSIDE (a control name, or "" for none), the point lies within that control, away from
-# the controls drawn on it: its own background. Outline shapes only cover their edges.
+# every control. With INSIDE (a control name, or "" for none), the point lies within that
+# control, away from the controls drawn on it: its own background. Outline shapes only cover
+# their edges.
 bare_point() {
     local screen=$1 inside=$2 region
     shift 2
@@ -644,9 +645,11 @@ edge_colours() {
                 covered = (p == size)
                 for (i = 1; i <= k && !covered; i++) {
                     if (horizontal)
-                        covered = p >= x[i] && p < x[i] + w[i] && fixed >= y[i] && fixed < y[i] + h[i]
+                        covered = p >= x[i] && p < x[i] + w[i] && \
+                                  fixed >= y[i] && fixed < y[i] + h[i]
                     else
-                        covered = p >= y[i] && p < y[i] + h[i] && fixed >= x[i] && fixed < x[i] + w[i]
+                        covered = p >= y[i] && p < y[i] + h[i] && \
+                                  fixed >= x[i] && fixed < x[i] + w[i]
                 }
                 if (!covered && start < 0) start = p
                 if (covered && start >= 0) {

@@ -35,10 +35,11 @@ HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 # shellcheck source=SCRIPTDIR/e2e_lib.sh
 source "$HERE/e2e_lib.sh"
 
+X_TOOLS=(Xvfb xdotool xwininfo xprop import convert cmp)
 case $DESKTOP in
-openbox-800x600 | openbox-1920x1080) require_tools Xvfb openbox xdotool xwininfo xprop import convert cmp ;;
-xfce-1024x768) require_tools Xvfb xfwm4 xfce4-panel dbus-daemon xdotool xwininfo xprop import convert cmp ;;
-tint2-1366x768) require_tools Xvfb openbox tint2 xdotool xwininfo xprop import convert cmp ;;
+openbox-800x600 | openbox-1920x1080) require_tools "${X_TOOLS[@]}" openbox ;;
+xfce-1024x768) require_tools "${X_TOOLS[@]}" xfwm4 xfce4-panel dbus-daemon ;;
+tint2-1366x768) require_tools "${X_TOOLS[@]}" openbox tint2 ;;
 *)
     echo "$0: unknown desktop $DESKTOP" >&2
     exit 2

@@ -97,7 +97,8 @@ full_screen_drawn() {
         [[ "$(requests "\\.create_buffer\\(" | tail -n 1)" == *", $OUTPUT_W, $OUTPUT_H, "* ]] &&
         [[ -n "$(requests "wl_surface@[0-9]+\\.attach\\(wl_buffer")" ]]
 }
-wait_for "$START_WAIT_S" "a ${OUTPUT_W}x$OUTPUT_H buffer on a full-screen toplevel" full_screen_drawn
+wait_for "$START_WAIT_S" "a ${OUTPUT_W}x$OUTPUT_H buffer on a full-screen toplevel" \
+    full_screen_drawn
 log "a ${OUTPUT_W}x$OUTPUT_H buffer was attached to the configured toplevel"
 
 # Running on and on: no second toplevel appears meanwhile, and nothing ends the program.
