@@ -426,6 +426,13 @@ private slots:
             }
             QCOMPARE(visibleTopLevels(), QList<QWidget*>{&stage});
         }
+        // No other window exists, shown or not, but a list's popup inside the stage.
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            QVERIFY2(w == &stage ||
+                         (w->windowType() == Qt::Popup && w->window() == w &&
+                          w->parentWidget() != nullptr && w->parentWidget()->window() == &stage),
+                     qPrintable(w->metaObject()->className()));
+        }
         // The result screen covers the stopwatch.
         QCOMPARE(layerBeneath(t.game().find(QStringLiteral("bitis"))),
                  t.game().find(QStringLiteral("sure")));
