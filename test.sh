@@ -9,9 +9,10 @@ BUILD=build-test
 # shellcheck source=tools/setup.sh
 source tools/setup.sh
 
-# Beyond the build: the real-X play-through, the fuzzer and the package check.
+# Beyond the build: the real-X play-through under its desktops (dbus-x11 makes the no-bus start
+# real), the Wayland smoke test, the fuzzer and the package check.
 PACKAGES=("${BUILD_PACKAGES[@]}" xvfb openbox xdotool x11-utils imagemagick clang
-    libclang-rt-14-dev dpkg-dev file)
+    libclang-rt-14-dev dpkg-dev file xfwm4 xfce4-panel tint2 dbus dbus-x11 weston qt6-wayland)
 
 section "Packages"
 install_missing "${PACKAGES[@]}"

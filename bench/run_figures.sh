@@ -6,8 +6,10 @@
 # default 11), CPU_RUNS (default 5), CPU_SECONDS (default 10), BEFORE (optional: the source tree
 # of an earlier version, e.g. a second git worktree; its game is built in BEFORE/build-perf and
 # measured in the same run, and the table shows both side by side).
-# Needs: Xvfb openbox xdotool xwininfo /usr/bin/time python3 (packages xvfb openbox xdotool
-# x11-utils time python3). Builds the Release tree with the benchmarks if needed.
+# Needs: Xvfb openbox xdotool xwininfo /usr/bin/time python3 dbus-daemon (packages xvfb openbox
+# xdotool x11-utils time python3 dbus; dbus-x11 for the no-bus case to mean what it says).
+# Builds the Release tree with the benchmarks if needed. Every place on the screen comes from
+# the program's own tables (tikmaraton-layout).
 #
 # Figures:
 #  1. CPU of tikmaraton (and of Xvfb, which does the drawing) over CPU_SECONDS of wall time while
@@ -18,7 +20,11 @@
 #     over the same seconds, per second; and the same on the entry screen, before "Tamam".
 #  2. Start-up: from process start until the screen pixel at 5,5 turns the entry screen's
 #     #C0C0FF (window mapped and drawn), polled every 5 ms with XGetImage; the same for a bare Qt
-#     window of that colour (bench_bare_window). Median of RUNS runs each, taken alternately.
+#     window of that colour (bench_bare_window). Median of RUNS runs each, taken alternately,
+#     with a session bus running (one the script starts for the measurement).
+#  2b. Start-up without a session bus (a bare window manager or a kiosk, with dbus-x11
+#     installed): the same measurement with no bus address and no per-user bus, each run on a
+#     fresh X server (an autolaunched bus would otherwise outlive the run and serve the next).
 #  3. Peak memory: /usr/bin/time -v over a whole run (name, Tamam, 2 s of stopwatch, its X);
 #     the bare window for comparison (mapped, 2 s, then ended).
 #  4. The best list: bench_best_list's read + parse + rank times for 2,000 and 100,000 records.
@@ -37,16 +43,7 @@ ENTRY_COLOUR=C0C0FF
 PROBE_X=5
 PROBE_Y=5
 PLAYER=Deniz
-# Pixel centres at 15 twips a pixel: Tamam = Frame1 (900,1710) + button (4275,3285) + half its
-# size (682,255); the stopwatch window is 2430 × 810 twips at 9510,0 and its X button
-# (285 twips square) sits at 2160,0 inside it.
-TAMAM_X=$(((900 + 4275 + 682) / 15))
-TAMAM_Y=$(((1710 + 3285 + 255) / 15))
-STOPWATCH_X=$((9510 / 15))
-STOPWATCH_W=$((2430 / 15))
-STOPWATCH_H=$((810 / 15))
-CIK_X=$((STOPWATCH_X + (2160 + 142) / 15))
-CIK_Y=$(((0 + 142) / 15))
+STOPWATCH_DIGITS="#0000FF"
 MIN_CLICK_GAP_S=0.6
 
 log() { printf 'run_figures: %s\n' "$*" >&2; }
@@ -55,7 +52,7 @@ die() {
     exit 1
 }
 
-for tool in Xvfb openbox xdotool xwininfo xprop python3 cmake ninja; do
+for tool in Xvfb openbox xdotool xwininfo xprop import python3 cmake ninja dbus-daemon; do
     command -v "$tool" >/dev/null 2>&1 ||
         die "missing $tool (apt-get install -y xvfb openbox xdotool x11-utils time python3)"
 done
@@ -65,7 +62,8 @@ done
 log "building $BUILD (Release, benchmarks on)"
 cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTIK_BENCH=ON -DTIK_TESTS=OFF \
     >/dev/null
-cmake --build "$BUILD" -j"$(nproc)" --target tikmaraton bench_bare_window bench_best_list >/dev/null
+cmake --build "$BUILD" -j"$(nproc)" --target tikmaraton tikmaraton-layout bench_bare_window \
+    bench_best_list >/dev/null
 GAME=$BUILD/tikmaraton
 GAME_BEFORE=""
 if [[ -n "${BEFORE:-}" ]]; then
@@ -77,6 +75,22 @@ if [[ -n "${BEFORE:-}" ]]; then
 fi
 BARE=$BUILD/bench/bench_bare_window
 BEST=$BUILD/bench/bench_best_list
+
+# ---- places, from the program's tables -------------------------------------------------------
+declare -A LAYOUT=()
+while read -r screen name x y w h; do
+    LAYOUT["$screen/$name"]="$x $y $w $h"
+done < <("$BUILD/tikmaraton-layout" "${SCREEN_W}x$SCREEN_H" 2>/dev/null)
+[[ -n "${LAYOUT[giris/tamam]:-}" ]] || die "no layout from $BUILD/tikmaraton-layout"
+centre() {
+    local x y w h
+    read -r x y w h <<<"${LAYOUT[$1]}"
+    echo "$((x + w / 2)) $((y + h / 2))"
+}
+read -r TAMAM_X TAMAM_Y <<<"$(centre giris/tamam)"
+read -r CIK_X CIK_Y <<<"$(centre sure/cik)"
+read -r STOPWATCH_X STOPWATCH_Y STOPWATCH_W STOPWATCH_H <<<"${LAYOUT[sure/sure]}"
+read -r DIGIT_X DIGIT_Y DIGIT_W DIGIT_H <<<"${LAYOUT[sure/hn4]}"
 
 # ---- processes and clean-up -----------------------------------------------------------------
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/tik-figures.XXXXXX")
@@ -104,7 +118,9 @@ stop_process() {
     wait "$pid" 2>/dev/null || true
 }
 
+BUS_PID=""
 cleanup() {
+    stop_process "$BUS_PID"
     stop_process "$APP_PID"
     stop_process "$OUTER_PID"
     stop_process "$WM_PID"
@@ -193,7 +209,22 @@ window_with_geometry() {
 }
 
 entry_screen_shown() { window_with_geometry "0 0 $SCREEN_W $SCREEN_H"; }
-stopwatch_shown() { window_with_geometry "$STOPWATCH_X 0 $STOPWATCH_W $STOPWATCH_H"; }
+# The stopwatch is a layer of the game's one window: its blue digits show at their place.
+stopwatch_digits_shown() {
+    local colours
+    colours=$(import -window root -crop "${DIGIT_W}x$DIGIT_H+$DIGIT_X+$DIGIT_Y" -depth 8 \
+        -format '%c' histogram:info:- 2>/dev/null) || return 1
+    [[ ${colours^^} == *"$STOPWATCH_DIGITS"* ]]
+}
+stopwatch_shown() { entry_screen_shown && stopwatch_digits_shown; }
+# The small counter window of bench_bare_window is mapped beside its full-screen window.
+counter_shown() {
+    local id
+    for id in $(visible_windows); do
+        [[ "$(window_geometry "$id")" != "0 0 $SCREEN_W $SCREEN_H" ]] && return 0
+    done
+    return 1
+}
 entry_screen_focused() {
     local focus
     focus=$(xdotool getwindowfocus 2>/dev/null) || return 1
@@ -214,7 +245,7 @@ play_to_stopwatch() {
     wait_for 10 "the entry screen to take the keyboard focus" entry_screen_focused
     xdotool type --delay 40 -- "$PLAYER"
     xdotool mousemove "$TAMAM_X" "$TAMAM_Y" click 1
-    wait_for 30 "the stopwatch window (${STOPWATCH_W}x$STOPWATCH_H at $STOPWATCH_X,0)" \
+    wait_for 30 "the stopwatch (${STOPWATCH_W}x$STOPWATCH_H at $STOPWATCH_X,$STOPWATCH_Y)" \
         stopwatch_shown
 }
 
@@ -254,6 +285,8 @@ cpu_sample() {
 # median_of VALUES...
 median_of() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 range_of() { printf '%s\n' "$@" | sort -n | awk 'NR == 1 { lo = $1 } { hi = $1 } END { print lo "–" hi }'; }
+# summary NAME VALUES...: "NAME median min max".
+summary() { printf '%s %s %s\n' "$1" "$(median_of "${@:2}")" "$(range_of "${@:2}" | tr '–' ' ')"; }
 
 # measure_cpu GAME_BINARY PREFIX: the game with the stopwatch counting (name typed, Tamam
 # clicked, measured from the moment the stopwatch window is mapped) and the game on its entry
@@ -272,7 +305,7 @@ measure_cpu() {
         log "run $run ($prefix): entry screen ${sample[0]} %, ${sample[2]} wake-ups/s"
         play_to_stopwatch
         read -r -a sample <<<"$(cpu_sample)"
-        stopwatch_shown || die "the stopwatch window went away during the CPU measurement"
+        stopwatch_shown || die "the stopwatch went away during the CPU measurement"
         stop_process "$APP_PID"
         APP_PID=""
         game+=("${sample[0]}")
@@ -295,7 +328,7 @@ measure_reference() {
     for ((run = 1; run <= CPU_RUNS; run++)); do
         (cd "$WORK" && exec "$BARE" --counter) >"$WORK/counter.log" 2>&1 &
         APP_PID=$!
-        wait_for 30 "the counter window of bench_bare_window" stopwatch_shown
+        wait_for 30 "the counter window of bench_bare_window" counter_shown
         read -r -a sample <<<"$(cpu_sample)"
         stop_process "$APP_PID"
         APP_PID=""
@@ -320,7 +353,15 @@ measure_startup() {
         cp "$GAME_BEFORE" "$PROGRAM_DIR/tikmaraton-before"
         programs+=("before=$PROGRAM_DIR/tikmaraton-before")
     fi
-    (cd "$WORK" && python3 - "$RUNS" "$PROBE_X" "$PROBE_Y" "$ENTRY_COLOUR" "${programs[@]}") <<'PY'
+    startup_runs "$RUNS" "${programs[@]}"
+}
+
+# startup_runs RUNS NAME=PATH...: the measurement itself, on the display and with the
+# environment as they are.
+startup_runs() {
+    local runs=$1
+    shift
+    (cd "$WORK" && python3 - "$runs" "$PROBE_X" "$PROBE_Y" "$ENTRY_COLOUR" "$@") <<'PY'
 import ctypes, os, signal, statistics, subprocess, sys, time
 
 runs, px, py, colour = int(sys.argv[1]), int(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4], 16)
@@ -379,6 +420,49 @@ for run in range(runs):
 for name, values in times.items():
     print(f"{name} {statistics.median(values):.0f} {min(values):.0f} {max(values):.0f}")
 PY
+}
+
+# ---- 2b. start-up without a session bus -----------------------------------------------------
+# A bare window manager or a kiosk session has no session bus; with dbus-x11 installed, a Qt
+# program that asks for one has it launched (dbus-launch --autolaunch) and waits for it. A
+# launched bus lives as long as the X server and would serve every later run, so each run gets
+# an X server of its own, on which the game and the bare window start without a bus, then the
+# bare window with a bus (BUS_ADDRESS) as the reference. Prints "name median min max" (ms) for
+# game, bare (no bus) and bare_bus.
+stop_x() {
+    stop_process "$WM_PID"
+    stop_process "$XVFB_PID"
+    WM_PID=""
+    XVFB_PID=""
+}
+
+measure_startup_no_bus() {
+    local run name ms game=() bare=() bare_bus=()
+    prepare_program_folder
+    mkdir -p "$WORK/no-bus-home" "$WORK/no-bus-runtime"
+    chmod 700 "$WORK/no-bus-runtime"
+    for ((run = 1; run <= RUNS; run++)); do
+        start_x >&2
+        while read -r name ms _; do
+            case $name in
+            game) game+=("$ms") ;;
+            bare) bare+=("$ms") ;;
+            bare_bus) bare_bus+=("$ms") ;;
+            esac
+        done < <(
+            unset DBUS_SESSION_BUS_ADDRESS
+            export HOME="$WORK/no-bus-home" XDG_RUNTIME_DIR="$WORK/no-bus-runtime"
+            startup_runs 1 "game=$PROGRAM_DIR/tikmaraton" "bare=$BARE"
+            export DBUS_SESSION_BUS_ADDRESS=$BUS_ADDRESS
+            startup_runs 1 "bare_bus=$BARE"
+        )
+        stop_x
+    done
+    ((${#game[@]} == RUNS && ${#bare[@]} == RUNS && ${#bare_bus[@]} == RUNS)) ||
+        die "start-up without a bus: runs missing"
+    summary game "${game[@]}"
+    summary bare "${bare[@]}"
+    summary bare_bus "${bare_bus[@]}"
 }
 
 # ---- 3. peak memory -------------------------------------------------------------------------
@@ -460,8 +544,16 @@ log "CPU and wake-ups: $CPU_RUNS × ${CPU_SECONDS}s each"
 measure_cpu "$GAME" AFTER
 measure_reference
 
-log "start-up: $RUNS runs of each program"
-STARTUP=$(measure_startup) || die "start-up measurement failed"
+log "start-up: $RUNS runs of each program, with a session bus"
+dbus-daemon --session --nofork --print-address=1 >"$WORK/bus.address" 2>"$WORK/dbus.log" &
+BUS_PID=$!
+wait_for 20 "the session bus for the start-up figures" test -s "$WORK/bus.address"
+BUS_ADDRESS=$(head -n 1 "$WORK/bus.address")
+STARTUP=$(
+    export DBUS_SESSION_BUS_ADDRESS=$BUS_ADDRESS
+    measure_startup
+) ||
+    die "start-up measurement failed"
 read -r _ UP_BARE UP_BARE_MIN UP_BARE_MAX <<<"$(awk '$1 == "bare"' <<<"$STARTUP")"
 read -r _ UP_GAME UP_GAME_MIN UP_GAME_MAX <<<"$(awk '$1 == "game"' <<<"$STARTUP")"
 UP_RATIO=$(awk -v g="$UP_GAME" -v b="$UP_BARE" 'BEGIN { printf "%.2f", g / b }')
@@ -470,6 +562,18 @@ log "start-up medians: tikmaraton $UP_GAME ms, bare window $UP_BARE ms (× $UP_R
 log "peak memory"
 [[ -z "$GAME_BEFORE" ]] || measure_memory "$GAME_BEFORE" BEFORE
 measure_memory "$GAME" AFTER
+
+log "start-up without a session bus: $RUNS runs of each program, each on a new X server"
+stop_x
+NO_BUS=$(measure_startup_no_bus) || die "start-up measurement without a session bus failed"
+read -r _ NB_BARE NB_BARE_MIN NB_BARE_MAX <<<"$(awk '$1 == "bare"' <<<"$NO_BUS")"
+read -r _ NB_GAME NB_GAME_MIN NB_GAME_MAX <<<"$(awk '$1 == "game"' <<<"$NO_BUS")"
+read -r _ NB_REF NB_REF_MIN NB_REF_MAX <<<"$(awk '$1 == "bare_bus"' <<<"$NO_BUS")"
+NB_RATIO=$(awk -v g="$NB_GAME" -v b="$NB_REF" 'BEGIN { printf "%.2f", g / b }')
+log "start-up on a new X server: tikmaraton without a bus $NB_GAME ms, bare window without a" \
+    "bus $NB_BARE ms, with a bus $NB_REF ms (× $NB_RATIO)"
+stop_process "$BUS_PID"
+BUS_PID=""
 
 LOAD_AFTER=$(load_1min)
 
@@ -496,6 +600,7 @@ cat <<EOF
 | Wake-ups of the main thread a second, entry screen ($CPU_RUNS × $CPU_SECONDS s) | ≤ 5 | ${B_IDLE} | **${AFTER_IDLE}** (${AFTER_IDLE_RANGE}) | $(met "$AFTER_IDLE" 5) | \`bench/run_figures.sh\` |
 | CPU, reference: bare Qt label redrawn every 10 ms (same method) | — | — | bench_bare_window --counter ${CPU_REF} % (${CPU_REF_RANGE}); Xvfb ${CPU_REF_XVFB} %; ${CPU_REF_WAKE} wake-ups/s | — | \`bench/run_figures.sh\` |
 | Start-up to the entry screen drawn (median of $RUNS) | ≤ 1.5 × bare window | ${B_UP} | tikmaraton **${UP_GAME} ms** (${UP_GAME_MIN}–${UP_GAME_MAX}); bare Qt window ${UP_BARE} ms (${UP_BARE_MIN}–${UP_BARE_MAX}); **× ${UP_RATIO}** | $(met "$UP_RATIO" 1.5) | \`RUNS=$RUNS bench/run_figures.sh\` |
+| Start-up without a session bus, a new X server per run (median of $RUNS) | ≤ 1.5 × bare window | — | tikmaraton without a bus **${NB_GAME} ms** (${NB_GAME_MIN}–${NB_GAME_MAX}); bare Qt window with a bus ${NB_REF} ms (${NB_REF_MIN}–${NB_REF_MAX}); **× ${NB_RATIO}**; bare Qt window without a bus ${NB_BARE} ms (${NB_BARE_MIN}–${NB_BARE_MAX}) | $(met "$NB_RATIO" 1.5) | \`RUNS=$RUNS bench/run_figures.sh\` |
 | Peak memory (max RSS), whole run | — | ${B_RSS} | tikmaraton **${AFTER_RSS} MB**; bare Qt window ${RSS_BARE} MB | — | \`bench/run_figures.sh\` |
 | Best list, 2,000 records (${BEST_2K_KB} KB) | — | — | read + parse ${BEST_2K_READ} ms, rank ${BEST_2K_RANK} ms, total **${BEST_2K_TOTAL} ms** | — | \`build-perf/bench/bench_best_list\` |
 | Best list, 100,000 records (${BEST_100K_KB} KB) | — | — | read + parse ${BEST_100K_READ} ms, rank ${BEST_100K_RANK} ms, total **${BEST_100K_TOTAL} ms** | — | \`build-perf/bench/bench_best_list\` |

@@ -34,6 +34,8 @@ Bitis* openBitis(TestGame& t, const QString& name, const Digits& digits) {
     // Stopped 7 ms into the last hundredth: only whole hundredths count.
     sure->stopCounting(start + time.toHundredths() * 10 + 7);
     t.clock().set(start + time.toHundredths() * 10 + 3000);
+    // What the colour task's last drop keeps for the run.
+    t.game().run().time = sure->shownScore();
     auto* bitis = qobject_cast<Bitis*>(t.game().open(QStringLiteral("bitis")));
     bitis->setUserFolder(QDir(t.folder()).filePath(QStringLiteral("user")));
     return bitis;
@@ -70,6 +72,8 @@ private slots:
     void nameIsShownAndRecordedAsRecordable();
     void recordsOnceOnTheFourthTickAndOpensTheBestList();
     void screenAsDesigned();
+    void nameIsShownWhole_data();
+    void nameIsShownWhole();
     void doubleClickDoesNothing();
 };
 
@@ -179,6 +183,36 @@ void TestBitis::screenAsDesigned() {
         const QRect figure = band->findChild<Label*>(yellow)->geometry();
         QCOMPARE(band->findChild<Label*>(yellow + QStringLiteral("alt"))->geometry(),
                  figure.translated(3, 0));
+    }
+}
+
+void TestBitis::nameIsShownWhole_data() {
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QSize>("other");
+    QTest::addColumn<QString>("name");
+    for (const QString& name : widestNames()) {
+        QTest::addRow("800x600 %s", qPrintable(name))
+            << QSize(800, 600) << QSize(1920, 1080) << name;
+        QTest::addRow("1920x1080 %s", qPrintable(name))
+            << QSize(1920, 1080) << QSize(800, 600) << name;
+    }
+}
+
+// A name too wide for its box at the design's font is drawn smaller until it fits on one line,
+// again after the stage is resized.
+void TestBitis::nameIsShownWhole() {
+    QFETCH(QSize, size);
+    QFETCH(QSize, other);
+    QFETCH(QString, name);
+    TestGame t(size);
+    Bitis* bitis = openBitis(t, name, Digits{"0", "0", "0", "0", "0"});
+    const double namePoints = 65.25;
+    QCOMPARE(bitis->isim()->text(), name);
+    QCOMPARE(notShownWhole(bitis->isim(), t.game().geometry().fontPixels(namePoints)), QString());
+    for (QSize s : {other, size}) {
+        t.game().stage().setWindowedSize(s);
+        QCOMPARE(notShownWhole(bitis->isim(), t.game().geometry().fontPixels(namePoints)),
+                 QString());
     }
 }
 

@@ -36,8 +36,11 @@ private slots:
         QCOMPARE(t.game().buildCount(QStringLiteral("sure")), 1);
         QVERIFY(t.game().find(QStringLiteral("giris"))->isVisible());
         QVERIFY(tek->isVisible());
-        QVERIFY(tek->windowFlags().testFlag(Qt::FramelessWindowHint));
-        QCOMPARE(tek->geometry(), tek->screen()->geometry());
+        // A layer of the one window, covering it whole, above the entry screen.
+        QCOMPARE(tek->window(), static_cast<QWidget*>(&t.game().stage()));
+        QCOMPARE(tek->geometry(), t.game().stage().rect());
+        QCOMPARE(layerBeneath(t.game().find(QStringLiteral("sure"))), tek);
+        QCOMPARE(layerBeneath(tek), t.game().find(QStringLiteral("giris")));
     }
 
     void theWindowManagersCloseIsRefused() {

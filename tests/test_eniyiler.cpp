@@ -44,8 +44,11 @@ Eniyiler* playToBestList(TestGame& t, const QString& name, qint64 score,
                          const QString& userFolder = QString()) {
     const std::int64_t start = t.clock().nowMs();
     t.startGame(name);
-    t.game().screen<Sure>(QStringLiteral("sure"))->stopCounting(start + score * 10);
+    auto* sure = t.game().screen<Sure>(QStringLiteral("sure"));
+    sure->stopCounting(start + score * 10);
     t.clock().set(start + score * 10);
+    // What the colour task's last drop keeps for the run.
+    t.game().run().time = sure->shownScore();
     auto* bitis = qobject_cast<Bitis*>(t.game().open(QStringLiteral("bitis")));
     bitis->setUserFolder(userFolder.isEmpty() ? QDir(t.folder()).filePath(QStringLiteral("user"))
                                               : userFolder);
@@ -113,6 +116,8 @@ private slots:
     void gameIsListedWhereverItCouldBeWritten_data();
     void gameIsListedWhereverItCouldBeWritten();
     void cikisEndsTheProgram();
+    void namesAreShownWhole_data();
+    void namesAreShownWhole();
 };
 
 void TestEniyiler::firstGameEver() {
@@ -313,6 +318,41 @@ void TestEniyiler::cikisEndsTheProgram() {
     QVERIFY(t.ended());
     t.advance(2000);
     QCOMPARE(e->ticks(), 0);
+}
+
+void TestEniyiler::namesAreShownWhole_data() {
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QString>("name");
+    for (const QString& name : widestNames()) {
+        QTest::addRow("800x600 %s", qPrintable(name)) << QSize(800, 600) << name;
+        QTest::addRow("1920x1080 %s", qPrintable(name)) << QSize(1920, 1080) << name;
+    }
+}
+
+// Every name cell shows its name whole, on one line, at the design's font or smaller; after a
+// page change and a resize as well.
+void TestEniyiler::namesAreShownWhole() {
+    QFETCH(QSize, size);
+    QFETCH(QString, name);
+    TestGame t(size);
+    writeScoreFile(t.folder(), earlierGames());
+    Eniyiler* e = playToBestList(t, name, 50);
+    const double namePoints = 24;
+    auto check = [&] {
+        for (int row = 0; row < Eniyiler::kRows; ++row) {
+            const QString why = notShownWhole(rowLabel(e, "Label2", row),
+                                              t.game().geometry().fontPixels(namePoints));
+            QVERIFY2(why.isEmpty(), qPrintable(QStringLiteral("row %1: %2").arg(row).arg(why)));
+        }
+    };
+    QCOMPARE(rowLabel(e, "Label2", 0)->text(), name);
+    check();
+    clickOn(button(e, "alt"));
+    check();
+    clickOn(button(e, "ust"));
+    QCOMPARE(rowLabel(e, "Label2", 0)->text(), name);
+    t.game().stage().setWindowedSize(size == QSize(800, 600) ? QSize(1920, 1080) : QSize(800, 600));
+    check();
 }
 
 QTEST_MAIN(TestEniyiler)

@@ -164,7 +164,8 @@ private slots:
         QVERIFY(!s->timer1()->isEnabled());
         // The stopwatch rides above the new task screen.
         Screen* sure = t.game().find(QStringLiteral("sure"));
-        QCOMPARE(sure->parentWidget(), t.game().find(next));
+        QCOMPARE(sure->owner(), t.game().find(next));
+        QCOMPARE(layerBeneath(sure), t.game().find(next));
         QVERIFY(sure->isVisible());
         t.advance(20000);
         QCOMPARE(t.game().buildCount(next), 1);

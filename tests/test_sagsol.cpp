@@ -131,7 +131,8 @@ private slots:
     void stopwatchOwnedAndPainted() {
         auto* sure = t->game().screen<Sure>(QStringLiteral("sure"));
         QVERIFY(sure != nullptr);
-        QCOMPARE(sure->parentWidget(), static_cast<QWidget*>(sagsol));
+        QCOMPARE(sure->owner(), sagsol);
+        QCOMPARE(layerBeneath(sure), sagsol);
         QVERIFY(sure->isVisible());
         QCOMPARE(sure->backgroundColour(), kBackground);
         QCOMPARE(t->game().buildCount(QStringLiteral("sure")), 1);

@@ -38,8 +38,8 @@ private slots:
         QVERIFY(sure != nullptr);
         QCOMPARE(digits(sure), QStringLiteral("0:00:00"));
         QVERIFY(sure->isVisible());
-        QCOMPARE(sure->parentWidget(), t.game().find(QStringLiteral("tek")));
-        QVERIFY(sure->windowFlags().testFlag(Qt::FramelessWindowHint));
+        QCOMPARE(sure->owner(), t.game().find(QStringLiteral("tek")));
+        QCOMPARE(layerBeneath(sure), t.game().find(QStringLiteral("tek")));
         QCOMPARE(sure->geometry(), QRect(634, 0, 162, 54));
         QVERIFY(sure->isCounting());
     }

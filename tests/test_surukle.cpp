@@ -72,6 +72,7 @@ private slots:
         QVERIFY(s != nullptr && s->isVisible());
         auto* sure = t.game().screen<Sure>(QStringLiteral("sure"));
         QCOMPARE(sure->owner(), s);
+        QCOMPARE(layerBeneath(sure), s);
         QVERIFY(sure->isVisible());
         QCOMPARE(sure->backgroundColour(), kBackground);
         QVERIFY(sure->isCounting());

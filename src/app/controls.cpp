@@ -5,6 +5,8 @@
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 #include <QVariant>
 #include <vector>
 
@@ -69,12 +71,43 @@ void Label::setTransparent() {
     setAutoFillBackground(false);
 }
 
+void Label::setText(const QString& text) {
+    QLabel::setText(text);
+    fit();
+}
+
+void Label::setDesignFont(const QFont& font) {
+    designFont_ = font;
+    setFont(font);
+    fit();
+}
+
 void Label::fitOnOneLine() {
-    QFont f = font();
-    while (f.pixelSize() > 1 && QFontMetrics(f).horizontalAdvance(text()) > width()) {
+    if (!oneLine_) {
+        oneLine_ = true;
+        designFont_ = font();
+        setWordWrap(false);
+    }
+    fit();
+}
+
+void Label::fit() {
+    if (!oneLine_) {
+        return;
+    }
+    QFont f = designFont_;
+    const int room = contentsRect().width();
+    while (f.pixelSize() > 1 && QFontMetrics(f).horizontalAdvance(text()) > room) {
         f.setPixelSize(f.pixelSize() - 1);
     }
-    setFont(f);
+    if (f != font()) {
+        setFont(f);
+    }
+}
+
+void Label::resizeEvent(QResizeEvent* event) {
+    QLabel::resizeEvent(event);
+    fit();
 }
 
 void Label::mousePressEvent(QMouseEvent* event) {
@@ -169,6 +202,11 @@ Shape::Shape(QWidget* parent, Kind kind, const QColor& colour, int lineWidthPx)
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
+void Shape::setLineWidth(int px) {
+    lineWidth_ = px;
+    update();
+}
+
 void Shape::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     if (kind_ == Kind::FilledOval) {
@@ -202,6 +240,27 @@ void Button::mouseDoubleClickEvent(QMouseEvent* event) {
     // A quick second click is a second press of the button, not the background's double-click.
     QPushButton::mouseDoubleClickEvent(event);
     event->accept();
+}
+
+void IconButton::paintEvent(QPaintEvent*) {
+    QStylePainter painter(this);
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    option.text.clear();
+    option.icon = QIcon();
+    painter.drawControl(QStyle::CE_PushButton, option);
+
+    const QRect content = style()->subElementRect(QStyle::SE_PushButtonContents, &option, this);
+    const QSize iconPx = iconSize();
+    const int shift = isDown() ? 1 : 0;
+    const QPoint iconAt(content.left() + (content.width() - iconPx.width()) / 2 + shift,
+                        content.top() + shift);
+    painter.drawPixmap(iconAt, icon().pixmap(iconPx, devicePixelRatioF(),
+                                             isEnabled() ? QIcon::Normal : QIcon::Disabled));
+    const QRect captionRect(content.left() + shift, iconAt.y() + iconPx.height(), content.width(),
+                            content.bottom() - iconAt.y() - iconPx.height());
+    painter.drawItemText(captionRect, Qt::AlignHCenter | Qt::AlignTop, palette(), isEnabled(),
+                         text(), QPalette::ButtonText);
 }
 
 void stackTopToBottom(const std::vector<QWidget*>& widgets) {

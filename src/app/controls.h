@@ -31,9 +31,15 @@ public:
     void setTextColour(const QColor& colour);
     void setBackgroundColour(const QColor& colour); // opaque from now on
     void setTransparent();
-    // For a caption drawn as one line: lowers the font's pixel size, a pixel at a time, until
-    // the text fits the label's width (substitute fonts can be a few pixels wider).
+    // Sets the text; a one-line label fits it again from its design font.
+    void setText(const QString& text);
+    // The font at the design's size for the current scale.
+    void setDesignFont(const QFont& font);
+    // From now on the text is drawn on one line: when it does not fit the label's width at the
+    // design font, the font's pixel size is lowered a pixel at a time until it does. Fitted
+    // again at every new text, font or width; never clipped, never wrapped.
     void fitOnOneLine();
+    bool isOneLine() const { return oneLine_; }
 
 signals:
     void clicked();
@@ -44,6 +50,13 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void fit();
+
+    QFont designFont_;
+    bool oneLine_ = false;
 };
 
 // An image control: shows its Picture, drawn crisp at the control's size.
@@ -95,6 +108,7 @@ class Shape : public QWidget {
 public:
     enum class Kind { RectangleOutline, FilledOval };
     Shape(QWidget* parent, Kind kind, const QColor& colour, int lineWidthPx = 1);
+    void setLineWidth(int px);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -114,6 +128,16 @@ public:
 
 protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+};
+
+// A push button with its caption centred under its icon.
+class IconButton : public Button {
+    Q_OBJECT
+public:
+    using Button::Button;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
 };
 
 // Stacks sibling widgets top to bottom as listed: the first ends up topmost.

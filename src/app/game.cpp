@@ -2,6 +2,7 @@
 #include "app/game.h"
 
 #include "app/screen.h"
+#include "app/stage.h"
 #include "app/timer_service.h"
 
 #include <QCoreApplication>
@@ -9,8 +10,9 @@
 
 namespace tik {
 
-Game::Game(TimerService& timers, const Geometry& geometry, QObject* parent)
-    : QObject(parent), timers_(timers), geometry_(geometry) {
+Game::Game(TimerService& timers, ScreenFactory screens, QObject* parent)
+    : QObject(parent), timers_(timers), makeScreen_(std::move(screens)),
+      stage_(std::make_unique<Stage>(*this)) {
     quit_ = [] { QCoreApplication::exit(0); };
     runBox_ = [](QMessageBox& box) { box.exec(); };
     if (QCoreApplication::instance() != nullptr) {
@@ -19,14 +21,12 @@ Game::Game(TimerService& timers, const Geometry& geometry, QObject* parent)
 }
 
 Game::~Game() {
-    // Owned windows are children of their owner: delete owners last.
-    QList<Screen*> all = screens_.values();
-    for (Screen* screen : all) {
-        if (screen->parentWidget() != nullptr) {
-            screen->setParent(nullptr);
-        }
-    }
-    qDeleteAll(all);
+    qDeleteAll(screens_);
+    screens_.clear();
+}
+
+const Geometry& Game::geometry() const {
+    return stage_->design();
 }
 
 Screen* Game::load(const QString& name) {
@@ -36,7 +36,7 @@ Screen* Game::load(const QString& name) {
     if (ended_) {
         return nullptr;
     }
-    Screen* screen = createScreen(name, *this);
+    Screen* screen = makeScreen_ ? makeScreen_(name, *this) : nullptr;
     if (screen == nullptr) {
         return nullptr;
     }
@@ -71,6 +71,7 @@ void Game::endProgram() {
     for (Screen* screen : std::as_const(screens_)) {
         screen->hide();
     }
+    stage_->hide();
     if (quit_) {
         quit_();
     }

@@ -7,23 +7,42 @@
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <memory>
 
 class QMessageBox;
 class QWidget;
 
 namespace tik {
 
+class Game;
 class Screen;
+class Stage;
 class TimerService;
+
+// Builds the screen of that name, or returns null; the program's list of screens.
+using ScreenFactory = std::function<Screen*(const QString& name, Game& game)>;
+
+// What later screens read off earlier ones, held for the run.
+struct Run {
+    QString name;      // as typed on the entry screen, set when "Tamam" starts the game
+    QString classText; // the class entry selected there
+    qint64 time = 0;   // the stopwatch's time when it stopped, in hundredths: the Score
+};
 
 class Game : public QObject {
     Q_OBJECT
 public:
-    Game(TimerService& timers, const Geometry& geometry, QObject* parent = nullptr);
+    Game(TimerService& timers, ScreenFactory screens, QObject* parent = nullptr);
     ~Game() override;
 
     TimerService& timers() const { return timers_; }
-    const Geometry& geometry() const { return geometry_; }
+    // The one window; every screen is a layer of it.
+    Stage& stage() const { return *stage_; }
+    // The scale and design area for the stage's current size.
+    const Geometry& geometry() const;
+
+    Run& run() { return run_; }
+    const Run& run() const { return run_; }
 
     // Builds the screen hidden and runs its load step, the first time only.
     Screen* load(const QString& name);
@@ -54,7 +73,9 @@ public:
 
 private:
     TimerService& timers_;
-    Geometry geometry_;
+    ScreenFactory makeScreen_;
+    std::unique_ptr<Stage> stage_;
+    Run run_;
     QHash<QString, Screen*> screens_;
     QHash<QString, int> builds_;
     bool ended_ = false;
@@ -62,8 +83,5 @@ private:
     std::function<void(QMessageBox&)> runBox_;
     QString programFolder_;
 };
-
-// Builds the screen of that name (defined beside the screen list).
-Screen* createScreen(const QString& name, Game& game);
 
 } // namespace tik

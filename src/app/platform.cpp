@@ -1,11 +1,34 @@
-// Platform choice at start-up: XWayland in Wayland sessions, a clear word when there is no display.
+// Platform choice at start-up: native Wayland or X11, no bus launched, a clear word without
+// display.
 #include "app/platform.h"
 
+#include <QFileInfo>
+
 namespace tik {
+
+namespace {
+
+// An address that no bus library can connect to: asking for the session bus fails at once.
+const QByteArray kNoSessionBus = QByteArrayLiteral("disabled:");
+
+// libdbus looks for the session bus in DBUS_SESSION_BUS_ADDRESS, then at XDG_RUNTIME_DIR/bus
+// (the per-user bus of a systemd session); failing both, it launches one.
+bool sessionBusReachable(const QProcessEnvironment& env) {
+    if (!env.value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")).isEmpty()) {
+        return true;
+    }
+    const QString runtime = env.value(QStringLiteral("XDG_RUNTIME_DIR"));
+    return !runtime.isEmpty() && QFileInfo::exists(runtime + QStringLiteral("/bus"));
+}
+
+} // namespace
 
 PlatformChoice choosePlatform(const QProcessEnvironment& env) {
     PlatformChoice choice;
     auto set = [&env](const char* name) { return !env.value(QLatin1String(name)).isEmpty(); };
+    if (!sessionBusReachable(env)) {
+        choice.sessionBus = kNoSessionBus;
+    }
     if (set("QT_QPA_PLATFORM")) {
         return choice; // the user's choice stands
     }
@@ -19,11 +42,21 @@ PlatformChoice choosePlatform(const QProcessEnvironment& env) {
             "tikmaraton: no display found (DISPLAY is not set); start it from a desktop session.");
         return choice;
     }
-    if (wayland && x11) {
-        choice.platform = "xcb";
+    if (wayland) {
+        // Qt tries the platforms in order: XWayland serves where the Wayland plugin is missing.
+        choice.platform = x11 ? QByteArrayLiteral("wayland;xcb") : QByteArrayLiteral("wayland");
     }
 #endif
     return choice;
+}
+
+void applyPlatformChoice(const PlatformChoice& choice) {
+    if (!choice.platform.isEmpty()) {
+        qputenv("QT_QPA_PLATFORM", choice.platform);
+    }
+    if (!choice.sessionBus.isEmpty()) {
+        qputenv("DBUS_SESSION_BUS_ADDRESS", choice.sessionBus);
+    }
 }
 
 } // namespace tik

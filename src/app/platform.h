@@ -9,13 +9,21 @@ namespace tik {
 
 struct PlatformChoice {
     bool canStart = true;
-    QByteArray platform; // empty: Qt's own choice
-    QString problem;     // one line for the user when the game cannot start
+    QByteArray platform;   // empty: Qt's own choice
+    QByteArray sessionBus; // empty: leave the session bus address as it is
+    QString problem;       // one line for the user when the game cannot start
 };
 
-// The stopwatch is placed and kept above its task screen by the program, which a Wayland
-// compositor does not allow: in a Wayland session the game runs through XWayland unless the
+// The game is one full-screen window and needs no window positions, so it runs natively on
+// Wayland (and through XWayland only where the Wayland platform plugin is missing) unless the
 // user chose a Qt platform. Without any display there is nothing to show the game on.
+//
+// The game uses no D-Bus service. Where no session bus is running, Qt would have one started
+// (dbus-launch --autolaunch) and wait seconds for it before the window appears: the session bus
+// is then switched off for this process instead.
 PlatformChoice choosePlatform(const QProcessEnvironment& env);
+
+// Puts the choice into this process's environment; call it before the QApplication is created.
+void applyPlatformChoice(const PlatformChoice& choice);
 
 } // namespace tik

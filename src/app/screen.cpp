@@ -1,31 +1,83 @@
-// Screen: placement from design twips, full-screen showing and owned windows.
+// Screen: a layer of the stage; its controls built from the table and placed from their design.
 #include "app/screen.h"
 
+#include "app/controls.h"
 #include "app/game.h"
+#include "app/stage.h"
 
 #include <QCloseEvent>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QMouseEvent>
-#include <QScreen>
 
 namespace tik {
 
 namespace {
-Qt::WindowFlags flagsFor(Screen::Kind kind) {
-    if (kind == Screen::Kind::SmallWindow) {
-        return Qt::Tool | Qt::FramelessWindowHint;
+
+QWidget* createControl(const ControlSpec& spec, QWidget* parent) {
+    switch (spec.kind) {
+    case ControlKind::Label: {
+        auto* label = new Label(parent, spec.text);
+        label->setHorizontalAlignment(spec.align);
+        if (spec.colour.isValid()) {
+            label->setTextColour(spec.colour);
+        }
+        if (spec.background.isValid()) {
+            label->setBackgroundColour(spec.background);
+        }
+        if (spec.oneLine) {
+            label->fitOnOneLine();
+        }
+        return label;
     }
-    return Qt::Window | Qt::FramelessWindowHint;
+    case ControlKind::Image:
+        return new Image(parent, spec.picture);
+    case ControlKind::Frame:
+        return new Frame(parent, spec.background);
+    case ControlKind::Outline:
+        return new Shape(parent, Shape::Kind::RectangleOutline, spec.colour);
+    case ControlKind::Oval:
+        return new Shape(parent, Shape::Kind::FilledOval, spec.colour);
+    case ControlKind::Button:
+    case ControlKind::IconButton: {
+        auto* button = spec.kind == ControlKind::Button ? new Button(parent, spec.text)
+                                                        : new IconButton(parent, spec.text);
+        if (spec.background.isValid()) {
+            button->setFaceColour(spec.background);
+        }
+        return button;
+    }
+    case ControlKind::TextBox: {
+        auto* box = new QLineEdit(parent);
+        box->setAlignment(spec.align);
+        return box;
+    }
+    case ControlKind::List: {
+        auto* list = new QComboBox(parent);
+        list->setEditable(false);
+        if (spec.background.isValid()) {
+            QPalette pal = list->palette();
+            pal.setColor(QPalette::Base, spec.background);
+            pal.setColor(QPalette::Button, spec.background);
+            pal.setColor(QPalette::Text, Qt::black);
+            pal.setColor(QPalette::ButtonText, Qt::black);
+            list->setPalette(pal);
+        }
+        return list;
+    }
+    }
+    return nullptr;
 }
+
 } // namespace
 
-Screen::Screen(Game& game, const QString& name, const QColor& background, Kind kind)
-    : QWidget(nullptr, flagsFor(kind)), game_(game), kind_(kind) {
+Screen::Screen(Game& game, const QString& name, const QColor& background, Kind kind,
+               QRect designRect)
+    : QWidget(&game.stage()), game_(game), kind_(kind), designRect_(designRect) {
     setObjectName(name);
-    setWindowTitle(QStringLiteral("Tıkmaraton"));
     setBackgroundColour(background);
-    if (kind_ == Kind::FullScreen) {
-        setGeometry(QRect(QPoint(0, 0), design().screenSize));
-    }
+    hide();
+    relayout();
 }
 
 TimerService& Screen::timers() const {
@@ -44,48 +96,109 @@ void Screen::runLoadStep() {
     loadStep();
 }
 
-void Screen::showScreen() {
-    if (kind_ == Kind::FullScreen) {
-        // Some window managers ignore the maximise request of a frameless window: the
-        // geometry is set to the whole screen as well.
-        QRect area(QPoint(0, 0), design().screenSize);
-        if (QScreen* s = screen()) {
-            area = s->geometry();
+void Screen::build(const ControlTable& table) {
+    std::vector<std::pair<QWidget*, std::vector<QWidget*>>> stacks;
+    for (const ControlSpec& spec : table) {
+        QWidget* parent = spec.parent.isEmpty() ? this : findChild<QWidget*>(spec.parent);
+        QWidget* widget = createControl(spec, parent);
+        widget->setObjectName(spec.name);
+        if (spec.hidden) {
+            widget->hide();
         }
-        setGeometry(area);
-        showMaximized();
-    } else {
-        show();
+        built_.push_back(Built{widget, spec});
+        place(built_.back());
+        auto stack = std::find_if(stacks.begin(), stacks.end(),
+                                  [parent](const auto& s) { return s.first == parent; });
+        if (stack == stacks.end()) {
+            stacks.push_back({parent, {}});
+            stack = stacks.end() - 1;
+        }
+        stack->second.push_back(widget);
+    }
+    for (const auto& stack : stacks) {
+        stackTopToBottom(stack.second);
+    }
+}
+
+const ControlSpec* Screen::specOf(const QWidget* control) const {
+    for (const Built& b : built_) {
+        if (b.widget == control) {
+            return &b.spec;
+        }
+    }
+    return nullptr;
+}
+
+void Screen::relayout() {
+    const Geometry& g = design();
+    setGeometry(kind_ == Kind::FullScreen
+                    ? QRect(QPoint(0, 0), g.screenSize)
+                    : g.screenRect(designRect_.x(), designRect_.y(), designRect_.width(),
+                                   designRect_.height()));
+    for (const Built& b : built_) {
+        if (b.widget) {
+            place(b);
+        }
+    }
+}
+
+void Screen::place(const Built& control) {
+    const Geometry& g = design();
+    const ControlSpec& spec = control.spec;
+    QWidget* widget = control.widget;
+    const QRect& r = spec.twips;
+    const bool onStageArea = widget->parentWidget() == this && kind_ == Kind::FullScreen;
+    widget->setGeometry(onStageArea ? g.screenRect(r.x(), r.y(), r.width(), r.height())
+                                    : g.rect(r.x(), r.y(), r.width(), r.height()));
+    if (!spec.font.family.isEmpty()) {
+        const QFont font = g.font(spec.font.family, spec.font.points, spec.font.bold);
+        if (auto* label = qobject_cast<Label*>(widget)) {
+            label->setDesignFont(font);
+        } else {
+            widget->setFont(font);
+        }
+    }
+    if (spec.kind == ControlKind::Outline) {
+        static_cast<Shape*>(widget)->setLineWidth(spec.lineTwips > 0 ? g.px(spec.lineTwips) : 1);
+    }
+    if (spec.iconTwips > 0) {
+        auto* button = static_cast<Button*>(widget);
+        const QSize side(g.px(spec.iconTwips), g.px(spec.iconTwips));
+        button->setIcon(QIcon(spec.picture.render(side, button->devicePixelRatioF())));
+        button->setIconSize(side);
+    }
+}
+
+void Screen::showScreen() {
+    game_.stage().present();
+    show();
+    raise();
+    for (Screen* layer : game_.stage().layers()) {
+        if (layer->owner_ == this) {
+            layer->show();
+            layer->raise();
+        }
+    }
+}
+
+void Screen::showOwned(Screen* layer) {
+    layer->owner_ = this;
+    if (isVisible()) {
+        layer->stackAbove(this);
+        layer->show();
+    }
+}
+
+void Screen::stackAbove(Screen* below) {
+    const QList<Screen*> layers = game_.stage().layers();
+    const qsizetype at = layers.indexOf(below);
+    for (qsizetype i = at + 1; i < layers.size(); ++i) {
+        if (layers[i] != this) {
+            stackUnder(layers[i]);
+            return;
+        }
     }
     raise();
-    activateWindow();
-    auto pending = std::move(pendingOwned_);
-    pendingOwned_.clear();
-    for (const QPointer<Screen>& window : pending) {
-        if (window) {
-            realiseOwned(window);
-        }
-    }
-}
-
-void Screen::showOwned(Screen* window) {
-    window->owner_ = this;
-    if (isVisible()) {
-        realiseOwned(window);
-    } else {
-        pendingOwned_.push_back(window);
-    }
-}
-
-void Screen::realiseOwned(Screen* window) {
-    if (window->owner_ != this) {
-        return; // owned by a later screen meanwhile
-    }
-    const QRect place = window->geometry();
-    window->setParent(this, flagsFor(window->kind_));
-    window->setGeometry(place);
-    window->show();
-    window->raise();
 }
 
 QColor Screen::backgroundColour() const {
@@ -97,12 +210,6 @@ void Screen::setBackgroundColour(const QColor& colour) {
     pal.setColor(QPalette::Window, colour);
     setPalette(pal);
     setAutoFillBackground(true);
-}
-
-void Screen::placeWidget(QWidget* widget, int left, int top, int width, int height) {
-    const bool onScreen = widget->parentWidget() == this && kind_ == Kind::FullScreen;
-    widget->setGeometry(onScreen ? design().screenRect(left, top, width, height)
-                                 : design().rect(left, top, width, height));
 }
 
 void Screen::mousePressEvent(QMouseEvent* event) {

@@ -1,6 +1,7 @@
-// Screen: a top-level window built once from its control table, with a load step run once.
+// Screen: a layer of the stage, built once from its control table, with a load step run once.
 #pragma once
 
+#include "app/control_table.h"
 #include "app/geometry.h"
 
 #include <QColor>
@@ -16,9 +17,12 @@ class TimerService;
 class Screen : public QWidget {
     Q_OBJECT
 public:
+    // A full-screen layer covers the whole stage; a small one stands at its design rectangle on
+    // the stage's design area.
     enum class Kind { FullScreen, SmallWindow };
 
-    Screen(Game& game, const QString& name, const QColor& background, Kind kind = Kind::FullScreen);
+    Screen(Game& game, const QString& name, const QColor& background, Kind kind = Kind::FullScreen,
+           QRect designRect = QRect());
 
     Game& game() const { return game_; }
     TimerService& timers() const;
@@ -28,44 +32,56 @@ public:
     void runLoadStep();
     bool isLoaded() const { return loaded_; }
 
-    // Shows a full-screen screen maximised in front of the others and active; then shows the
-    // windows it was asked to own.
+    // Shows the layer above every other, then the layers it was asked to own directly above it.
     void showScreen();
 
-    // Shows `window` modeless, owned by this screen, so that it stays above it. Realised once
-    // this screen is on display.
-    void showOwned(Screen* window);
+    // Shows `layer` directly above this screen's layer: at once when this screen is on display,
+    // otherwise when it is shown.
+    void showOwned(Screen* layer);
     Screen* owner() const { return owner_; }
 
     QColor backgroundColour() const;
     void setBackgroundColour(const QColor& colour);
 
-    // Places a control at its design rectangle: on the screen's centred design area, or
-    // relative to its frame when the parent is not the screen itself.
-    template <class W> W* place(W* widget, int left, int top, int width, int height) {
-        placeWidget(widget, left, top, width, height);
-        return widget;
-    }
+    // Places the layer and every control of its table again for the stage's current size: each
+    // rectangle and font from its design values.
+    void relayout();
+
+    // The design of a control built from the table, or null.
+    const ControlSpec* specOf(const QWidget* control) const;
+    // Every control built from the table, with its design, in table order.
+    struct Built {
+        QPointer<QWidget> widget;
+        ControlSpec spec;
+    };
+    const std::vector<Built>& built() const { return built_; }
 
 protected:
+    // Builds the table's controls (hidden where the table says), places them and stacks each
+    // container's controls as listed.
+    void build(const ControlTable& table);
+    // A control of this screen by objectName.
+    template <class T> T* control(const QString& name) const { return findChild<T*>(name); }
+
     virtual void loadStep() {}
     // A double-click on the bare background: no control under the pointer took it.
     virtual void backgroundDoubleClicked() {}
 
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
-    // The window manager's close (Alt+F4) is refused: the game ends only by its own exits.
+    // A close request is refused: the game ends only by its own exits.
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void placeWidget(QWidget* widget, int left, int top, int width, int height);
-    void realiseOwned(Screen* window);
+    void place(const Built& control);
+    void stackAbove(Screen* below);
 
     Game& game_;
     Kind kind_;
+    QRect designRect_;
     bool loaded_ = false;
     QPointer<Screen> owner_;
-    std::vector<QPointer<Screen>> pendingOwned_;
+    std::vector<Built> built_;
 };
 
 } // namespace tik

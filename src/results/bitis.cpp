@@ -1,15 +1,11 @@
-// Result screen `bitis`: copies the stopped stopwatch, computes the Score, records the game, opens
-// the best list.
+// Result screen `bitis`: shows the stopped stopwatch's time, computes the Score, records the game,
+// opens the best list.
 #include "results/bitis.h"
 
 #include "app/controls.h"
 #include "app/game.h"
 #include "app/timer_service.h"
-#include "tasks/giris.h"
-#include "timing/sure.h"
 #include "timing/time_digits.h"
-
-#include <QLineEdit>
 
 namespace tik {
 
@@ -38,94 +34,101 @@ constexpr int kDotHeight = 375;
 constexpr int kDotTops[2] = {1035, 1800};
 constexpr int kFirstColonLeft = 3375;
 constexpr int kSecondColonLeft = 7290;
+constexpr double kDigitPoints = 120;
+
+// Top to bottom within each container.
+ControlTable controls() {
+    auto label = [](const QString& name, const QString& parent, const QString& text,
+                    const QColor& colour, double points, Qt::Alignment align, QRect twips) {
+        return ControlSpec{.kind = ControlKind::Label,
+                           .name = name,
+                           .twips = twips,
+                           .parent = parent,
+                           .text = text,
+                           .font = {kArial, points},
+                           .colour = colour,
+                           .align = align};
+    };
+    const QString band = QStringLiteral("Frame1");
+    const char* const digitNames[4] = {"mn1", "mn2", "mn3", "mn4"};
+    const char* const designDigits[4] = {"1", "0", "1", "0"};
+    const QString designMinutes = QStringLiteral("11");
+    auto digit = [&](int i, bool shadow) {
+        const QString name = QString::fromLatin1(digitNames[i]);
+        return label(
+            shadow ? name + QStringLiteral("alt") : name, band,
+            QString::fromLatin1(designDigits[i]), shadow ? kShadow : kYellow, kDigitPoints,
+            Qt::AlignHCenter,
+            {kDigitLefts[i] + (shadow ? kShadowOffset : 0), kDigitTop, kDigitWidth, kDigitHeight});
+    };
+    auto minutes = [&](bool shadow) {
+        return label(
+            shadow ? QStringLiteral("dkalt") : QStringLiteral("dk"), band, designMinutes,
+            shadow ? kShadow : kYellow, kDigitPoints, Qt::AlignRight,
+            {kMinutesLeft + (shadow ? kShadowOffset : 0), kDigitTop, kMinutesWidth, kDigitHeight});
+    };
+    // The colon dots: Shape1(0), (1) first colon, (3), (2) second colon; (4)..(7) their shadows.
+    auto dot = [&](int index, int left, int top, const QColor& colour) {
+        return ControlSpec{.kind = ControlKind::Oval,
+                           .name = arrayName(QStringLiteral("Shape1"), index),
+                           .twips = {left, top, kDotWidth, kDotHeight},
+                           .parent = band,
+                           .colour = colour};
+    };
+    ControlSpec name = label(QStringLiteral("isim"), QString(), QStringLiteral("1234567890123456"),
+                             kNameColour, 65.25, Qt::AlignHCenter, {0, 405, 11985, 1635});
+    name.oneLine = true;
+    return {
+        {.kind = ControlKind::Frame,
+         .name = band,
+         .twips = {0, 4455, 11985, 3480},
+         .background = kBackground},
+        {.kind = ControlKind::Label,
+         .name = "mxn",
+         .twips = {405, 7965, 1410, 465},
+         .align = Qt::AlignHCenter,
+         .hidden = true},
+        name,
+        label(QStringLiteral("Label1"), QString(), QStringLiteral("Toplam Süre"), kTitleColour,
+              80.25, Qt::AlignHCenter, {0, 2385, 11985, 1770}),
+        digit(0, false),
+        digit(1, false),
+        digit(2, false),
+        digit(3, false),
+        minutes(false),
+        dot(0, kFirstColonLeft, kDotTops[0], kYellow),
+        dot(1, kFirstColonLeft, kDotTops[1], kYellow),
+        dot(3, kSecondColonLeft, kDotTops[0], kYellow),
+        dot(2, kSecondColonLeft, kDotTops[1], kYellow),
+        minutes(true),
+        digit(3, true),
+        digit(2, true),
+        digit(1, true),
+        digit(0, true),
+        dot(4, kFirstColonLeft + kShadowOffset, kDotTops[0], kShadow),
+        dot(5, kFirstColonLeft + kShadowOffset, kDotTops[1], kShadow),
+        dot(7, kSecondColonLeft + kShadowOffset, kDotTops[0], kShadow),
+        dot(6, kSecondColonLeft + kShadowOffset, kDotTops[1], kShadow),
+    };
+}
 
 } // namespace
 
 Bitis::Bitis(Game& game) : Screen(game, QStringLiteral("bitis"), kBackground) {
-    setWindowTitle(QStringLiteral("Form1"));
-    const Geometry& g = design();
     scoreFiles_.emplace(this->game().programFolder());
-
-    auto label = [&](QWidget* parent, const QString& name, const QString& text,
-                     const QColor& colour, double points, Qt::Alignment align, int left, int top,
-                     int width, int height) {
-        auto* result = new Label(parent, text);
-        result->setObjectName(name);
-        result->setFont(g.font(kArial, points));
-        result->setTextColour(colour);
-        result->setHorizontalAlignment(align);
-        place(result, left, top, width, height);
-        return result;
-    };
-
-    isim_ = label(this, QStringLiteral("isim"), QStringLiteral("1234567890123456"), kNameColour,
-                  65.25, Qt::AlignHCenter, 0, 405, 11985, 1635);
-    Label* title = label(this, QStringLiteral("Label1"), QStringLiteral("Toplam Süre"),
-                         kTitleColour, 80.25, Qt::AlignHCenter, 0, 2385, 11985, 1770);
-
-    auto* band = new Frame(this, kBackground);
-    band->setObjectName(QStringLiteral("Frame1"));
-    place(band, 0, 4455, 11985, 3480);
-
-    const double digitPoints = 120;
+    build(controls());
+    isim_ = control<Label>(QStringLiteral("isim"));
+    dk_ = control<Label>(QStringLiteral("dk"));
+    dkalt_ = control<Label>(QStringLiteral("dkalt"));
     const char* const digitNames[4] = {"mn1", "mn2", "mn3", "mn4"};
-    const char* const designDigits[4] = {"1", "0", "1", "0"};
-    const QString designMinutes = QStringLiteral("11");
-    dk_ = label(band, QStringLiteral("dk"), designMinutes, kYellow, digitPoints, Qt::AlignRight,
-                kMinutesLeft, kDigitTop, kMinutesWidth, kDigitHeight);
-    dkalt_ =
-        label(band, QStringLiteral("dkalt"), designMinutes, kShadow, digitPoints, Qt::AlignRight,
-              kMinutesLeft + kShadowOffset, kDigitTop, kMinutesWidth, kDigitHeight);
     for (int i = 0; i < 4; ++i) {
         const QString name = QString::fromLatin1(digitNames[i]);
-        const QString text = QString::fromLatin1(designDigits[i]);
-        mn_[i] = label(band, name, text, kYellow, digitPoints, Qt::AlignHCenter, kDigitLefts[i],
-                       kDigitTop, kDigitWidth, kDigitHeight);
-        mnalt_[i] =
-            label(band, name + QStringLiteral("alt"), text, kShadow, digitPoints, Qt::AlignHCenter,
-                  kDigitLefts[i] + kShadowOffset, kDigitTop, kDigitWidth, kDigitHeight);
+        mn_[i] = control<Label>(name);
+        mnalt_[i] = control<Label>(name + QStringLiteral("alt"));
     }
+    mxn_ = control<Label>(QStringLiteral("mxn"));
 
-    // The colon dots: Shape1(0), (1) first colon, (3), (2) second colon; (4)..(7) their shadows.
-    struct Dot {
-        int index;
-        int left;
-        int top;
-        QColor colour;
-    };
-    const Dot dots[8] = {
-        {0, kFirstColonLeft, kDotTops[0], kYellow},
-        {1, kFirstColonLeft, kDotTops[1], kYellow},
-        {3, kSecondColonLeft, kDotTops[0], kYellow},
-        {2, kSecondColonLeft, kDotTops[1], kYellow},
-        {4, kFirstColonLeft + kShadowOffset, kDotTops[0], kShadow},
-        {5, kFirstColonLeft + kShadowOffset, kDotTops[1], kShadow},
-        {7, kSecondColonLeft + kShadowOffset, kDotTops[0], kShadow},
-        {6, kSecondColonLeft + kShadowOffset, kDotTops[1], kShadow},
-    };
-    std::vector<QWidget*> yellowDots;
-    std::vector<QWidget*> shadowDots;
-    for (const Dot& dot : dots) {
-        auto* shape = new Shape(band, Shape::Kind::FilledOval, dot.colour);
-        shape->setObjectName(arrayName(QStringLiteral("Shape1"), dot.index));
-        place(shape, dot.left, dot.top, kDotWidth, kDotHeight);
-        (dot.colour == kYellow ? yellowDots : shadowDots).push_back(shape);
-    }
-
-    mxn_ = new Label(this);
-    mxn_->setObjectName(QStringLiteral("mxn"));
-    mxn_->setHorizontalAlignment(Qt::AlignHCenter);
-    place(mxn_, 405, 7965, 1410, 465);
-    mxn_->hide();
-
-    std::vector<QWidget*> bandOrder = {mn_[0], mn_[1], mn_[2], mn_[3], dk_};
-    bandOrder.insert(bandOrder.end(), yellowDots.begin(), yellowDots.end());
-    bandOrder.insert(bandOrder.end(), {dkalt_, mnalt_[3], mnalt_[2], mnalt_[1], mnalt_[0]});
-    bandOrder.insert(bandOrder.end(), shadowDots.begin(), shadowDots.end());
-    stackTopToBottom(bandOrder);
-    stackTopToBottom({band, mxn_, isim_, title});
-
-    timer1_ = new Timer(timers(), kDelayMs, band);
+    timer1_ = new Timer(timers(), kDelayMs, control<QWidget>(QStringLiteral("Frame1")));
     timer1_->setObjectName(QStringLiteral("Timer1"));
     connect(timer1_, &Timer::tick, this, &Bitis::delayTick);
 }
@@ -141,32 +144,21 @@ void Bitis::setUserFolder(const QString& folder) {
 void Bitis::loadStep() {
     timer1_->start();
 
-    const auto* giris = game().screen<Giris>(QStringLiteral("giris"));
-    classText_ = giris != nullptr ? giris->selectedClass() : QString();
-    isim_->setText(recordableName(giris != nullptr ? giris->kullanici()->text() : QString()));
+    const Run& run = game().run();
+    classText_ = run.classText;
+    isim_->setText(recordableName(run.name));
 
-    const auto* sure = game().screen<Sure>(QStringLiteral("sure"));
-    auto stopwatch = [sure](Label* (Sure::*digit)() const) {
-        return sure != nullptr ? (sure->*digit)()->text() : QStringLiteral("0");
-    };
-    dk_->setText(stopwatch(&Sure::hn5));
-    mn_[0]->setText(stopwatch(&Sure::hn1));
-    mn_[1]->setText(stopwatch(&Sure::hn2));
-    mn_[2]->setText(stopwatch(&Sure::hn3));
-    mn_[3]->setText(stopwatch(&Sure::hn4));
-
+    score_ = run.time;
+    const TimeDigits time = TimeDigits::fromHundredths(score_);
+    dk_->setText(QString::number(time.minutes));
+    const qint64 band[4] = {time.tensOfSeconds, time.seconds, time.tenths, time.hundredths};
+    for (int i = 0; i < 4; ++i) {
+        mn_[i]->setText(QString::number(band[i]));
+    }
     dkalt_->setText(dk_->text());
     for (int i = 0; i < 4; ++i) {
         mnalt_[i]->setText(mn_[i]->text());
     }
-
-    TimeDigits band;
-    band.minutes = dk_->text().toLongLong();
-    band.tensOfSeconds = mn_[0]->text().toLongLong();
-    band.seconds = mn_[1]->text().toLongLong();
-    band.tenths = mn_[2]->text().toLongLong();
-    band.hundredths = mn_[3]->text().toLongLong();
-    score_ = band.toHundredths();
     mxn_->setText(QString::number(score_));
 }
 

@@ -10,10 +10,6 @@
 #include "results/ranking.h"
 #include "timing/time_digits.h"
 
-#include <QPaintEvent>
-#include <QStyleOptionButton>
-#include <QStylePainter>
-
 namespace tik {
 
 const QString Eniyiler::kNotSavedText =
@@ -37,123 +33,113 @@ const QColor kNoticeColour(0xC0, 0x00, 0x00);
 const QString kDash = QStringLiteral("-");
 const QString kZero = QStringLiteral("0");
 
-// A push button with its caption centred under its icon.
-class CaptionUnderIconButton : public Button {
-public:
-    using Button::Button;
+QString rowName(const char* name, int row) {
+    return arrayName(QString::fromLatin1(name), row);
+}
 
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QStylePainter painter(this);
-        QStyleOptionButton option;
-        initStyleOption(&option);
-        option.text.clear();
-        option.icon = QIcon();
-        painter.drawControl(QStyle::CE_PushButton, option);
-
-        const QRect content = style()->subElementRect(QStyle::SE_PushButtonContents, &option, this);
-        const QSize iconPx = iconSize();
-        const int shift = isDown() ? 1 : 0;
-        const QPoint iconAt(content.left() + (content.width() - iconPx.width()) / 2 + shift,
-                            content.top() + shift);
-        painter.drawPixmap(iconAt, icon().pixmap(iconPx, devicePixelRatioF(),
-                                                 isEnabled() ? QIcon::Normal : QIcon::Disabled));
-        const QRect captionRect(content.left() + shift, iconAt.y() + iconPx.height(),
-                                content.width(), content.bottom() - iconAt.y() - iconPx.height());
-        painter.drawItemText(captionRect, Qt::AlignHCenter | Qt::AlignTop, palette(), isEnabled(),
-                             text(), QPalette::ButtonText);
+// Top to bottom within each container.
+ControlTable controls() {
+    const DesignFont rowFont{QStringLiteral("Arial"), 24};
+    const DesignFont digitFont{QStringLiteral("MS Sans Serif"), 24};
+    ControlTable table = {
+        {.kind = ControlKind::Label,
+         .name = "kayitUyari",
+         .twips = {90, 1440, 1980, 3000},
+         .text = Eniyiler::kNotSavedText,
+         .font = {QStringLiteral("Arial"), 12, true},
+         .colour = kNoticeColour,
+         .align = Qt::AlignHCenter,
+         .hidden = true},
+        {.kind = ControlKind::IconButton,
+         .name = "cikis",
+         .twips = {11025, 180, 825, 870},
+         .text = "Çıkış",
+         .font = {QStringLiteral("MS Sans Serif"), 13.5},
+         .background = kBackground,
+         .picture = Picture::ofIcon(IconId::Exit),
+         .iconTwips = kIconTwips},
+        {.kind = ControlKind::Button,
+         .name = "ust",
+         .twips = {10845, 7110, 645, 735},
+         .background = kBackground,
+         .hidden = true,
+         .picture = Picture::ofIcon(IconId::UpArrow),
+         .iconTwips = kIconTwips},
+        {.kind = ControlKind::Button,
+         .name = "alt",
+         .twips = {10845, 7965, 645, 735},
+         .background = kBackground,
+         .picture = Picture::ofIcon(IconId::DownArrow),
+         .iconTwips = kIconTwips},
+    };
+    for (int i = 0; i < Eniyiler::kRows; ++i) {
+        table.push_back({.kind = ControlKind::Frame,
+                         .name = rowName("hs", i),
+                         .twips = {2205, kRowTop + kRowPitch * i, 8070, 690},
+                         .background = kRowColour});
     }
-};
+    table.push_back({.kind = ControlKind::Outline,
+                     .name = "Shape1",
+                     .twips = {2160, 360, 8160, 8340},
+                     .colour = kOutlineColour,
+                     .lineTwips = kOutlineTwips});
+    table.push_back({.kind = ControlKind::Label,
+                     .name = "Label1",
+                     .twips = {2205, 405, 8070, 1005},
+                     .text = "En iyiler sayfası",
+                     .font = {QStringLiteral("Arial"), 36},
+                     .background = kTitleBackground,
+                     .align = Qt::AlignHCenter});
+    for (int i = 0; i < Eniyiler::kRows; ++i) {
+        const QString frame = rowName("hs", i);
+        auto label = [&](const char* name, const QString& text, bool digit, Qt::Alignment align,
+                         QRect twips) {
+            return ControlSpec{.kind = ControlKind::Label,
+                               .name = rowName(name, i),
+                               .twips = twips,
+                               .parent = frame,
+                               .text = text,
+                               .font = digit ? digitFont : rowFont,
+                               .colour = digit ? kDigitColour : QColor(),
+                               .align = align};
+        };
+        ControlSpec name = label("Label2", kDash, false, Qt::AlignHCenter, {1665, 90, 3345, 645});
+        name.oneLine = true;
+        table.insert(
+            table.end(),
+            {
+                label("hn4", kZero, true, Qt::AlignHCenter, {7440, 135, 390, 495}),
+                label("hn3", kZero, true, Qt::AlignHCenter, {7065, 135, 390, 495}),
+                label("Label4", QStringLiteral(":"), true, Qt::AlignHCenter, {6960, 90, 90, 495}),
+                label("hn2", kZero, true, Qt::AlignHCenter, {6540, 135, 390, 495}),
+                label("hn1", kZero, true, Qt::AlignHCenter, {6165, 135, 390, 495}),
+                label("Label3", QStringLiteral(":"), true, Qt::AlignHCenter, {6075, 90, 90, 495}),
+                label("hn5", kZero, true, Qt::AlignRight, {5535, 135, 480, 495}),
+                name,
+                label("sno", QString::number(i + 1), false, Qt::AlignHCenter, {360, 90, 600, 645}),
+            });
+    }
+    return table;
+}
 
 } // namespace
 
 Eniyiler::Eniyiler(Game& game) : Screen(game, QStringLiteral("eniyiler"), kBackground) {
-    setWindowTitle(QStringLiteral("Form1"));
-    const Geometry& g = design();
-
-    auto* title = new Label(this, QStringLiteral("En iyiler sayfası"));
-    title->setObjectName(QStringLiteral("Label1"));
-    title->setFont(g.font(QStringLiteral("Arial"), 36));
-    title->setBackgroundColour(kTitleBackground);
-    title->setHorizontalAlignment(Qt::AlignHCenter);
-    place(title, 2205, 405, 8070, 1005);
-
-    auto* outline =
-        new Shape(this, Shape::Kind::RectangleOutline, kOutlineColour, g.px(kOutlineTwips));
-    outline->setObjectName(QStringLiteral("Shape1"));
-    place(outline, 2160, 360, 8160, 8340);
-
-    const QFont rowFont = g.font(QStringLiteral("Arial"), 24);
-    const QFont digitFont = g.font(QStringLiteral("MS Sans Serif"), 24);
-    std::vector<QWidget*> stacking;
+    build(controls());
     for (int i = 0; i < kRows; ++i) {
-        auto* frame = new Frame(this, kRowColour);
-        frame->setObjectName(arrayName(QStringLiteral("hs"), i));
-        place(frame, 2205, kRowTop + kRowPitch * i, 8070, 690);
-        hs_[i] = frame;
-        stacking.push_back(frame);
-
-        auto label = [&](const char* name, const QString& text, bool digit, Qt::Alignment align,
-                         int left, int top, int width, int height) {
-            auto* result = new Label(frame, text);
-            result->setObjectName(arrayName(QString::fromLatin1(name), i));
-            result->setFont(digit ? digitFont : rowFont);
-            if (digit) {
-                result->setTextColour(kDigitColour);
-            }
-            result->setHorizontalAlignment(align);
-            place(result, left, top, width, height);
-            return result;
-        };
-        sno_[i] = label("sno", QString::number(i + 1), false, Qt::AlignHCenter, 360, 90, 600, 645);
-        name_[i] = label("Label2", kDash, false, Qt::AlignHCenter, 1665, 90, 3345, 645);
-        hn5_[i] = label("hn5", kZero, true, Qt::AlignRight, 5535, 135, 480, 495);
-        label("Label3", QStringLiteral(":"), true, Qt::AlignHCenter, 6075, 90, 90, 495);
-        hn1_[i] = label("hn1", kZero, true, Qt::AlignHCenter, 6165, 135, 390, 495);
-        hn2_[i] = label("hn2", kZero, true, Qt::AlignHCenter, 6540, 135, 390, 495);
-        label("Label4", QStringLiteral(":"), true, Qt::AlignHCenter, 6960, 90, 90, 495);
-        hn3_[i] = label("hn3", kZero, true, Qt::AlignHCenter, 7065, 135, 390, 495);
-        hn4_[i] = label("hn4", kZero, true, Qt::AlignHCenter, 7440, 135, 390, 495);
+        hs_[i] = control<Frame>(rowName("hs", i));
+        sno_[i] = control<Label>(rowName("sno", i));
+        name_[i] = control<Label>(rowName("Label2", i));
+        hn1_[i] = control<Label>(rowName("hn1", i));
+        hn2_[i] = control<Label>(rowName("hn2", i));
+        hn3_[i] = control<Label>(rowName("hn3", i));
+        hn4_[i] = control<Label>(rowName("hn4", i));
+        hn5_[i] = control<Label>(rowName("hn5", i));
     }
-    stacking.push_back(outline);
-    stacking.push_back(title);
-    stackTopToBottom(stacking);
-
-    const QSize iconPx(g.px(kIconTwips), g.px(kIconTwips));
-    const qreal dpr = devicePixelRatioF();
-    auto iconOf = [&](IconId id) { return QIcon(Picture::ofIcon(id).render(iconPx, dpr)); };
-
-    alt_ = new Button(this, QString());
-    alt_->setObjectName(QStringLiteral("alt"));
-    alt_->setIcon(iconOf(IconId::DownArrow));
-    alt_->setIconSize(iconPx);
-    alt_->setFaceColour(kBackground);
-    place(alt_, 10845, 7965, 645, 735);
-
-    ust_ = new Button(this, QString());
-    ust_->setObjectName(QStringLiteral("ust"));
-    ust_->setIcon(iconOf(IconId::UpArrow));
-    ust_->setIconSize(iconPx);
-    ust_->setFaceColour(kBackground);
-    place(ust_, 10845, 7110, 645, 735);
-    ust_->hide();
-
-    cikis_ = new CaptionUnderIconButton(this, QStringLiteral("Çıkış"));
-    cikis_->setObjectName(QStringLiteral("cikis"));
-    cikis_->setFont(g.font(QStringLiteral("MS Sans Serif"), 13.5));
-    cikis_->setIcon(iconOf(IconId::Exit));
-    cikis_->setIconSize(iconPx);
-    cikis_->setFaceColour(kBackground);
-    place(cikis_, 11025, 180, 825, 870);
-
-    // Shown only when the game could be written nowhere: the list then still holds it.
-    kayitUyari_ = new Label(this, kNotSavedText);
-    kayitUyari_->setObjectName(QStringLiteral("kayitUyari"));
-    kayitUyari_->setFont(g.font(QStringLiteral("Arial"), 12, true));
-    kayitUyari_->setTextColour(kNoticeColour);
-    kayitUyari_->setHorizontalAlignment(Qt::AlignHCenter);
-    place(kayitUyari_, 90, 1440, 1980, 3000);
-    kayitUyari_->hide();
+    alt_ = control<Button>(QStringLiteral("alt"));
+    ust_ = control<Button>(QStringLiteral("ust"));
+    cikis_ = control<Button>(QStringLiteral("cikis"));
+    kayitUyari_ = control<Label>(QStringLiteral("kayitUyari"));
 
     timer1_ = new Timer(timers(), kBlinkMs, this);
     timer1_->setObjectName(QStringLiteral("Timer1"));
@@ -171,7 +157,7 @@ void Eniyiler::loadStep() {
     if (const auto* bitis = game().screen<Bitis>(QStringLiteral("bitis"))) {
         read = bitis->scoreFiles().read_score_file();
         if (bitis->outcome() == ScoreFiles::Outcome::NotSaved) {
-            read.push_back(ScoreRecord{bitis->isim()->text(), bitis->score()});
+            read.push_back(ScoreRecord{recordableName(game().run().name), game().run().time});
             kayitUyari_->show();
         }
     } else {
@@ -204,7 +190,7 @@ void Eniyiler::ownRowTest(int record, int row) {
         return;
     }
     const ScoreRecord& r = records_[record - 1];
-    if (r.name == bitis->isim()->text() && QString::number(r.score) == bitis->mxn()->text()) {
+    if (r.name == recordableName(game().run().name) && r.score == game().run().time) {
         markRow_ = row;
     }
 }

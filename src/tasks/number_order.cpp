@@ -67,39 +67,60 @@ const Layout& layoutOf(NumberOrder::Variant variant) {
     return variant == NumberOrder::Variant::Click ? kClickLayout : kDoubleClickLayout;
 }
 
+QString tileName(int index) {
+    return arrayName(QStringLiteral("sayim"), index);
+}
+
+// Top to bottom. The click task: sayim(8) … sayim(1), Label1, sayim(0), uyari; the double-click
+// task: uyari, sayim(0), Label1, sayim(1) … sayim(8).
+ControlTable controls(NumberOrder::Variant variant) {
+    const Layout& layout = layoutOf(variant);
+    const ControlSpec instruction{.kind = ControlKind::Label,
+                                  .name = "Label1",
+                                  .twips = layout.label1,
+                                  .text = QString::fromUtf8(layout.instruction),
+                                  .font = {QStringLiteral("Arial"), 26.25},
+                                  .colour = QColor(0x00, 0x00, 0x80),
+                                  .align = Qt::AlignHCenter,
+                                  .oneLine = true};
+    const ControlSpec warning{.kind = ControlKind::Label,
+                              .name = "uyari",
+                              .twips = QRect(layout.uyari, QSize(10275, 3210)),
+                              .text = NumberOrder::kWarning,
+                              .font = {QStringLiteral("Times New Roman"), 72},
+                              .colour = QColor(0xFF, 0x00, 0x00),
+                              .align = Qt::AlignHCenter,
+                              .hidden = true};
+    auto tile = [&](int i) {
+        return ControlSpec{.kind = ControlKind::Image,
+                           .name = tileName(i),
+                           .twips = QRect(layout.tiles[i], QSize(930, 1575)),
+                           .picture = Picture::tile(TileSet::YellowGround, i + 1)};
+    };
+    ControlTable table;
+    if (variant == NumberOrder::Variant::Click) {
+        for (int i = kTileCount - 1; i >= 1; --i) {
+            table.push_back(tile(i));
+        }
+        table.insert(table.end(), {instruction, tile(0), warning});
+    } else {
+        table = {warning, tile(0), instruction};
+        for (int i = 1; i < kTileCount; ++i) {
+            table.push_back(tile(i));
+        }
+    }
+    return table;
+}
+
 } // namespace
 
 NumberOrder::NumberOrder(Game& game, Variant variant)
     : Screen(game, QString::fromLatin1(layoutOf(variant).screenName), kBackground),
       variant_(variant) {
-    const Layout& layout = layoutOf(variant);
-    const Geometry& g = design();
-    setWindowTitle(QStringLiteral("Form1"));
-    if (variant_ == Variant::Click) {
-        setWindowIcon(programIcon());
-    }
-
-    auto* label1 = new Label(this, QString::fromUtf8(layout.instruction));
-    label1->setObjectName(QStringLiteral("Label1"));
-    label1->setFont(g.font(QStringLiteral("Arial"), 26.25));
-    label1->setTextColour(QColor(0x00, 0x00, 0x80));
-    label1->setHorizontalAlignment(Qt::AlignHCenter);
-    place(label1, layout.label1.x(), layout.label1.y(), layout.label1.width(),
-          layout.label1.height());
-    label1->fitOnOneLine();
-
-    uyari_ = new Label(this, kWarning);
-    uyari_->setObjectName(QStringLiteral("uyari"));
-    uyari_->setFont(g.font(QStringLiteral("Times New Roman"), 72));
-    uyari_->setTextColour(QColor(0xFF, 0x00, 0x00));
-    uyari_->setHorizontalAlignment(Qt::AlignHCenter);
-    place(uyari_, layout.uyari.x(), layout.uyari.y(), 10275, 3210);
-    uyari_->hide();
-
+    build(controls(variant));
+    uyari_ = control<Label>(QStringLiteral("uyari"));
     for (int i = 0; i < kTileCount; ++i) {
-        auto* tile = new Image(this, Picture::tile(TileSet::YellowGround, i + 1));
-        tile->setObjectName(arrayName(QStringLiteral("sayim"), i));
-        place(tile, layout.tiles[i].x(), layout.tiles[i].y(), 930, 1575);
+        Image* tile = control<Image>(tileName(i));
         if (variant_ == Variant::Click) {
             connect(tile, &Image::clicked, this, [this, i] { kontrol(i); });
         } else {
@@ -107,20 +128,6 @@ NumberOrder::NumberOrder(Game& game, Variant variant)
         }
         sayim_[i] = tile;
     }
-
-    std::vector<QWidget*> order;
-    if (variant_ == Variant::Click) {
-        // Top to bottom: sayim(8) … sayim(1), Label1, sayim(0), uyari.
-        for (int i = kTileCount - 1; i >= 1; --i) {
-            order.push_back(sayim_[i]);
-        }
-        order.insert(order.end(), {label1, sayim_[0], uyari_});
-    } else {
-        // Top to bottom: uyari, sayim(0), Label1, sayim(1) … sayim(8).
-        order = {uyari_, sayim_[0], label1};
-        order.insert(order.end(), sayim_.begin() + 1, sayim_.end());
-    }
-    stackTopToBottom(order);
 
     timer1_ = new Timer(timers(), kFeedbackMs, this);
     timer1_->setObjectName(QStringLiteral("Timer1"));

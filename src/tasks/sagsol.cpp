@@ -37,44 +37,58 @@ constexpr int kStartDigits[kDigitCount] = {6, 9, 1, 8, 3, 4, 2, 5, 7};
 // Left of the source image of digit d at [d - 1]: 1 stands rightmost, 9 leftmost.
 constexpr int kSourceLefts[kDigitCount] = {8055, 7065, 6075, 5085, 4095, 3105, 2115, 1125, 135};
 
+QString imageName(int index) {
+    return arrayName(QStringLiteral("topsay"), index);
+}
+
+// Top to bottom: the source images 19 … 11, the digit images 8 … 0, uyari, Label1. The source
+// images are never shown and take no press.
+ControlTable controls() {
+    ControlTable table;
+    for (int digit = kHighestDigit; digit >= kLowestDigit; --digit) {
+        table.push_back({.kind = ControlKind::Image,
+                         .name = imageName(kSourceBase + digit),
+                         .twips = {kSourceLefts[digit - 1], kSourceRowTop, kTileWidth, kTileHeight},
+                         .hidden = true,
+                         .picture = Picture::tile(TileSet::GreenGround, digit)});
+    }
+    for (int i = kDigitCount - 1; i >= 0; --i) {
+        table.push_back({.kind = ControlKind::Image,
+                         .name = imageName(i),
+                         .twips = {kDigitLefts[i], kDigitRowTop, kTileWidth, kTileHeight},
+                         .picture = Picture::tile(TileSet::GreenGround, kStartDigits[i])});
+    }
+    table.push_back({.kind = ControlKind::Label,
+                     .name = "uyari",
+                     .twips = {45, 6390, 11805, 1410},
+                     .text = Sagsol::kBravo,
+                     .font = {QStringLiteral("Times New Roman"), 48},
+                     .colour = QColor(0xFF, 0x00, 0x00),
+                     .align = Qt::AlignHCenter,
+                     .hidden = true});
+    table.push_back({.kind = ControlKind::Label,
+                     .name = "Label1",
+                     .twips = {360, 180, 8340, 2580},
+                     .text = Sagsol::kInstruction,
+                     .font = {QStringLiteral("Arial"), 26.25},
+                     .colour = QColor(0x00, 0x00, 0x80),
+                     .align = Qt::AlignHCenter});
+    return table;
+}
+
 } // namespace
 
 Sagsol::Sagsol(Game& game) : Screen(game, QStringLiteral("sagsol"), kBackground) {
-    const Geometry& g = design();
-    setWindowTitle(QStringLiteral("Form1"));
-
-    auto* label1 = new Label(this, kInstruction);
-    label1->setObjectName(QStringLiteral("Label1"));
-    label1->setFont(g.font(QStringLiteral("Arial"), 26.25));
-    label1->setTextColour(QColor(0x00, 0x00, 0x80));
-    label1->setHorizontalAlignment(Qt::AlignHCenter);
-    place(label1, 360, 180, 8340, 2580);
-
-    uyari_ = new Label(this, kBravo);
-    uyari_->setObjectName(QStringLiteral("uyari"));
-    uyari_->setFont(g.font(QStringLiteral("Times New Roman"), 48));
-    uyari_->setTextColour(QColor(0xFF, 0x00, 0x00));
-    uyari_->setHorizontalAlignment(Qt::AlignHCenter);
-    place(uyari_, 45, 6390, 11805, 1410);
-    uyari_->hide();
-
-    const QString arrayBase = QStringLiteral("topsay");
+    build(controls());
+    uyari_ = control<Label>(QStringLiteral("uyari"));
     for (int i = 0; i < kDigitCount; ++i) {
-        const int digit = kStartDigits[i];
-        auto* image = new Image(this, Picture::tile(TileSet::GreenGround, digit));
-        image->setObjectName(arrayName(arrayBase, i));
-        setTag(image, QString::number(digit));
-        place(image, kDigitLefts[i], kDigitRowTop, kTileWidth, kTileHeight);
+        Image* image = control<Image>(imageName(i));
+        setTag(image, QString::number(kStartDigits[i]));
         connect(image, &Image::pressed, this, [this, i](int button) { topsayPressed(i, button); });
         topsay_[i] = image;
     }
-    // The source images are never shown and take no press.
     for (int digit = kLowestDigit; digit <= kHighestDigit; ++digit) {
-        auto* image = new Image(this, Picture::tile(TileSet::GreenGround, digit));
-        image->setObjectName(arrayName(arrayBase, kSourceBase + digit));
-        place(image, kSourceLefts[digit - 1], kSourceRowTop, kTileWidth, kTileHeight);
-        image->hide();
-        topsay_[kSourceBase + digit] = image;
+        topsay_[kSourceBase + digit] = control<Image>(imageName(kSourceBase + digit));
     }
 
     timer1_ = new Timer(timers(), kFeedbackMs, this);

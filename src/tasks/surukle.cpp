@@ -63,73 +63,78 @@ QColor colourOf(const Colour& c) {
     return c.colour.isValid() ? c.colour : QApplication::palette().color(QPalette::Button);
 }
 
+QString colourTag(int index) {
+    return QString::fromUtf8(kColours[index].tag);
+}
+
+// Top to bottom: the frames; mesaj; Label8 … Label1; Label9; Shape8 … Shape1; the chips.
+ControlTable controls() {
+    ControlTable table;
+    for (int i = 0; i < Surukle::kColourCount; ++i) {
+        table.push_back({.kind = ControlKind::Frame,
+                         .name = QStringLiteral("h_") + colourTag(i),
+                         .twips = {kColours[i].frameLeft, kFrameTop, kFrameWidth, kFrameHeight},
+                         .background = kBackground});
+    }
+    table.push_back({.kind = ControlKind::Label,
+                     .name = "mesaj",
+                     .twips = {315, 3555, 11760, 2400},
+                     .text = Surukle::kWrongColour,
+                     .font = {QStringLiteral("Arial"), 48},
+                     .colour = QColor(0xFF, 0x00, 0x00),
+                     .align = Qt::AlignHCenter,
+                     .hidden = true});
+    for (int i = Surukle::kColourCount - 1; i >= 0; --i) {
+        table.push_back(
+            {.kind = ControlKind::Label,
+             .name = QStringLiteral("Label%1").arg(i + 1),
+             .twips = {kColours[i].captionLeft, kCaptionTop, kCaptionWidth, kCaptionHeight},
+             .text = QString::fromUtf8(kColours[i].caption),
+             .font = {QStringLiteral("MS Sans Serif"), 9.75, true},
+             .align = Qt::AlignHCenter});
+    }
+    table.push_back({.kind = ControlKind::Label,
+                     .name = "Label9",
+                     .twips = {360, 270, 8070, 1275},
+                     .text = "Aşağıdaki renk kutularını uygun yerlere sürükleyiniz.",
+                     .font = {QStringLiteral("Arial"), 26.25},
+                     .colour = QColor(0x00, 0x00, 0x80),
+                     .align = Qt::AlignHCenter});
+    for (int i = Surukle::kColourCount - 1; i >= 0; --i) {
+        table.push_back(
+            {.kind = ControlKind::Outline,
+             .name = QStringLiteral("Shape%1").arg(i + 1),
+             .twips = {kColours[i].outlineLeft, kOutlineTop, kOutlineWidth, kOutlineHeight},
+             .colour = Qt::black});
+    }
+    for (int i : {Pembe, Gri, Siyah, Beyaz, Yesil, Mavi, Kirmizi, Sari}) {
+        const Colour& c = kColours[i];
+        table.push_back({.kind = ControlKind::Label,
+                         .name = QStringLiteral("k_") + colourTag(i),
+                         .twips = {c.chip.x(), c.chip.y(), kChipWidth, kChipHeight},
+                         .background = colourOf(c)});
+    }
+    return table;
+}
+
 } // namespace
 
 Surukle::Surukle(Game& game) : Screen(game, QStringLiteral("surukle"), kBackground) {
-    const Geometry& g = design();
-    setWindowTitle(QStringLiteral("Form2"));
-
-    std::array<Label*, kColourCount> captions{};
-    std::array<QWidget*, kColourCount> outlines{};
-    const QFont captionFont = g.font(QStringLiteral("MS Sans Serif"), 9.75, true);
+    build(controls());
     for (int i = 0; i < kColourCount; ++i) {
-        const Colour& c = kColours[i];
-        const QString tag = QString::fromUtf8(c.tag);
-        paint_[i] = colourOf(c);
+        const QString tag = colourTag(i);
+        paint_[i] = colourOf(kColours[i]);
 
-        auto* chip = new Label(this);
-        chip->setObjectName(QStringLiteral("k_") + tag);
-        chip->setBackgroundColour(paint_[i]);
+        auto* chip = control<Label>(QStringLiteral("k_") + tag);
         setTag(chip, tag);
-        place(chip, c.chip.x(), c.chip.y(), kChipWidth, kChipHeight);
         enableAutomaticDrag(chip);
         chips_[i] = chip;
 
-        auto* frame = new Frame(this, kBackground);
-        frame->setObjectName(QStringLiteral("h_") + tag);
-        place(frame, c.frameLeft, kFrameTop, kFrameWidth, kFrameHeight);
+        auto* frame = control<Frame>(QStringLiteral("h_") + tag);
         setDropHandler(frame, [this, i](Label* dropped) { dropOn(i, dropped); });
         frames_[i] = frame;
-
-        auto* outline = new Shape(this, Shape::Kind::RectangleOutline, Qt::black);
-        outline->setObjectName(QStringLiteral("Shape%1").arg(i + 1));
-        place(outline, c.outlineLeft, kOutlineTop, kOutlineWidth, kOutlineHeight);
-        outlines[i] = outline;
-
-        auto* caption = new Label(this, QString::fromUtf8(c.caption));
-        caption->setObjectName(QStringLiteral("Label%1").arg(i + 1));
-        caption->setFont(captionFont);
-        caption->setHorizontalAlignment(Qt::AlignHCenter);
-        place(caption, c.captionLeft, kCaptionTop, kCaptionWidth, kCaptionHeight);
-        captions[i] = caption;
     }
-
-    auto* label9 =
-        new Label(this, QStringLiteral("Aşağıdaki renk kutularını uygun yerlere sürükleyiniz."));
-    label9->setObjectName(QStringLiteral("Label9"));
-    label9->setFont(g.font(QStringLiteral("Arial"), 26.25));
-    label9->setTextColour(QColor(0x00, 0x00, 0x80));
-    label9->setHorizontalAlignment(Qt::AlignHCenter);
-    place(label9, 360, 270, 8070, 1275);
-
-    mesaj_ = new Label(this, kWrongColour);
-    mesaj_->setObjectName(QStringLiteral("mesaj"));
-    mesaj_->setFont(g.font(QStringLiteral("Arial"), 48));
-    mesaj_->setTextColour(QColor(0xFF, 0x00, 0x00));
-    mesaj_->setHorizontalAlignment(Qt::AlignHCenter);
-    place(mesaj_, 315, 3555, 11760, 2400);
-    mesaj_->hide();
-
-    // Top to bottom: the frames; mesaj; Label8 … Label1; Label9; Shape8 … Shape1; the chips.
-    std::vector<QWidget*> order(frames_.begin(), frames_.end());
-    order.push_back(mesaj_);
-    order.insert(order.end(), captions.rbegin(), captions.rend());
-    order.push_back(label9);
-    order.insert(order.end(), outlines.rbegin(), outlines.rend());
-    for (int i : {Pembe, Gri, Siyah, Beyaz, Yesil, Mavi, Kirmizi, Sari}) {
-        order.push_back(chips_[i]);
-    }
-    stackTopToBottom(order);
+    mesaj_ = control<Label>(QStringLiteral("mesaj"));
 
     timer1_ = new Timer(timers(), kFeedbackMs, this);
     timer1_->setObjectName(QStringLiteral("Timer1"));
@@ -170,6 +175,7 @@ void Surukle::tbrk() {
     timer1_->start();
     if (auto* sure = game().screen<Sure>(QStringLiteral("sure"))) {
         sure->stopCounting(droppedAt_);
+        game().run().time = sure->shownScore();
     }
     done_ = true;
 }

@@ -3,6 +3,7 @@
 
 #include "app/controls.h"
 #include "app/game.h"
+#include "app/stage.h"
 #include "app/timer_service.h"
 
 #include <QEvent>
@@ -24,47 +25,53 @@ void writeNumber(Label* label, qint64 value) {
     }
 }
 
+// Top to bottom: the button above all labels.
+ControlTable controls() {
+    const DesignFont digitFont{QStringLiteral("MS Sans Serif"), 24};
+    auto label = [&](const char* name, const char* text, Qt::Alignment align, QRect twips) {
+        return ControlSpec{.kind = ControlKind::Label,
+                           .name = QString::fromLatin1(name),
+                           .twips = twips,
+                           .text = QString::fromLatin1(text),
+                           .font = digitFont,
+                           .colour = kDigitColour,
+                           .align = align};
+    };
+    return {
+        {.kind = ControlKind::Button, .name = "cik", .twips = {2160, 0, 285, 285}, .text = "X"},
+        label("hn5", "0", Qt::AlignRight, {45, 225, 480, 585}),
+        label("Label2", ":", Qt::AlignHCenter, {585, 180, 90, 585}),
+        label("hn1", "0", Qt::AlignHCenter, {675, 225, 390, 585}),
+        label("hn2", "0", Qt::AlignHCenter, {1050, 225, 390, 585}),
+        label("hn3", "0", Qt::AlignHCenter, {1575, 225, 390, 585}),
+        label("hn4", "0", Qt::AlignHCenter, {1950, 225, 390, 585}),
+        label("Label1", ":", Qt::AlignHCenter, {1470, 180, 90, 585}),
+    };
+}
+
 } // namespace
 
 Sure::Sure(Game& game)
-    : Screen(game, QStringLiteral("sure"), kBackground, Screen::Kind::SmallWindow) {
-    setWindowTitle(QStringLiteral("Form1"));
-    setGeometry(design().screenRect(9510, 0, 2430, 810));
-
-    const QFont digitFont = design().font(QStringLiteral("MS Sans Serif"), 24);
-    auto makeLabel = [&](const char* name, const QString& text, Qt::Alignment align, int left,
-                         int top, int width) {
-        auto* label = new Label(this, text);
-        label->setObjectName(QString::fromLatin1(name));
-        label->setFont(digitFont);
-        label->setTextColour(kDigitColour);
-        label->setHorizontalAlignment(align);
-        place(label, left, top, width, 585);
-        return label;
-    };
-    hn5_ = makeLabel("hn5", QStringLiteral("0"), Qt::AlignRight, 45, 225, 480);
-    Label* colon2 = makeLabel("Label2", QStringLiteral(":"), Qt::AlignHCenter, 585, 180, 90);
-    hn1_ = makeLabel("hn1", QStringLiteral("0"), Qt::AlignHCenter, 675, 225, 390);
-    hn2_ = makeLabel("hn2", QStringLiteral("0"), Qt::AlignHCenter, 1050, 225, 390);
-    hn3_ = makeLabel("hn3", QStringLiteral("0"), Qt::AlignHCenter, 1575, 225, 390);
-    hn4_ = makeLabel("hn4", QStringLiteral("0"), Qt::AlignHCenter, 1950, 225, 390);
-    Label* colon1 = makeLabel("Label1", QStringLiteral(":"), Qt::AlignHCenter, 1470, 180, 90);
-
-    cik_ = new Button(this, QStringLiteral("X"));
-    cik_->setObjectName(QStringLiteral("cik"));
+    : Screen(game, QStringLiteral("sure"), kBackground, Screen::Kind::SmallWindow,
+             QRect(9510, 0, 2430, 810)) {
+    build(controls());
+    hn1_ = control<Label>(QStringLiteral("hn1"));
+    hn2_ = control<Label>(QStringLiteral("hn2"));
+    hn3_ = control<Label>(QStringLiteral("hn3"));
+    hn4_ = control<Label>(QStringLiteral("hn4"));
+    hn5_ = control<Label>(QStringLiteral("hn5"));
+    cik_ = control<Button>(QStringLiteral("cik"));
     cik_->setFocusPolicy(Qt::NoFocus);
-    place(cik_, 2160, 0, 285, 285);
     connect(cik_, &Button::clicked, this, [this] { this->game().endProgram(); });
-
-    stackTopToBottom({cik_, hn5_, colon2, hn1_, hn2_, hn3_, hn4_, colon1});
 
     frame_ = new Timer(timers(), kFrameMs, this);
     connect(frame_, &Timer::tick, this, &Sure::frameTick);
-    installEventFilter(this);
+    // A layer is drawn with the stage: the stage receives the update requests.
+    this->game().stage().installEventFilter(this);
 }
 
 bool Sure::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == this && event->type() == QEvent::UpdateRequest) {
+    if (watched == window() && event->type() == QEvent::UpdateRequest) {
         refreshDigits();
     }
     return Screen::eventFilter(watched, event);

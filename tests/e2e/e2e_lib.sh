@@ -1,23 +1,27 @@
-# e2e_lib.sh: shell helpers for driving Tıkmaraton under Xvfb + openbox with xdotool.
+# e2e_lib.sh: shell helpers for driving Tıkmaraton on a real X server with xdotool.
 # shellcheck shell=bash
 #
-# Sourced by run_e2e.sh. The screen is 800 × 600, so the game's design is drawn at exactly
-# 15 twips a pixel from 0,0: a place given in twips is the pixel twips / 15.
+# Sourced by run_e2e.sh and run_wayland.sh. The game is one full-screen window (the stage), so a
+# place on the stage is a place on the screen. Every place comes from the program's own tables
+# through tikmaraton-layout (load_layout), never typed here.
 #
 # Every wait is a bounded poll of a condition (wait_for). The only fixed pauses are between
 # two presses on the same spot, which keeps them from being taken as a double-click, and the
 # few milliseconds between the steps of a drag.
 
-TWIPS_PER_PIXEL=15
-SCREEN_W=800
-SCREEN_H=600
 POLL_S=0.1
 # Two presses on one spot closer together than the double-click interval (Qt's default is
 # 400 ms) would make a double-click; presses on different spots never do.
 SAME_SPOT_GAP_MS=600
+# The title of the game's one window.
+GAME_TITLE="Tıkmaraton"
 
+SCREEN_W=0
+SCREEN_H=0
 XVFB_PID=""
 WM_PID=""
+BUS_PID=""
+PANEL_PIDS=()
 APP_PID=""
 SHOT_NO=0
 # The folder of the scenario running: its program folder, log and screenshots.
@@ -46,14 +50,15 @@ fail() {
     exit 1
 }
 
-# Exits 77 (skipped) when a tool the run needs is missing.
+# require_tools TOOL...: exits 77 (skipped) when a tool the run needs is missing.
 require_tools() {
     local missing=() tool
-    for tool in Xvfb openbox xdotool xwininfo xprop import cmp; do
+    for tool in "$@"; do
         command -v "$tool" >/dev/null 2>&1 || missing+=("$tool")
     done
     if ((${#missing[@]} > 0)); then
-        log "skipped: missing ${missing[*]} (packages xvfb openbox xdotool x11-utils imagemagick)"
+        log "skipped: missing ${missing[*]} (packages xvfb openbox xdotool x11-utils" \
+            "imagemagick xfwm4 xfce4-panel tint2 dbus)"
         exit 77
     fi
 }
@@ -99,9 +104,16 @@ expect_program_healthy() {
     no_sanitizer_report || fail "the program reported a sanitizer error"
 }
 
-# Starts Xvfb on the first free display from :99 up, then openbox; exports DISPLAY.
-start_x() {
-    local n
+# ---- the desktop ------------------------------------------------------------------------
+
+# start_desktop DESKTOP WIDTH HEIGHT: Xvfb of that size on the first free display from :99 up
+# (exports DISPLAY), then the desktop: "openbox" (a bare window manager), "xfce" (xfwm4 with
+# xfce4-panel's top panel and bottom dock, on a D-Bus session of its own) or "tint2" (openbox
+# with tint2's taskbar at the bottom).
+start_desktop() {
+    local desktop=$1 n
+    SCREEN_W=$2
+    SCREEN_H=$3
     for ((n = 99; n < 160; n++)); do
         [[ -e /tmp/.X$n-lock || -e /tmp/.X11-unix/X$n ]] && continue
         Xvfb ":$n" -screen 0 "${SCREEN_W}x${SCREEN_H}x24" -dpi 96 -nolisten tcp \
@@ -111,8 +123,8 @@ start_x() {
         local deadline=$((SECONDS + 20))
         while process_alive "$XVFB_PID" && ((SECONDS < deadline)); do
             if owns_display "$n" && xwininfo -root >/dev/null 2>&1; then
-                log "Xvfb on $DISPLAY"
-                start_wm
+                log "Xvfb ${SCREEN_W}x$SCREEN_H on $DISPLAY"
+                "start_$desktop"
                 return 0
             fi
             sleep "$POLL_S"
@@ -132,12 +144,158 @@ owns_display() {
     [[ ${lock//[[:space:]]/} == "$XVFB_PID" ]]
 }
 
-wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+wm_ready() { [[ "$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null)" == *"window id"* ]]; }
 
-start_wm() {
-    openbox --sm-disable >"$WORK/openbox.log" 2>&1 &
+# desktop_env COMMAND...: runs a program of the desktop in a process group of its own (so that
+# whatever it starts, e.g. a bus-activated settings daemon, ends with it), its settings kept in
+# WORK/desktop, never in the real home, and without the accessibility bus.
+desktop_env() {
+    mkdir -p "$WORK/desktop/config" "$WORK/desktop/runtime"
+    chmod 700 "$WORK/desktop/runtime"
+    exec setsid env HOME="$WORK/desktop" XDG_CONFIG_HOME="$WORK/desktop/config" \
+        XDG_RUNTIME_DIR="$WORK/desktop/runtime" XDG_CONFIG_DIRS=/etc/xdg NO_AT_BRIDGE=1 "$@"
+}
+
+# stop_group PID: ends a desktop program started by desktop_env and its process group.
+stop_group() {
+    local pid=$1 i
+    [[ -n "$pid" ]] || return 0
+    kill -TERM -- "-$pid" 2>/dev/null || return 0
+    for ((i = 0; i < 50; i++)); do
+        kill -0 -- "-$pid" 2>/dev/null || break
+        sleep "$POLL_S"
+    done
+    kill -KILL -- "-$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+}
+
+start_openbox() {
+    desktop_env openbox --sm-disable >"$WORK/openbox.log" 2>&1 &
     WM_PID=$!
-    wait_for 20 "openbox to manage the screen" wm_ready
+    wait_for 30 "openbox to manage the screen" wm_ready
+    DOCKS_EXPECTED=0
+}
+
+# openbox with tint2's stock configuration: one taskbar at the bottom.
+start_tint2() {
+    start_openbox
+    desktop_env tint2 -c /etc/xdg/tint2/tint2rc >"$WORK/tint2.log" 2>&1 &
+    PANEL_PIDS+=($!)
+    DOCKS_EXPECTED=1
+    wait_for 60 "tint2's taskbar to take its place" docks_ready
+    log "openbox + tint2: $(describe_docks)"
+}
+
+# xfwm4 (no compositor) and xfce4-panel: a panel along the top and a dock at the bottom centre,
+# always shown, with a D-Bus session for their settings (xfconfd).
+start_xfce() {
+    local channel="$WORK/desktop/config/xfce4/xfconf/xfce-perchannel-xml"
+    mkdir -p "$channel"
+    xfce_panel_settings >"$channel/xfce4-panel.xml"
+    rm -f "$WORK/bus.address"
+    desktop_env dbus-daemon --session --nofork --print-address=1 >"$WORK/bus.address" \
+        2>"$WORK/dbus.log" &
+    BUS_PID=$!
+    wait_for 20 "the desktop's D-Bus session" test -s "$WORK/bus.address"
+    DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$WORK/bus.address")
+    export DBUS_SESSION_BUS_ADDRESS
+    desktop_env xfwm4 --compositor=off --sm-client-disable >"$WORK/xfwm4.log" 2>&1 &
+    WM_PID=$!
+    wait_for 30 "xfwm4 to manage the screen" wm_ready
+    desktop_env xfce4-panel --sm-client-disable >"$WORK/xfce4-panel.log" 2>&1 &
+    PANEL_PIDS+=($!)
+    DOCKS_EXPECTED=2
+    wait_for 60 "xfce4-panel's panel and dock to take their places" docks_ready
+    log "xfwm4 + xfce4-panel: $(describe_docks)"
+}
+
+xfce_panel_settings() {
+    cat <<'XML'
+<?xml version="1.0" encoding="UTF-8"?>
+<channel name="xfce4-panel" version="1.0">
+  <property name="configver" type="int" value="2"/>
+  <property name="panels" type="array">
+    <value type="int" value="1"/>
+    <value type="int" value="2"/>
+    <property name="panel-1" type="empty">
+      <property name="position" type="string" value="p=6;x=0;y=0"/>
+      <property name="length" type="uint" value="100"/>
+      <property name="position-locked" type="bool" value="true"/>
+      <property name="size" type="uint" value="26"/>
+      <property name="plugin-ids" type="array">
+        <value type="int" value="1"/>
+        <value type="int" value="2"/>
+        <value type="int" value="3"/>
+        <value type="int" value="4"/>
+      </property>
+    </property>
+    <property name="panel-2" type="empty">
+      <property name="autohide-behavior" type="uint" value="0"/>
+      <property name="position" type="string" value="p=10;x=0;y=0"/>
+      <property name="length" type="uint" value="1"/>
+      <property name="position-locked" type="bool" value="true"/>
+      <property name="size" type="uint" value="48"/>
+      <property name="plugin-ids" type="array">
+        <value type="int" value="5"/>
+        <value type="int" value="6"/>
+        <value type="int" value="7"/>
+      </property>
+    </property>
+  </property>
+  <property name="plugins" type="empty">
+    <property name="plugin-1" type="string" value="applicationsmenu"/>
+    <property name="plugin-2" type="string" value="tasklist"/>
+    <property name="plugin-3" type="string" value="separator">
+      <property name="expand" type="bool" value="true"/>
+    </property>
+    <property name="plugin-4" type="string" value="clock"/>
+    <property name="plugin-5" type="string" value="showdesktop"/>
+    <property name="plugin-6" type="string" value="separator"/>
+    <property name="plugin-7" type="string" value="directorymenu"/>
+  </property>
+</channel>
+XML
+}
+
+# The managed windows, as decimal ids, bottom to top.
+stacking_order() {
+    local id
+    for id in $(xprop -root _NET_CLIENT_LIST_STACKING 2>/dev/null | grep -o '0x[0-9a-f]*'); do
+        printf '%d\n' "$id"
+    done
+}
+client_list() {
+    local id
+    for id in $(xprop -root _NET_CLIENT_LIST 2>/dev/null | grep -o '0x[0-9a-f]*'); do
+        printf '%d\n' "$id"
+    done
+}
+
+# The desktop's panels and docks: the managed windows of type DOCK.
+dock_windows() {
+    local id
+    for id in $(client_list); do
+        [[ "$(xprop -id "$id" _NET_WM_WINDOW_TYPE 2>/dev/null)" == *_NET_WM_WINDOW_TYPE_DOCK* ]] &&
+            printf '%d\n' "$id"
+    done
+    return 0
+}
+DOCKS_EXPECTED=0
+# Every panel of the desktop is mapped and has reserved its edge of the screen.
+docks_ready() {
+    local docks
+    docks=$(dock_windows)
+    [[ -n "$docks" ]] && (($(wc -l <<<"$docks") >= DOCKS_EXPECTED)) || return 1
+    local area
+    area=$(xprop -root _NET_WORKAREA 2>/dev/null | grep -o '[0-9, ]*$' | tr -d ' ')
+    [[ -n "$area" && "$area" != "0,0,$SCREEN_W,$SCREEN_H"* ]]
+}
+describe_docks() {
+    local id out=""
+    for id in $(dock_windows); do
+        out+="dock $(window_geometry "$id" | tr ' ' ','); "
+    done
+    echo "${out}work area $(xprop -root _NET_WORKAREA | grep -o '[0-9, ]*$' | cut -d, -f1-4)"
 }
 
 # begin_scenario NAME: a fresh folder WORK/NAME for the scenario's program, log and shots.
@@ -151,8 +309,9 @@ begin_scenario() {
 }
 
 # Copies the program into the scenario's program folder, where its score files land, and
-# starts it on the virtual screen. HOME and the XDG folders point into the scenario folder,
-# so nothing reaches the real home folder.
+# starts it on the screen. HOME and the XDG folders point into the scenario folder, so nothing
+# reaches the real home folder. The program chooses its platform itself; the session bus is
+# the desktop's (none on a bare window manager).
 start_program() {
     local program=$1
     PROGRAM_DIR="$SCN_DIR/program"
@@ -160,8 +319,9 @@ start_program() {
     chmod 700 "$SCN_DIR/runtime"
     cp "$program" "$PROGRAM_DIR/tikmaraton"
     (
-        unset WAYLAND_DISPLAY QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS QT_FONT_DPI
-        export QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$SCN_DIR/runtime" HOME="$SCN_DIR/home"
+        unset WAYLAND_DISPLAY QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS QT_FONT_DPI QT_QPA_PLATFORM
+        unset XDG_SESSION_TYPE
+        export XDG_RUNTIME_DIR="$SCN_DIR/runtime" HOME="$SCN_DIR/home"
         export XDG_DATA_HOME="$SCN_DIR/home/data" XDG_CONFIG_HOME="$SCN_DIR/home/config"
         cd "$SCN_DIR" || exit 1
         exec "$PROGRAM_DIR/tikmaraton"
@@ -204,27 +364,15 @@ stop_program() {
 }
 
 cleanup() {
+    local pid
     stop_program
-    stop_process "$WM_PID"
+    for pid in "${PANEL_PIDS[@]}"; do stop_group "$pid"; done
+    stop_group "$WM_PID"
+    stop_group "$BUS_PID"
     stop_process "$XVFB_PID"
 }
 
-# ---- windows --------------------------------------------------------------------------
-
-# The program's mapped top-level windows (decimal ids), whatever their stacking.
-visible_windows() { xdotool search --onlyvisible --pid "$APP_PID" 2>/dev/null || true; }
-
-visible_count() {
-    local ids
-    ids=$(visible_windows)
-    if [[ -z "$ids" ]]; then
-        echo 0
-    else
-        wc -l <<<"$ids"
-    fi
-}
-
-window_count_is() { [[ $(visible_count) -eq $1 ]]; }
+# ---- the game's window ------------------------------------------------------------------
 
 # "X Y W H" of a window, in root coordinates.
 window_geometry() {
@@ -234,73 +382,149 @@ window_geometry() {
         END { if (w != "") print x, y, w, h }'
 }
 
-# The client windows openbox manages, bottom to top, as decimal ids.
-stacking_order() {
-    local id
-    for id in $(xprop -root _NET_CLIENT_LIST_STACKING 2>/dev/null | grep -o '0x[0-9a-f]*'); do
-        printf '%d\n' "$id"
-    done
-}
+window_pid() { xprop -id "$1" _NET_WM_PID 2>/dev/null | grep -o '[0-9]*$'; }
+window_title() { xprop -id "$1" _NET_WM_NAME 2>/dev/null | sed -n 's/^[^"]*"\(.*\)"$/\1/p'; }
 
-# The program's mapped windows of a given size, bottom to top.
-windows_sized() {
-    local w=$1 h=$2 id visible
-    visible=" $(visible_windows | tr '\n' ' ') "
-    for id in $(stacking_order); do
-        [[ $visible == *" $id "* ]] || continue
-        read -r _ _ gw gh <<<"$(window_geometry "$id")"
-        [[ "$gw" == "$w" && "$gh" == "$h" ]] && echo "$id"
+# The game's windows among the desktop's clients (_NET_CLIENT_LIST).
+game_clients() {
+    local id
+    for id in $(client_list); do
+        [[ "$(window_pid "$id")" == "$APP_PID" ]] && echo "$id"
     done
     return 0
 }
 
-full_screens() { windows_sized "$SCREEN_W" "$SCREEN_H"; }
+# The game's mapped windows, whether the window manager lists them or not.
+game_mapped_windows() { xdotool search --onlyvisible --pid "$APP_PID" 2>/dev/null || true; }
 
-# The screen in front: the topmost full-screen window of the program.
-front_screen() { full_screens | tail -n 1; }
+GAME_WINDOW=""
+# The game's one window is listed, mapped, full screen and drawn (its screen is set by the
+# caller's probe).
+stage_mapped() {
+    local clients
+    clients=$(game_clients)
+    [[ -n "$clients" ]] || return 1
+    GAME_WINDOW=$(head -n 1 <<<"$clients")
+    [[ "$(window_geometry "$GAME_WINDOW")" == "0 0 $SCREEN_W $SCREEN_H" ]]
+}
 
-# The stopwatch window: 2430 × 810 twips at 9510,0.
-# shellcheck disable=SC2034 # used by the scenarios
-STOPWATCH_LEFT=9510
-STOPWATCH_W=$((2430 / TWIPS_PER_PIXEL))
-STOPWATCH_H=$((810 / TWIPS_PER_PIXEL))
-stopwatch_window() { windows_sized "$STOPWATCH_W" "$STOPWATCH_H" | tail -n 1; }
-stopwatch_shown() { [[ -n "$(stopwatch_window)" ]]; }
+# expect_one_window WHAT: the desktop lists exactly one window of the game, titled GAME_TITLE,
+# covering the screen at 0,0 in full-screen state, and no other window of the game is mapped.
+expect_one_window() {
+    local what=$1 clients mapped count
+    clients=$(game_clients)
+    count=$(grep -c . <<<"$clients" || true)
+    ((count == 1)) || fail "$what: _NET_CLIENT_LIST holds $count windows of the game, not one"
+    [[ "$clients" == "$GAME_WINDOW" ]] || fail "$what: the game's window changed"
+    [[ "$(window_title "$GAME_WINDOW")" == "$GAME_TITLE" ]] ||
+        fail "$what: the window is titled '$(window_title "$GAME_WINDOW")', not '$GAME_TITLE'"
+    [[ "$(window_geometry "$GAME_WINDOW")" == "0 0 $SCREEN_W $SCREEN_H" ]] ||
+        fail "$what: the window's geometry is '$(window_geometry "$GAME_WINDOW")'"
+    [[ "$(xprop -id "$GAME_WINDOW" _NET_WM_STATE)" == *_NET_WM_STATE_FULLSCREEN* ]] ||
+        fail "$what: the window is not in full-screen state"
+    mapped=$(game_mapped_windows | grep -vx "$GAME_WINDOW" | tr '\n' ' ' || true)
+    [[ -z "${mapped// /}" ]] || fail "$what: other windows of the game are mapped: $mapped"
+}
 
 describe_windows() {
     local id
     for id in $(stacking_order); do
-        printf '  0x%x pid=%s "%s" %s\n' "$id" \
-            "$(xprop -id "$id" _NET_WM_PID 2>/dev/null | grep -o '[0-9]*$')" \
-            "$(xdotool getwindowname "$id" 2>/dev/null)" "$(window_geometry "$id")"
+        printf '  0x%x pid=%s "%s" %s\n' "$id" "$(window_pid "$id")" "$(window_title "$id")" \
+            "$(window_geometry "$id")"
     done
-}
-
-# expect_geometry ID X Y W H WHAT
-expect_geometry() {
-    local id=$1 want="$2 $3 $4 $5" what=$6 got
-    got=$(window_geometry "$id")
-    [[ "$got" == "$want" ]] || fail "$what: geometry is '$got', expected '$want' (x y w h)"
-}
-
-# expect_above UPPER LOWER WHAT: UPPER stacks above LOWER in openbox's stacking list.
-expect_above() {
-    local upper=$1 lower=$2 what=$3 id seen_lower=0
-    for id in $(stacking_order); do
-        [[ $id == "$lower" ]] && seen_lower=1
-        if [[ $id == "$upper" ]]; then
-            ((seen_lower)) && return 0
-            fail "$what: it stacks beneath (stacking: $(stacking_order | tr '\n' ' '))"
-        fi
+    for id in $(dock_windows); do
+        printf '  dock 0x%x %s\n' "$id" "$(window_geometry "$id")"
     done
-    fail "$what: window $upper is not in the stacking list"
 }
 
 has_focus() { [[ "$(xdotool getwindowfocus 2>/dev/null)" == "$1" ]]; }
 
-# ---- pixels, pointer, keyboard ------------------------------------------------------------
+# ---- the layout, from the program's tables ----------------------------------------------
 
-twips_to_px() { echo $((($1 * 2 + TWIPS_PER_PIXEL) / (2 * TWIPS_PER_PIXEL))); }
+declare -A LAYOUT=()
+# load_layout TOOL: every control's rectangle on a stage of the screen's size, by
+# "screen/objectName", as "x y width height" in pixels. The dump is kept in WORK.
+load_layout() {
+    local file="$WORK/layout-${SCREEN_W}x$SCREEN_H.txt" screen name x y w h
+    "$1" "${SCREEN_W}x$SCREEN_H" >"$file" 2>"$WORK/layout.log" ||
+        fail "$1 ${SCREEN_W}x$SCREEN_H failed (see $WORK/layout.log)"
+    LAYOUT=()
+    while read -r screen name x y w h; do
+        LAYOUT["$screen/$name"]="$x $y $w $h"
+    done <"$file"
+    LAYOUT_FILE=$file
+    [[ -n "${LAYOUT[giris/tamam]:-}" ]] || fail "no giris/tamam in the layout dump $file"
+}
+
+# rect SCREEN NAME: "x y width height" of a control on the stage.
+rect() {
+    local r=${LAYOUT["$1/$2"]:-}
+    [[ -n "$r" ]] || fail "the layout has no control $2 on $1"
+    echo "$r"
+}
+
+# centre SCREEN NAME: "x y" of the control's centre.
+centre() {
+    local x y w h
+    read -r x y w h <<<"$(rect "$1" "$2")"
+    echo "$((x + w / 2)) $((y + h / 2))"
+}
+
+# bare_point SCREEN INSIDE [WITH...]: a point of SCREEN that no control covers (nor the
+# controls of the other layers WITH, e.g. the stopwatch above it), as far as possible from
+# every control. With INSIDE (a control name, or "" for none), the point lies within that
+# control, away from the controls drawn on it: its own background. Outline shapes only cover
+# their edges.
+bare_point() {
+    local screen=$1 inside=$2 region
+    shift 2
+    region=$(rect "$screen" "${inside:-$screen}")
+    awk -v screen="$screen" -v inside="$inside" -v region="$region" -v others="$*" '
+        BEGIN {
+            split(region, r, " ")
+            n = split(others, o, " ")
+            for (i = 1; i <= n; i++) with[o[i]] = 1
+        }
+        ($1 == screen && $2 != screen && $2 != inside) || ($1 in with) {
+            k++
+            x[k] = $3; y[k] = $4; w[k] = $5; h[k] = $6; shape[k] = ($2 ~ /^Shape/)
+        }
+        function dist(px, py, i,   dx, dy, in_x, in_y, ring) {
+            dx = (px < x[i]) ? x[i] - px : (px >= x[i] + w[i] ? px - x[i] - w[i] + 1 : 0)
+            dy = (py < y[i]) ? y[i] - py : (py >= y[i] + h[i] ? py - y[i] - h[i] + 1 : 0)
+            if (shape[i] && dx == 0 && dy == 0) {
+                # inside an outline: the distance to its nearest edge
+                ring = px - x[i]
+                if (x[i] + w[i] - 1 - px < ring) ring = x[i] + w[i] - 1 - px
+                if (py - y[i] < ring) ring = py - y[i]
+                if (y[i] + h[i] - 1 - py < ring) ring = y[i] + h[i] - 1 - py
+                return ring
+            }
+            return dx > dy ? dx : dy
+        }
+        END {
+            best = -1
+            step = int((r[3] > r[4] ? r[3] : r[4]) / 160)
+            if (step < 2) step = 2
+            for (py = r[2] + 1; py < r[2] + r[4] - 1; py += step) {
+                for (px = r[1] + 1; px < r[1] + r[3] - 1; px += step) {
+                    m = px - r[1]
+                    if (r[1] + r[3] - 1 - px < m) m = r[1] + r[3] - 1 - px
+                    if (py - r[2] < m) m = py - r[2]
+                    if (r[2] + r[4] - 1 - py < m) m = r[2] + r[4] - 1 - py
+                    for (i = 1; i <= k && m > best; i++) {
+                        d = dist(px, py, i)
+                        if (d < m) m = d
+                    }
+                    if (m > best) { best = m; bx = px; by = py }
+                }
+            }
+            if (best < 3) exit 1
+            print bx, by
+        }' "$LAYOUT_FILE" || fail "no bare point on $screen ${inside:+inside $inside}"
+}
+
+# ---- pixels, pointer, keyboard ----------------------------------------------------------
 
 # The colour of one screen pixel, as #RRGGBB.
 pixel_at() {
@@ -309,10 +533,9 @@ pixel_at() {
 }
 
 pixel_is() { [[ "$(pixel_at "$1" "$2")" == "$3" ]]; }
-pixel_twips_is() { pixel_is "$(twips_to_px "$1")" "$(twips_to_px "$2")" "$3"; }
 
-# area_has_colour X Y W H COLOUR: some pixel of the screen area (pixels) has COLOUR exactly,
-# e.g. the red of a message that shows there.
+# area_has_colour X Y W H COLOUR: some pixel of the screen area has COLOUR exactly, e.g. the
+# red of a message that shows there.
 area_has_colour() {
     local colours
     colours=$(import -window root -crop "${3}x${4}+$1+$2" -depth 8 -format '%c' \
@@ -320,10 +543,12 @@ area_has_colour() {
     [[ ${colours^^} == *"${5^^}"* ]]
 }
 
-# area_twips_has_colour LEFT TOP WIDTH HEIGHT COLOUR, in twips.
-area_twips_has_colour() {
-    area_has_colour "$(twips_to_px "$1")" "$(twips_to_px "$2")" "$(twips_to_px "$3")" \
-        "$(twips_to_px "$4")" "$5"
+# control_has_colour SCREEN NAME COLOUR: some pixel of the control's rectangle has COLOUR.
+control_has_colour() {
+    local r
+    r=$(rect "$1" "$2")
+    # shellcheck disable=SC2086 # the rectangle is four words
+    area_has_colour $r "$3"
 }
 
 # Waits until the last press on the spot X,Y lies SAME_SPOT_GAP_MS back, then notes the new one.
@@ -344,23 +569,24 @@ click_px() {
     xdotool mousemove "$1" "$2" mousedown "${3:-1}" mouseup "${3:-1}"
 }
 
-# click_twips X Y [BUTTON]: a click at a place given in design twips.
-click_twips() { click_px "$(twips_to_px "$1")" "$(twips_to_px "$2")" "${3:-1}"; }
-
-# double_click_twips X Y: two quick clicks of the left button, well within Qt's 400 ms.
-double_click_twips() {
-    local x y
-    x=$(twips_to_px "$1") y=$(twips_to_px "$2")
-    spot_gap "$x" "$y"
-    xdotool mousemove "$x" "$y" click --repeat 2 --delay 80 1
-    LAST_PRESS_NS["$x,$y"]=$(now_ns)
+# click_control SCREEN NAME [BUTTON]: a click at the centre of a control.
+click_control() {
+    local at
+    read -r -a at <<<"$(centre "$1" "$2")"
+    click_px "${at[@]}" "${3:-1}"
 }
 
-# drag_twips FROM_X FROM_Y TO_X TO_Y: presses the left button at FROM, moves in four steps
-# to TO and releases it there. Returns as soon as the release has gone to the X server.
-drag_twips() {
-    local fx fy tx ty k moves=()
-    fx=$(twips_to_px "$1") fy=$(twips_to_px "$2") tx=$(twips_to_px "$3") ty=$(twips_to_px "$4")
+# double_click_px X Y: two quick clicks of the left button, well within Qt's 400 ms.
+double_click_px() {
+    spot_gap "$1" "$2"
+    xdotool mousemove "$1" "$2" click --repeat 2 --delay 80 1
+    LAST_PRESS_NS["$1,$2"]=$(now_ns)
+}
+
+# drag_px FROM_X FROM_Y TO_X TO_Y: presses the left button at FROM, moves in four steps to TO
+# and releases it there. Returns as soon as the release has gone to the X server.
+drag_px() {
+    local fx=$1 fy=$2 tx=$3 ty=$4 k moves=()
     for k in 1 2 3 4; do
         moves+=(mousemove $((fx + (tx - fx) * k / 4)) $((fy + (ty - fy) * k / 4)) sleep 0.02)
     done
@@ -370,11 +596,95 @@ drag_twips() {
 # type_text TEXT: types into the window that has the keyboard focus.
 type_text() { xdotool type --delay 40 -- "$1"; }
 
-# screenshot NAME: saves the whole screen as SCN_DIR/NN-NAME.png.
+# screenshot NAME: saves the whole screen as SCN_DIR/NN-NAME.png and names it in LAST_SHOT.
+LAST_SHOT=""
 screenshot() {
     SHOT_NO=$((SHOT_NO + 1))
-    local file
-    file=$(printf '%s/%02d-%s.png' "$SCN_DIR" "$SHOT_NO" "$1")
-    import -window root "$file" || fail "could not take the screenshot $file"
-    log "screenshot $file"
+    LAST_SHOT=$(printf '%s/%02d-%s.png' "$SCN_DIR" "$SHOT_NO" "$1")
+    import -window root "$LAST_SHOT" || fail "could not take the screenshot $LAST_SHOT"
+    log "screenshot $LAST_SHOT"
+}
+
+# shot_pixel_is SHOT X Y COLOUR: a pixel of a screenshot has COLOUR.
+shot_pixel_is() {
+    local colour
+    colour=$(convert "$1" -crop "1x1+$2+$3" -depth 8 txt:- 2>/dev/null |
+        grep -o '#[0-9A-Fa-f]\{6\}' | head -n 1 | tr 'a-f' 'A-F')
+    [[ "$colour" == "$4" ]]
+}
+
+# shot_control_has_colour SHOT SCREEN NAME COLOUR: some pixel of the control's rectangle in a
+# screenshot has COLOUR.
+shot_control_has_colour() {
+    local x y w h colours
+    read -r x y w h <<<"$(rect "$2" "$3")"
+    colours=$(convert "$1" -crop "${w}x$h+$x+$y" +repage -depth 8 -format '%c' \
+        histogram:info:- 2>/dev/null) || return 1
+    [[ ${colours^^} == *"${4^^}"* ]]
+}
+
+# ---- the screen is the game's, edge to edge ---------------------------------------------
+
+# edge_colours SHOT SCREEN [WITH...]: the colours of the outermost rows and columns of a screen
+# capture, where no control of SCREEN (or of the layers WITH) touches them: one
+# "#RRGGBB" a line. A panel, a dock or a band of desktop shows on an edge.
+edge_colours() {
+    local shot=$1 screen=$2
+    shift 2
+    local segments
+    segments=$(awk -v screen="$screen" -v others="$*" -v W="$SCREEN_W" -v H="$SCREEN_H" '
+        BEGIN { n = split(others, o, " "); for (i = 1; i <= n; i++) with[o[i]] = 1 }
+        ($1 == screen && $2 != screen) || ($1 in with) {
+            k++; x[k] = $3; y[k] = $4; w[k] = $5; h[k] = $6
+        }
+        # emit HORIZONTAL FIXED SIZE: the stretches of an edge that no control touches,
+        # as "w h x y".
+        function emit(horizontal, fixed, size,   p, start, covered, i) {
+            start = -1
+            for (p = 0; p <= size; p++) {
+                covered = (p == size)
+                for (i = 1; i <= k && !covered; i++) {
+                    if (horizontal)
+                        covered = p >= x[i] && p < x[i] + w[i] && \
+                                  fixed >= y[i] && fixed < y[i] + h[i]
+                    else
+                        covered = p >= y[i] && p < y[i] + h[i] && \
+                                  fixed >= x[i] && fixed < x[i] + w[i]
+                }
+                if (!covered && start < 0) start = p
+                if (covered && start >= 0) {
+                    if (horizontal) print p - start, 1, start, fixed
+                    else print 1, p - start, fixed, start
+                    start = -1
+                }
+            }
+        }
+        END { emit(1, 0, W); emit(1, H - 1, W); emit(0, 0, H); emit(0, W - 1, H) }
+    ' "$LAYOUT_FILE")
+    local w h x y
+    while read -r w h x y; do
+        convert "$shot" -crop "${w}x${h}+$x+$y" +repage -depth 8 -format '%c' histogram:info:- |
+            grep -o '#[0-9A-Fa-f]\{6\}' | tr 'a-f' 'A-F'
+    done <<<"$segments" | sort -u
+}
+
+# expect_game_covers_screen SHOT SCREEN COLOUR [WITH...]: a capture of the whole screen shows
+# the game edge to edge: every outermost row and column is the screen's COLOUR wherever no
+# control touches it, so no panel, dock or strip of desktop is left on any side.
+expect_game_covers_screen() {
+    local shot=$1 screen=$2 colour=$3 colours
+    shift 3
+    colours=$(edge_colours "$shot" "$screen" "$@" | tr '\n' ' ')
+    [[ "$colours" == "$colour " ]] ||
+        fail "$screen: the screen's edges show $(cut -d ' ' -f 1-12 <<<"$colours")…," \
+            "not only $colour (see $shot)"
+}
+
+# The desktop shows on the screen's edges before the game starts: a panel or the root
+# window's pattern, so the coverage check above can see them.
+desktop_shows_on_edges() {
+    local shot="$WORK/desktop.png" colours
+    import -window root "$shot" || return 1
+    colours=$(edge_colours "$shot" none | wc -l)
+    ((colours > 1))
 }

@@ -1,38 +1,61 @@
 #!/usr/bin/env bash
-# run_e2e.sh: plays Tıkmaraton on a real X server (Xvfb + openbox) with xdotool at 800 × 600.
+# run_e2e.sh: plays Tıkmaraton on a real X server with xdotool, under one desktop.
 #
-# Usage: run_e2e.sh <path of the built tikmaraton> <work folder>
+# Usage: run_e2e.sh <tikmaraton> <tikmaraton-layout> <work folder> <desktop>
+# Desktops:
+#   openbox-800x600    a bare window manager at the size the game was drawn for: every control
+#                      stands at its twips / 15, and four scenarios run (below)
+#   xfce-1024x768      xfwm4 with xfce4-panel's panel along the top and a dock at the bottom
+#   tint2-1366x768     openbox with tint2's taskbar along the bottom
+#   openbox-1920x1080  a bare window manager on a large screen: a picture of every screen
 # Exit 0 when every scenario passes, 77 when the X tools are missing (skipped), 1 otherwise.
 #
-# Scenarios, each with its own program folder and screenshots in WORK/<scenario>/:
+# Scenarios, each with its own program folder and screenshots in WORK/<desktop>/<scenario>/:
 #   game         a whole game in a new program folder: score files, exit status, timing
 #   game-paused  a whole game with the process stopped for 300 ms during the digit sort, in a
 #                folder that already holds a faster game: the record is appended, ranked second
 #   exit-x       "X" on the stopwatch during the click task: no score file appears
 #   exit-background  a double-click on the colour screen's background: score files unchanged
+# On every screen of the chain: the desktop lists exactly one window of the game, titled
+# "Tıkmaraton", full screen; the game's colours reach every edge of the screen (no panel, dock
+# or strip of desktop shows); the stopwatch is drawn at its place above each task screen and
+# is covered by the result screen. Every place comes from tikmaraton-layout.
 
 # shellcheck disable=SC2317 # the scenarios and the probes wait_for polls are called indirectly
 set -euo pipefail
 
-if (($# != 2)); then
-    echo "usage: $0 <path of tikmaraton> <work folder>" >&2
+if (($# != 4)); then
+    echo "usage: $0 <tikmaraton> <tikmaraton-layout> <work folder> <desktop>" >&2
     exit 2
 fi
 PROGRAM=$1
-WORK=$2
+LAYOUT_TOOL=$2
+DESKTOP=$4
 HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 # shellcheck source=SCRIPTDIR/e2e_lib.sh
 source "$HERE/e2e_lib.sh"
 
-require_tools
-[[ -x "$PROGRAM" ]] || fail "no program at $PROGRAM"
+X_TOOLS=(Xvfb xdotool xwininfo xprop import convert cmp)
+case $DESKTOP in
+openbox-800x600 | openbox-1920x1080) require_tools "${X_TOOLS[@]}" openbox ;;
+xfce-1024x768) require_tools "${X_TOOLS[@]}" xfwm4 xfce4-panel dbus-daemon ;;
+tint2-1366x768) require_tools "${X_TOOLS[@]}" openbox tint2 ;;
+*)
+    echo "$0: unknown desktop $DESKTOP" >&2
+    exit 2
+    ;;
+esac
+for tool in "$PROGRAM" "$LAYOUT_TOOL"; do
+    [[ -x "$tool" ]] || fail "no program at $tool"
+done
 PROGRAM=$(cd "$(dirname "$PROGRAM")" && pwd)/$(basename "$PROGRAM")
-mkdir -p "$WORK"
-WORK=$(cd "$WORK" && pwd)
-rm -rf "$WORK"/{game,game-paused,exit-x,exit-background,program,runtime} "$WORK"/*.png \
-    "$WORK"/*.log
+mkdir -p "$3/$DESKTOP"
+WORK=$(cd "$3/$DESKTOP" && pwd)
+rm -rf "${WORK:?}"/*
 # As under ctest: the sanitizer build's leak report would turn every exit status into 23.
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
+# A bare window manager has no session bus: neither has the game there.
+unset DBUS_SESSION_BUS_ADDRESS
 
 # How far the Score may lie from the wall-clock time the script measures (X and xdotool
 # latency), in ms.
@@ -41,132 +64,128 @@ TIMING_TOLERANCE_MS=250
 START_WAIT_S=90
 SCREEN_WAIT_S=30
 
-# ---- design places, in twips ----------------------------------------------------------------
-
-ENTRY_FRAME_LEFT=900 # Frame1 of the entry screen; its controls are placed inside it
-ENTRY_FRAME_TOP=1710
-TAMAM_LEFT=4275 TAMAM_TOP=3285 TAMAM_W=1365 TAMAM_H=510
-
-STOPWATCH_CIK_X=$((STOPWATCH_LEFT + 2160 + 285 / 2)) # "X" on the stopwatch window
-STOPWATCH_CIK_Y=$((285 / 2))
-# A bare point of the stopwatch window, above its digits: it shows the window's colour.
-STOPWATCH_BARE_X=$((STOPWATCH_LEFT + 75))
-STOPWATCH_BARE_Y=75
-
-TILE_W=930 TILE_H=1575
-# Tile places by index (digit = index + 1), "left,top".
-TEK_TILES=("10305,6705" "1035,1845" "4545,6840" "10350,1755" "3510,4680" "3555,1755"
-    "8325,4455" "6300,1620" "855,6075")
-CIFT_TILES=("1440,6615" "5895,1890" "3555,4545" "7650,6615" "1260,2115" "4590,6615"
-    "8415,4455" "10350,1350" "10485,6705")
-# The message label `uyari` of each task, "left top width height".
-TEK_UYARI=(1260 3195 10275 3210)
-CIFT_UYARI=(1305 2790 10275 3210)
-SAGSOL_UYARI=(45 6390 11805 1410)
-
-# Digit sort: the nine digits in one row; presses that turn 6 9 1 8 3 4 2 5 7 into 1 … 9.
-SAGSOL_TOP=3630
-SAGSOL_LEFTS=(270 1575 2910 4275 5625 6930 8235 9540 10845)
-SAGSOL_PRESSES=(5 7 2 4 2 2 5 3 2)
-SAGSOL_BUTTONS=(3 3 1 3 1 1 1 1 1) # 1 = left (raises), 3 = right (lowers)
-
-# Colour drag: chips (735 × 780) and the frames of their colours (960 × 1050, top 6840).
-CHIP_W=735 CHIP_H=780
-FRAME_TOP=6840 FRAME_W=960 FRAME_H=1050
-COLOURS=(sari kırmızı yeşil mavi pembe gri beyaz siyah)
-CHIPS=("10845,2205" "8010,2340" "10845,4995" "2970,2070" "3600,4590" "180,3915" "5580,2520"
-    "270,2205")
-FRAME_LEFTS=(1125 2430 3735 5040 6345 7650 8955 10260)
-CHIP_COLOURS=("#FFFF00" "#FF0000" "#00FF00" "#0000FF" "#FF80FF" "" "#FFFFFF" "#000000")
-SURUKLE_MESAJ=(315 3555 11760 2400)
-SURUKLE_BARE_X=6000 SURUKLE_BARE_Y=6000 # no chip, frame, caption, outline or text here
-
-# Best list: row frames hs(i) at 2205, 1440 + 720 i; left of the rank label lies bare frame.
-ROW_LEFT=2205 ROW_TOP=1440 ROW_STEP=720 ROW_BARE_DX=150 ROW_BARE_DY=345
-ENIYILER_CIKIS_X=$((11025 + 825 / 2))
-ENIYILER_CIKIS_Y=$((180 + 870 / 2))
-
-# Background colours of the screens.
+# Background colours of the screens, of the stopwatch and of what shows on them.
 GIRIS_BG="#C0C0FF" TASK_BG="#FFFF80" SAGSOL_BG="#C0FFC0" SURUKLE_BG="#FFE0C0"
 BITIS_BG="#C0C0FF" ENIYILER_BG="#FFC0FF"
 MESSAGE_RED="#FF0000" ROW_BG="#C0FFC0" ROW_BLINK="#FFFF00"
+STOPWATCH_DIGITS="#0000FF"
+TILE_BLUE="#0000FF"
+
+# Digit sort: presses that turn 6 9 1 8 3 4 2 5 7 into 1 … 9, per digit place (topsay(i)).
+SAGSOL_PRESSES=(5 7 2 4 2 2 5 3 2)
+SAGSOL_BUTTONS=(3 3 1 3 1 1 1 1 1) # 1 = left (raises), 3 = right (lowers)
+
+# Colour drag: the chips k_<colour> go onto the frames h_<colour>.
+COLOURS=(sari kırmızı yeşil mavi pembe gri beyaz siyah)
+CHIP_COLOURS=("#FFFF00" "#FF0000" "#00FF00" "#0000FF" "#FF80FF" "" "#FFFFFF" "#000000")
 
 # A faster game already in the score file, for the scenarios that start from a used folder.
 SEED_NAME="Ece"
 SEED_SCORE=1234
 
+# ---- the layout ---------------------------------------------------------------------------
+
+# At 800 × 600 the design is drawn at exactly 15 twips a pixel from 0,0: every control of every
+# screen stands at its design rectangle / 15. The design rectangles are the program's tables
+# laid out at one pixel a twip (12000 × 9000).
+expect_layout_at_twips_over_15() {
+    local design="$WORK/layout-12000x9000.txt" wrong
+    "$LAYOUT_TOOL" 12000x9000 >"$design" 2>>"$WORK/layout.log" || fail "no layout at 12000x9000"
+    wrong=$(paste -d ' ' "$LAYOUT_FILE" "$design" | awk '
+        function px(t) { return int(t / 15 + 0.5) }
+        $1 != $7 || $2 != $8 { print "order differs: " $0; next }
+        $3 != px($9) || $4 != px($10) || $5 != px($11) || $6 != px($12) { print }')
+    [[ -z "$wrong" ]] || fail "controls not at twips / 15 at 800x600: $wrong"
+    log "layout: all $(wc -l <"$LAYOUT_FILE") controls stand at their twips / 15"
+}
+
+# The stopwatch stands at the top of the design area, in its right half.
+expect_stopwatch_place() {
+    local x y w h
+    read -r x y w h <<<"$(rect sure sure)"
+    local design_top
+    design_top=$(awk -v W="$SCREEN_W" -v H="$SCREEN_H" 'BEGIN {
+        s = (W / 12000 < H / 9000) ? W / 12000 : H / 9000; print int((H - 9000 * s) / 2 + 0.5) }')
+    ((y == design_top && x > SCREEN_W / 2)) ||
+        fail "the stopwatch is at $x,$y, not at the top right of the design area"
+}
+
 # ---- screens ------------------------------------------------------------------------------
 
-TILE_BLUE="#0000FF"
-# A tile is 62 × 105 px: a blue ellipse about 3 px in from its edges around a digit some 31 to
-# 36 px wide. 8 px in from the left, halfway down, lies in the ellipse and left of the digit:
-# blue while the tile shows, the screen's yellow background once it is hidden.
-TILE_PROBE_DX=8
-TILE_PROBE_DY=52
+declare -A BARE=()
+# bare SCREEN: its bare point (cached): background, whatever controls it shows.
+bare() {
+    [[ -n "${BARE[$1]:-}" ]] || BARE[$1]=$(bare_point "$1" "" sure)
+    echo "${BARE[$1]}"
+}
+bare_is() {
+    local at
+    read -r -a at <<<"$(bare "$1")"
+    pixel_is "${at[@]}" "$2"
+}
+
+# A tile is a blue ellipse around its digit. 13 % in from the left, halfway down, lies in the
+# ellipse and left of the digit: blue while the tile shows, the screen's background once hidden.
 tile_shown() {
-    local left=${1%,*} top=${1#*,}
-    pixel_is $(($(twips_to_px "$left") + TILE_PROBE_DX)) \
-        $(($(twips_to_px "$top") + TILE_PROBE_DY)) "$TILE_BLUE"
+    local x y w h
+    read -r x y w h <<<"$(rect "$1" "$2")"
+    pixel_is $((x + w * 13 / 100)) $((y + h / 2)) "$TILE_BLUE"
 }
-tile_hidden() { ! tile_shown "$1"; }
-tile_centre() {
-    local left=${1%,*} top=${1#*,}
-    echo "$((left + TILE_W / 2)) $((top + TILE_H / 2))"
+tile_hidden() { ! tile_shown "$@"; }
+
+# The stopwatch's own background, above its digits.
+stopwatch_bare_is() {
+    local at
+    read -r -a at <<<"$(bare_point sure "" "")"
+    pixel_is "${at[@]}" "$1"
+}
+stopwatch_drawn() { control_has_colour sure hn4 "$STOPWATCH_DIGITS" && stopwatch_bare_is "$1"; }
+stopwatch_hidden() { ! control_has_colour sure hn4 "$STOPWATCH_DIGITS"; }
+
+# screenshot_shows NAME X Y COLOUR: takes a screenshot; when its pixel X,Y has COLOUR, keeps it
+# as the screenshot NAME (LAST_SHOT).
+screenshot_shows() {
+    local candidate="$SCN_DIR/candidate.png"
+    import -window root "$candidate" || fail "could not take a screenshot"
+    shot_pixel_is "$candidate" "$2" "$3" "$4" || return 1
+    SHOT_NO=$((SHOT_NO + 1))
+    LAST_SHOT=$(printf '%s/%02d-%s.png' "$SCN_DIR" "$SHOT_NO" "$1")
+    mv "$candidate" "$LAST_SHOT"
+    log "screenshot $LAST_SHOT"
 }
 
-stopwatch_colour_is() { pixel_twips_is "$STOPWATCH_BARE_X" "$STOPWATCH_BARE_Y" "$1"; }
-
-# Screens are frameless top-level windows that mostly carry the title "Form1", so a screen is
-# told apart by how many of the program's windows are mapped: the chain never hides or closes
-# a screen, so giris alone is 1, giris + sure + tek is 3, and each later screen adds one. A
-# pixel probe that only the expected screen passes then confirms it is drawn in front.
-#
-# expect_screen NAME COUNT PROBE...: waits for the screen, checks that it is full-screen and
-# stacks above the screen before it (FRONT), and makes it the new FRONT.
 FRONT=""
+# expect_screen NAME COLOUR PROBE...: waits for the screen NAME (background COLOUR) to be
+# drawn in front, as the probe tells, and takes screenshots until one shows it (LAST_SHOT): the
+# checks of the screen's edges (and the caller's) read that picture, so a screen that gives
+# way to the next by itself (bitis) is checked as it was. Then the one window of the game.
 expect_screen() {
-    local name=$1 count=$2 screen
+    local name=$1 colour=$2 at
     shift 2
-    wait_for "$SCREEN_WAIT_S" "the $name screen ($count windows of the program mapped)" \
-        window_count_is "$count"
-    wait_for 10 "the $name screen in front" new_front_screen
-    screen=$(front_screen)
-    expect_geometry "$screen" 0 0 "$SCREEN_W" "$SCREEN_H" "$name screen"
-    [[ -z "$FRONT" ]] || expect_above "$screen" "$FRONT" "$name stacks above the screen before"
-    wait_for 10 "the $name screen to be drawn ($*)" "$@"
-    FRONT=$screen
+    if [[ -z "$FRONT" ]]; then
+        wait_for "$START_WAIT_S" "the game's window, full screen" stage_mapped
+    fi
+    wait_for "$SCREEN_WAIT_S" "the $name screen in front ($*)" "$@"
+    read -r -a at <<<"$(bare "$name")"
+    wait_for "$SCREEN_WAIT_S" \
+        "a screenshot with the $name screen's background at its bare point ${at[*]}" \
+        screenshot_shows "$name" "${at[@]}" "$colour"
+    FRONT=$name
+    local with=()
+    [[ $name =~ ^(tek|cift|sagsol|surukle)$ ]] && with=(sure)
+    expect_game_covers_screen "$LAST_SHOT" "$name" "$colour" "${with[@]}"
+    expect_one_window "$name"
     expect_program_healthy
-    log "$name: in front, full-screen"
-}
-new_front_screen() {
-    local screen
-    screen=$(front_screen)
-    [[ -n "$screen" && "$screen" != "$FRONT" ]]
+    log "$name: in front; one window \"$GAME_TITLE\", full screen; the game's colours on every edge"
 }
 
-# expect_stopwatch COLOUR: the stopwatch window stands in its place above the screen in
-# front, painted in COLOUR.
+# expect_stopwatch COLOUR: the stopwatch is drawn in its place, above the task screen.
 expect_stopwatch() {
-    wait_for 10 "the stopwatch window" stopwatch_shown
-    local stopwatch
-    stopwatch=$(stopwatch_window)
-    expect_geometry "$stopwatch" "$((STOPWATCH_LEFT / TWIPS_PER_PIXEL))" 0 \
-        "$STOPWATCH_W" "$STOPWATCH_H" "stopwatch window"
-    wait_for 10 "the stopwatch window above the screen" stopwatch_above_front
-    wait_for 10 "the stopwatch window painted $1" stopwatch_colour_is "$1"
-}
-stopwatch_above_front() {
-    local stopwatch seen_front=0 id
-    stopwatch=$(stopwatch_window)
-    for id in $(stacking_order); do
-        [[ $id == "$FRONT" ]] && seen_front=1
-        [[ $id == "$stopwatch" ]] && return $((seen_front ? 0 : 1))
-    done
-    return 1
+    wait_for 10 "the stopwatch drawn above $FRONT" stopwatch_drawn "$1"
 }
 
-# message_shows AREA...: the red of a task's message shows in its label's area (twips).
-message_shows() { area_twips_has_colour "$@" "$MESSAGE_RED"; }
+# message_shows SCREEN NAME: the red of a task's message shows in its label's area.
+message_shows() { control_has_colour "$1" "$2" "$MESSAGE_RED"; }
 
 # ---- the game, screen by screen -------------------------------------------------------------
 
@@ -174,45 +193,58 @@ T_TAMAM_NS=0 T_TAMAM_SENT_NS=0 T_LAST_DROP_NS=0
 
 open_entry_screen() {
     FRONT=""
-    wait_for "$START_WAIT_S" "the entry screen to be mapped" window_count_is 1
-    expect_screen giris 1 pixel_twips_is 450 450 "$GIRIS_BG"
-    wait_for 10 "the entry screen to have the keyboard focus" has_focus "$FRONT"
+    expect_screen giris "$GIRIS_BG" bare_is giris "$GIRIS_BG"
+    wait_for 10 "the game's window to have the keyboard focus" has_focus "$GAME_WINDOW"
+    [[ -n "${DBUS_SESSION_BUS_ADDRESS:-}" ]] || expect_no_bus_launched
+}
+
+# Without a session bus the game starts none (dbus-launch --autolaunch would make it wait).
+expect_no_bus_launched() {
+    local pid
+    for pid in $(pgrep -x dbus-launch || true); do
+        tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qx "DISPLAY=$DISPLAY" &&
+            fail "a session bus was launched for the game (dbus-launch, pid $pid)"
+    done
+    log "no session bus launched"
 }
 
 # enter_name NAME: types the name and presses "Tamam"; notes the time right before the click.
 enter_name() {
     type_text "$1"
-    screenshot giris
-    local x y
-    x=$(twips_to_px $((ENTRY_FRAME_LEFT + TAMAM_LEFT + TAMAM_W / 2)))
-    y=$(twips_to_px $((ENTRY_FRAME_TOP + TAMAM_TOP + TAMAM_H / 2)))
-    xdotool mousemove "$x" "$y"
+    screenshot giris-name
+    local at
+    read -r -a at <<<"$(centre giris tamam)"
+    xdotool mousemove "${at[@]}"
     T_TAMAM_NS=$(now_ns)
     xdotool mousedown 1 mouseup 1
     T_TAMAM_SENT_NS=$(now_ns)
     log "typed \"$1\" and pressed Tamam"
 }
 
-# play_number_task NAME COUNT CLICK_COMMAND MESSAGE_AREA TILES...: one of the twin tasks.
+# play_number_task NAME HIT: one of the twin tasks; HIT is click_control or double_click_control.
 play_number_task() {
-    local name=$1 count=$2 hit=$3 i
-    local -a area=("${@:4:4}") tiles=("${@:8}")
-    expect_screen "$name" "$count" tile_shown "${tiles[0]}"
+    local name=$1 hit=$2 i
+    expect_screen "$name" "$TASK_BG" tile_shown "$name" "sayim(0)"
     expect_stopwatch "$TASK_BG"
-    screenshot "$name"
-    for i in "${!tiles[@]}"; do
-        wait_for 10 "tile $((i + 1)) of $name to show" tile_shown "${tiles[i]}"
-        # shellcheck disable=SC2046 # the centre is two words
-        "$hit" $(tile_centre "${tiles[i]}")
-        wait_for 10 "tile $((i + 1)) of $name to vanish after its hit" tile_hidden "${tiles[i]}"
+    for i in 0 1 2 3 4 5 6 7 8; do
+        wait_for 10 "tile $((i + 1)) of $name to show" tile_shown "$name" "sayim($i)"
+        "$hit" "$name" "sayim($i)"
+        wait_for 10 "tile $((i + 1)) of $name to vanish after its hit" \
+            tile_hidden "$name" "sayim($i)"
     done
-    wait_for 10 "\"Tebrikler...\" on $name" message_shows "${area[@]}"
+    wait_for 10 "\"Tebrikler...\" on $name" message_shows "$name" uyari
     screenshot "$name-done"
     log "$name: the nine tiles hit in order"
 }
 
-play_tek() { play_number_task tek 3 click_twips "${TEK_UYARI[@]}" "${TEK_TILES[@]}"; }
-play_cift() { play_number_task cift 4 double_click_twips "${CIFT_UYARI[@]}" "${CIFT_TILES[@]}"; }
+double_click_control() {
+    local at
+    read -r -a at <<<"$(centre "$1" "$2")"
+    double_click_px "${at[@]}"
+}
+
+play_tek() { play_number_task tek click_control; }
+play_cift() { play_number_task cift double_click_control; }
 
 # The order of the 32 presses of the digit sort: the digit with the most presses left that
 # was not among the last three pressed, so that presses on one digit lie far apart.
@@ -241,12 +273,10 @@ sagsol_order() {
 # 300 ms after that many presses.
 play_sagsol() {
     local pause_after=${1:-0} presses=0 digit
-    expect_screen sagsol 5 pixel_twips_is 6000 6000 "$SAGSOL_BG"
+    expect_screen sagsol "$SAGSOL_BG" bare_is sagsol "$SAGSOL_BG"
     expect_stopwatch "$SAGSOL_BG"
-    screenshot sagsol
     for digit in $(sagsol_order); do
-        click_twips $((SAGSOL_LEFTS[digit] + TILE_W / 2)) $((SAGSOL_TOP + TILE_H / 2)) \
-            "${SAGSOL_BUTTONS[digit]}"
+        click_control sagsol "topsay($digit)" "${SAGSOL_BUTTONS[digit]}"
         presses=$((presses + 1))
         if ((presses == pause_after)); then
             kill -STOP "$APP_PID"
@@ -255,43 +285,36 @@ play_sagsol() {
             log "sagsol: the program stopped for 300 ms after $presses presses"
         fi
     done
-    wait_for 10 "\"Bravo doğru sıralama bu işte\" on sagsol" message_shows "${SAGSOL_UYARI[@]}"
+    wait_for 10 "\"Bravo doğru sıralama bu işte\" on sagsol" message_shows sagsol uyari
     screenshot sagsol-done
     log "sagsol: the digits sorted with $presses presses"
 }
 
-chip_centre() {
-    local x=${CHIPS[$1]%,*} y=${CHIPS[$1]#*,}
-    echo "$((x + CHIP_W / 2)) $((y + CHIP_H / 2))"
-}
-frame_centre() { echo "$((FRAME_LEFTS[$1] + FRAME_W / 2)) $((FRAME_TOP + FRAME_H / 2))"; }
-
 # drop_chip I: drags chip I onto the frame of its colour. Notes the time of the release.
 drop_chip() {
-    local i=$1 chip frame
-    read -r -a chip <<<"$(chip_centre "$i")"
-    read -r -a frame <<<"$(frame_centre "$i")"
-    drag_twips "${chip[@]}" "${frame[@]}"
+    local chip frame
+    read -r -a chip <<<"$(centre surukle "k_${COLOURS[$1]}")"
+    read -r -a frame <<<"$(centre surukle "h_${COLOURS[$1]}")"
+    drag_px "${chip[@]}" "${frame[@]}"
     T_LAST_DROP_NS=$(now_ns)
 }
 
 # chip_dropped I COLOUR: chip I has vanished and its frame shows COLOUR.
 chip_dropped() {
     local chip frame
-    read -r -a chip <<<"$(chip_centre "$1")"
-    read -r -a frame <<<"$(frame_centre "$1")"
-    pixel_twips_is "${chip[@]}" "$SURUKLE_BG" && pixel_twips_is "${frame[@]}" "$2"
+    read -r -a chip <<<"$(centre surukle "k_${COLOURS[$1]}")"
+    read -r -a frame <<<"$(centre surukle "h_${COLOURS[$1]}")"
+    pixel_is "${chip[@]}" "$SURUKLE_BG" && pixel_is "${frame[@]}" "$2"
 }
 
 # play_surukle [CHIPS]: drags the first CHIPS chips (all eight by default) onto their frames.
 play_surukle() {
     local last=${1:-8} i chip colour
-    expect_screen surukle 6 pixel_twips_is "$SURUKLE_BARE_X" "$SURUKLE_BARE_Y" "$SURUKLE_BG"
+    expect_screen surukle "$SURUKLE_BG" bare_is surukle "$SURUKLE_BG"
     expect_stopwatch "$SURUKLE_BG"
-    screenshot surukle
     for ((i = 0; i < last; i++)); do
-        read -r -a chip <<<"$(chip_centre "$i")"
-        colour=$(pixel_at "$(twips_to_px "${chip[0]}")" "$(twips_to_px "${chip[1]}")")
+        read -r -a chip <<<"$(centre surukle "k_${COLOURS[i]}")"
+        colour=$(pixel_at "${chip[@]}")
         if [[ -n "${CHIP_COLOURS[i]}" && "$colour" != "${CHIP_COLOURS[i]}" ]]; then
             fail "surukle: the chip k_${COLOURS[i]} shows $colour, not ${CHIP_COLOURS[i]}"
         fi
@@ -304,24 +327,32 @@ play_surukle() {
 }
 
 row_pixel_is() {
-    pixel_twips_is $((ROW_LEFT + ROW_BARE_DX)) $((ROW_TOP + ROW_STEP * $1 + ROW_BARE_DY)) "$2"
+    local at
+    read -r -a at <<<"$(bare_point eniyiler "hs($1)")"
+    pixel_is "${at[@]}" "$2"
 }
 # own_row_blinks ROW OTHER: the row frame hs(ROW) is yellow while hs(OTHER) keeps its green.
 own_row_blinks() { row_pixel_is "$1" "$ROW_BLINK" && row_pixel_is "$2" "$ROW_BG"; }
 
-# finish_game OWN_ROW OTHER_ROW: the result screen, the best list with the own row blinking,
-# and "Çıkış", which must end the program by itself.
+# finish_game OWN_ROW OTHER_ROW: the result screen covering the stopwatch, the best list with
+# the own row blinking, and "Çıkış", which must end the program by itself.
 finish_game() {
-    wait_for 10 "\"Bravo! Tüm renkleri getirdin.\" on surukle" \
-        message_shows "${SURUKLE_MESAJ[@]}"
+    wait_for 10 "\"Bravo! Tüm renkleri getirdin.\" on surukle" message_shows surukle mesaj
     screenshot surukle-done
-    expect_screen bitis 7 pixel_twips_is 150 8400 "$BITIS_BG"
-    screenshot bitis
-    expect_screen eniyiler 8 pixel_twips_is 600 600 "$ENIYILER_BG"
+    expect_screen bitis "$BITIS_BG" true
+    local at
+    read -r -a at <<<"$(bare_point sure "" "")"
+    if shot_control_has_colour "$LAST_SHOT" sure hn4 "$STOPWATCH_DIGITS" ||
+        ! shot_pixel_is "$LAST_SHOT" "${at[@]}" "$BITIS_BG"; then
+        fail "bitis: the stopwatch shows above the result screen (see $LAST_SHOT)"
+    fi
+    log "bitis: the result screen covers the stopwatch"
+    expect_screen eniyiler "$ENIYILER_BG" bare_is eniyiler "$ENIYILER_BG"
+    stopwatch_hidden || fail "eniyiler: the stopwatch shows above the best list"
     wait_for 10 "the own row $(($1 + 1)) of the best list to blink" own_row_blinks "$1" "$2"
-    screenshot eniyiler
+    screenshot eniyiler-blinking
     log "eniyiler: row $(($1 + 1)) blinks"
-    click_twips "$ENIYILER_CIKIS_X" "$ENIYILER_CIKIS_Y"
+    click_control eniyiler cikis
     expect_program_exit 20 "Çıkış on eniyiler"
 }
 
@@ -424,16 +455,15 @@ scenario_exit_x() {
     start_program "$PROGRAM"
     open_entry_screen
     enter_name "Deniz"
-    expect_screen tek 3 tile_shown "${TEK_TILES[0]}"
+    expect_screen tek "$TASK_BG" tile_shown tek "sayim(0)"
     expect_stopwatch "$TASK_BG"
     local i
     for i in 0 1 2; do
-        # shellcheck disable=SC2046 # the centre is two words
-        click_twips $(tile_centre "${TEK_TILES[i]}")
-        wait_for 10 "tile $((i + 1)) of tek to vanish" tile_hidden "${TEK_TILES[i]}"
+        click_control tek "sayim($i)"
+        wait_for 10 "tile $((i + 1)) of tek to vanish" tile_hidden tek "sayim($i)"
     done
     screenshot tek-before-x
-    click_twips "$STOPWATCH_CIK_X" "$STOPWATCH_CIK_Y"
+    click_control sure cik
     expect_program_exit 20 "\"X\" on the stopwatch during tek"
     expect_score_files_untouched
 }
@@ -449,7 +479,9 @@ scenario_exit_background() {
     play_sagsol
     play_surukle 3
     screenshot surukle-before-double-click
-    double_click_twips "$SURUKLE_BARE_X" "$SURUKLE_BARE_Y"
+    local at
+    read -r -a at <<<"$(bare surukle)"
+    double_click_px "${at[@]}"
     expect_program_exit 20 "a double-click on the background of surukle"
     expect_score_files_untouched
 }
@@ -460,7 +492,7 @@ RESULTS=()
 FAILED=0
 run_scenario() {
     local name=$1 function=$2 started=$SECONDS status=0
-    log "==== scenario $name"
+    log "==== scenario $DESKTOP/$name"
     set +e
     (
         set -euo pipefail
@@ -471,20 +503,32 @@ run_scenario() {
     status=$?
     set -e
     if ((status == 0)); then
-        RESULTS+=("PASS  $name ($((SECONDS - started)) s)")
+        RESULTS+=("PASS  $DESKTOP/$name ($((SECONDS - started)) s)")
     else
-        RESULTS+=("FAIL  $name ($((SECONDS - started)) s), see $WORK/$name")
+        RESULTS+=("FAIL  $DESKTOP/$name ($((SECONDS - started)) s), see $WORK/$name")
         FAILED=1
     fi
-    log "==== scenario $name: $([[ $status == 0 ]] && echo PASS || echo FAIL)"
+    log "==== scenario $DESKTOP/$name: $([[ $status == 0 ]] && echo PASS || echo FAIL)"
 }
 
 trap cleanup EXIT
-start_x
-run_scenario game scenario_game
-run_scenario game-paused scenario_game_paused
-run_scenario exit-x scenario_exit_x
-run_scenario exit-background scenario_exit_background
+size=${DESKTOP#*-}
+start_desktop "${DESKTOP%%-*}" "${size%x*}" "${size#*x}"
+load_layout "$LAYOUT_TOOL"
+if [[ ${DESKTOP%%-*} != openbox ]]; then
+    wait_for 30 "the desktop's panels on the screen's edges" desktop_shows_on_edges
+    log "the desktop shows on the screen's edges before the game starts"
+fi
+expect_stopwatch_place
+if [[ $DESKTOP == openbox-800x600 ]]; then
+    expect_layout_at_twips_over_15
+    run_scenario game scenario_game
+    run_scenario game-paused scenario_game_paused
+    run_scenario exit-x scenario_exit_x
+    run_scenario exit-background scenario_exit_background
+else
+    run_scenario game scenario_game
+fi
 
 log "results:"
 printf 'e2e:   %s\n' "${RESULTS[@]}"

@@ -1,9 +1,13 @@
 // Test fixture: manual clock, recorded exits and message boxes, and mouse helpers.
 #include "test_game.h"
 
+#include "app/controls.h"
 #include "app/screen.h"
+#include "app/stage.h"
+#include "program/screens.h"
 
 #include <QAbstractButton>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTest>
@@ -34,7 +38,8 @@ TestGame::TestGame(QSize screen) {
     }();
     Q_UNUSED(installed);
     timers_ = std::make_unique<TimerService>(clock_, TimerService::Scheduling::Manual);
-    game_ = std::make_unique<Game>(*timers_, Geometry::forScreen(screen));
+    game_ = std::make_unique<Game>(*timers_, createScreen);
+    game_->stage().setWindowedSize(screen);
     game_->setQuitHandler([this] { ++quitCalls_; });
     game_->setProgramFolder(dir_.path());
     game_->setMessageBoxRunner([this](QMessageBox& box) {
@@ -80,6 +85,44 @@ void doubleClickOn(QWidget* widget, QPoint at) {
     if (widget->isVisible()) {
         QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, point);
     }
+}
+
+QString notShownWhole(const Label* label, int designPixels) {
+    const QString text = label->text();
+    const int room = label->contentsRect().width();
+    const int px = label->font().pixelSize();
+    const QString state = QStringLiteral("%1 at %2 px (design %3 px) in %4 px")
+                              .arg(text)
+                              .arg(px)
+                              .arg(designPixels)
+                              .arg(room);
+    if (label->wordWrap() || !label->isOneLine()) {
+        return QStringLiteral("may wrap: ") + state;
+    }
+    if (QFontMetrics(label->font()).horizontalAdvance(text) > room) {
+        return QStringLiteral("clipped: ") + state;
+    }
+    if (px > designPixels) {
+        return QStringLiteral("larger than designed: ") + state;
+    }
+    QFont design = label->font();
+    design.setPixelSize(designPixels);
+    if (px != designPixels && QFontMetrics(design).horizontalAdvance(text) <= room) {
+        return QStringLiteral("smaller than needed: ") + state;
+    }
+    return QString();
+}
+
+QStringList widestNames() {
+    return {QString(16, QLatin1Char('W')),      QString(16, QChar(0x015E)),
+            QString(16, QChar(0x011E)),         QString(16, QChar(0x00D6)),
+            QStringLiteral("Şükrü Öğütçüoğlu"), QStringLiteral("Ali")};
+}
+
+Screen* layerBeneath(const Screen* layer) {
+    const QList<Screen*> layers = layer->game().stage().layers();
+    const qsizetype at = layers.indexOf(layer);
+    return at > 0 ? layers[at - 1] : nullptr;
 }
 
 void doubleClickAtTwips(Screen* screen, int x, int y) {

@@ -4,6 +4,7 @@
 #include "app/clock.h"
 #include "app/game.h"
 #include "app/geometry.h"
+#include "app/stage.h"
 #include "app/timer_service.h"
 
 #include <QString>
@@ -15,6 +16,7 @@ class QWidget;
 
 namespace tik {
 
+class Label;
 class Screen;
 
 // A clock that moves only when told to.
@@ -77,6 +79,14 @@ private:
 void clickOn(QWidget* widget, Qt::MouseButton button = Qt::LeftButton);
 // Double-clicks it: press, release, double-click press, release, as a real mouse delivers it.
 void doubleClickOn(QWidget* widget, QPoint at = QPoint(-1, -1));
+// Why a one-line label does not show its whole text at a font no larger than `designPixels`
+// (and at exactly that when the text fits at it); empty when it does.
+QString notShownWhole(const Label* label, int designPixels);
+// Names as wide as a name can be (16 characters) and an ordinary one.
+QStringList widestNames();
+
+// The layer directly beneath `layer` on the stage, or null when it is the lowest.
+Screen* layerBeneath(const Screen* layer);
 // Double-clicks a screen at a point given in design twips (from its design origin).
 void doubleClickAtTwips(Screen* screen, int x, int y);
 

@@ -1,5 +1,6 @@
 // The screens of the game by name: the one place that knows every screen class.
-#include "app/game.h"
+#include "program/screens.h"
+
 #include "results/bitis.h"
 #include "results/eniyiler.h"
 #include "tasks/giris.h"
@@ -36,6 +37,12 @@ Screen* createScreen(const QString& name, Game& game) {
         return new Sure(game);
     }
     return nullptr;
+}
+
+QStringList screenNames() {
+    return {QStringLiteral("giris"),    QStringLiteral("tek"),     QStringLiteral("cift"),
+            QStringLiteral("sagsol"),   QStringLiteral("surukle"), QStringLiteral("bitis"),
+            QStringLiteral("eniyiler"), QStringLiteral("sure")};
 }
 
 } // namespace tik
