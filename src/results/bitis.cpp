@@ -5,6 +5,7 @@
 #include "app/controls.h"
 #include "app/game.h"
 #include "app/timer_service.h"
+#include "results/score_setup.h"
 #include "tasks/giris.h"
 #include "timing/sure.h"
 
@@ -46,7 +47,7 @@ constexpr int kSecondColonLeft = 7290;
 Bitis::Bitis(Game& game) : Screen(game, QStringLiteral("bitis"), kBackground) {
     setWindowTitle(QStringLiteral("Form1"));
     const Geometry& g = design();
-    scoreFiles_.emplace(this->game().programFolder());
+    scoreFiles_.emplace(ScoreFiles::forProgram(systemScoreSetup(), this->game().programFolder()));
 
     auto label = [&](QWidget* parent, const QString& name, const QString& text,
                      const QColor& colour, double points, Qt::Alignment align, int left, int top,
@@ -136,8 +137,14 @@ void Bitis::setUserFolder(const QString& folder) {
     if (outcome_.has_value()) {
         return; // the game is recorded already; the best list reads where it went
     }
-    userFolder_ = folder;
-    scoreFiles_.emplace(game().programFolder(), userFolder_);
+    scoreFiles_.emplace(ScoreFiles::forProgram(systemScoreSetup(), game().programFolder(), folder));
+}
+
+void Bitis::setScoreFiles(ScoreFiles files) {
+    if (outcome_.has_value()) {
+        return;
+    }
+    scoreFiles_.emplace(std::move(files));
 }
 
 void Bitis::loadStep() {

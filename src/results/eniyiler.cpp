@@ -8,6 +8,7 @@
 #include "assets/pictures.h"
 #include "results/bitis.h"
 #include "results/ranking.h"
+#include "results/score_setup.h"
 
 #include <QPaintEvent>
 #include <QStyleOptionButton>
@@ -17,6 +18,10 @@ namespace tik {
 
 const QString Eniyiler::kNotSavedText =
     QStringLiteral("Sonuç kaydedilemedi: skor dosyasına yazılamıyor.");
+const QString Eniyiler::kOnlyThisAccountText =
+    QStringLiteral("Bu oyun yalnızca bu hesapta saklandı.");
+const QString Eniyiler::kNotInLabListText =
+    QStringLiteral("Ortak listeye yazılamadı: bu oyun bu bilgisayarda saklandı.");
 
 namespace {
 
@@ -156,7 +161,8 @@ Eniyiler::Eniyiler(Game& game) : Screen(game, QStringLiteral("eniyiler"), kBackg
     cikis_->setFaceColour(kBackground);
     place(cikis_, 11025, 180, 825, 870);
 
-    // Shown only when the game could be written nowhere: the list then still holds it.
+    // Shown only when the game did not go to the first place of the score files; the list
+    // holds it all the same.
     kayitUyari_ = new Label(this, kNotSavedText);
     kayitUyari_->setObjectName(QStringLiteral("kayitUyari"));
     kayitUyari_->setFont(g.font(QStringLiteral("Arial"), 12, true));
@@ -180,12 +186,25 @@ void Eniyiler::loadStep() {
     std::vector<ScoreRecord> read;
     if (const auto* bitis = game().screen<Bitis>(QStringLiteral("bitis"))) {
         read = bitis->scoreFiles().read_score_file();
-        if (bitis->outcome() == ScoreFiles::Outcome::NotSaved) {
-            read.push_back(ScoreRecord{bitis->isim()->text(), bitis->score()});
+        switch (bitis->outcome().value_or(ScoreFiles::Outcome::Saved)) {
+        case ScoreFiles::Outcome::Saved:
+            break;
+        case ScoreFiles::Outcome::SavedInFallback:
+            kayitUyari_->setText(kNotInLabListText);
             kayitUyari_->show();
+            break;
+        case ScoreFiles::Outcome::SavedInUserFolder:
+            kayitUyari_->setText(kOnlyThisAccountText);
+            kayitUyari_->show();
+            break;
+        case ScoreFiles::Outcome::NotSaved:
+            read.push_back(ScoreRecord{bitis->isim()->text(), bitis->score()});
+            kayitUyari_->setText(kNotSavedText);
+            kayitUyari_->show();
+            break;
         }
     } else {
-        read = ScoreFiles(game().programFolder()).read_score_file();
+        read = ScoreFiles::forProgram(systemScoreSetup(), game().programFolder()).read_score_file();
     }
     records_ = rankRecords(std::move(read));
     count_ = int(records_.size());
