@@ -919,6 +919,10 @@ void TestScoreFile::labFolderOfTheSetting_data() {
                             << QStringList{"Lab=1", "Kuş=9876"};
     QTest::newRow("missing folder")
         << QStringLiteral("missing") << fallback << QStringList{"Pc=2", "Kuş=9876"};
+    // Installed without per-PC files, the program folder is the user's data folder.
+    QTest::newRow("missing folder, program folder is the user's")
+        << QStringLiteral("missing, installed") << int(ScoreFiles::Outcome::SavedInUserFolder)
+        << QStringList{"Kuş=9876"};
     QTest::newRow("no score file can be made")
         << QStringLiteral("unwritable") << fallback << QStringList{"Pc=2", "Kuş=9876"};
 #ifndef Q_OS_WIN
@@ -942,12 +946,14 @@ void TestScoreFile::labFolderOfTheSetting() {
     writeFile(QDir(program).filePath(ScoreFiles::kScoreFileName), "Pc\r\n 2 \r\n");
     const QString labFile = QDir(lab).filePath(ScoreFiles::kScoreFileName);
     QFile held(labFile);
-    if (how != QLatin1String("missing")) {
+    const bool missing = how.startsWith(QLatin1String("missing"));
+    const bool installed = how.endsWith(QLatin1String("installed"));
+    if (!missing) {
         QVERIFY(QDir().mkpath(lab));
     }
     if (how == QLatin1String("unwritable")) {
         QVERIFY(QDir().mkpath(labFile));
-    } else if (how != QLatin1String("missing")) {
+    } else if (!missing) {
         writeFile(labFile, "Lab\r\n 1 \r\n");
     }
 #ifndef Q_OS_WIN
@@ -956,12 +962,13 @@ void TestScoreFile::labFolderOfTheSetting() {
         QVERIFY(holdLock(held.handle(), F_WRLCK));
     }
 #endif
-    ScoreFiles files = ScoreFiles::forProgram(tik::ScoreSetup{lab, nullptr}, program, user);
+    ScoreFiles files =
+        ScoreFiles::forProgram(tik::ScoreSetup{lab, nullptr}, installed ? user : program, user);
     files.setLockWait(std::chrono::milliseconds(0));
     QCOMPARE(int(files.record_game(QStringLiteral("Kuş"), 9876, QString())), outcome);
     QCOMPARE(listed(files.read_score_file()), shown);
-    QCOMPARE(QFileInfo::exists(lab), how != QLatin1String("missing")); // never created
-    QVERIFY(!QFileInfo::exists(user));
+    QCOMPARE(QFileInfo::exists(lab), !missing); // never created
+    QCOMPARE(QFileInfo::exists(user), installed);
 }
 
 void TestScoreFile::concurrentAppends_data() {

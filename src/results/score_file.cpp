@@ -671,8 +671,13 @@ ScoreFiles::ScoreFiles(std::vector<ScorePlace> places) {
         });
         if (same == places_.end()) {
             places_.push_back(std::move(place));
-        } else if (same->held == nullptr && place.held != nullptr) {
+            continue;
+        }
+        if (same->held == nullptr && place.held != nullptr) {
             same->held = std::move(place.held); // the files held open are those very files
+        }
+        if (place.kind == ScorePlace::Kind::User) {
+            same->kind = ScorePlace::Kind::User; // this account's folder, whatever else it is
         }
     }
 }
