@@ -490,9 +490,12 @@ bool appendRecord(int fd, const QByteArray& record, std::chrono::milliseconds lo
             ok = n > 0;
             done += ok ? n : 0;
         }
-        ok = ok && syncData(fd) && sizeOf(fd) == size + bytes.size();
-        if (!ok && size >= 0) {
-            truncateTo(fd, size); // checked inside; if even this fails the reader skips the tail
+        // A network file system may report a full disk only here.
+        ok = ok && syncData(fd);
+        if (!ok) {
+            // Should even the checked cut fail, the partial record left at the end still cannot
+            // shift the records appended after it (see parseScoreFile).
+            truncateTo(fd, size);
         }
     }
     unlock(fd);
