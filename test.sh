@@ -9,9 +9,10 @@ BUILD=build-test
 # shellcheck source=tools/setup.sh
 source tools/setup.sh
 
-# Beyond the build: the real-X play-through, the fuzzer and the package check.
+# Beyond the build: the real-X play-through, the fuzzer, the Debian package and its lab install.
 PACKAGES=("${BUILD_PACKAGES[@]}" xvfb openbox xdotool x11-utils imagemagick clang
-    libclang-rt-14-dev dpkg-dev file)
+    libclang-rt-14-dev dpkg-dev file debhelper lintian appstream desktop-file-utils
+    x11-xserver-utils)
 
 section "Packages"
 install_missing "${PACKAGES[@]}"
