@@ -51,7 +51,9 @@ int main(int argc, char* argv[]) {
         QCoreApplication::setApplicationName(kProgramName);
         QTextStream out(stdout);
         QTextStream err(stderr);
-        return tik::runCommand(command, tik::ScoreFiles(scoreFolder()), out, err);
+        // The same places, in the same order, as the best list of a game started here.
+        return tik::runCommand(
+            command, tik::ScoreFiles::forProgram(tik::systemScoreSetup(), scoreFolder()), out, err);
     }
 
     const tik::PlatformChoice platform =

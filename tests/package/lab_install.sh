@@ -24,11 +24,11 @@ E2E=$HERE/../e2e
 # shellcheck source=SCRIPTDIR/../e2e/e2e_lib.sh
 source "$E2E/e2e_lib.sh"
 
-# The play-through's screens and steps (play_tek … finish_game), taken from run_e2e.sh without
+# The play-through's screens and steps (play_tek … play_surukle, own_row_blinks), taken from run_e2e.sh without
 # running its scenarios.
 # shellcheck disable=SC1090
 source <(sed -n '/^# ---- design places/,/^# ---- score files/p' "$E2E/run_e2e.sh")
-for step in open_entry_screen enter_name play_tek play_cift play_sagsol play_surukle finish_game; do
+for step in open_entry_screen enter_name play_tek play_cift play_sagsol play_surukle own_row_blinks; do
     declare -F "$step" >/dev/null || fail "run_e2e.sh no longer defines $step"
 done
 
@@ -144,10 +144,9 @@ run_as() {
         XDG_RUNTIME_DIR="$runtime" QT_QPA_PLATFORM=xcb "$@"
 }
 
-# play_as PUPIL NAME [PAUSE_S]: one whole game; with PAUSE_S, the pupil stops that long before
-# the colour task, so that the game is slower than one without.
+# play_as PUPIL NAME: one whole game up to the last chip.
 play_as() {
-    local pupil=$1 name=$2 pause=${3:-0}
+    local pupil=$1 name=$2
     begin_scenario "$pupil"
     (run_as "$pupil" "$PROGRAM") >"$SCN_DIR/tikmaraton.log" 2>&1 &
     APP_PID=$!
@@ -157,11 +156,44 @@ play_as() {
     play_tek
     play_cift
     play_sagsol
-    if ((pause > 0)); then
-        log "$pupil waits ${pause} s before the colour task"
-        sleep "$pause"
-    fi
     play_surukle
+}
+
+# lab_finish: the best list with the own row blinking, and "Çıkış". The result screen shows for
+# 4 s only and proves nothing here: the best list is waited for directly. The own row is where
+# the game just recorded (the last record of the shared score file) ranks; with two records, the
+# other row holds the other pupil's game and must not blink.
+lab_finish() {
+    wait_for 10 "\"Bravo! Tüm renkleri getirdin.\" on surukle" \
+        message_shows "${SURUKLE_MESAJ[@]}"
+    wait_for 30 "the best list (8 windows of the program mapped)" window_count_is 8
+    # shellcheck disable=SC2034 # read by expect_screen
+    FRONT=""
+    expect_screen eniyiler 8 pixel_twips_is 600 600 "$ENIYILER_BG"
+    local own other
+    own=$(own_rank)
+    other=$((own == 1 ? 2 : 1))
+    wait_for 10 "the own row $own of the best list to blink" own_row_blinks $((own - 1)) \
+        $((other - 1))
+    screenshot eniyiler
+    log "eniyiler: row $own blinks"
+    click_twips "$ENIYILER_CIKIS_X" "$ENIYILER_CIKIS_Y"
+    expect_program_exit 20 "Çıkış on eniyiler"
+}
+
+# The rank of the score file's last record: after every faster one, and after the earlier ones
+# with the same Score.
+own_rank() {
+    [[ -f "$SCORE_DIR/fare.bmp" ]] || fail "the best list is shown, but there is no $SCORE_DIR/fare.bmp"
+    local -a all
+    mapfile -t all < <(records)
+    local last=$((${#all[@]} - 1)) own_score rank=1 i score
+    own_score=${all[last]##* }
+    for ((i = 0; i < last; i++)); do
+        score=${all[i]##* }
+        ((score <= own_score)) && rank=$((rank + 1))
+    done
+    echo "$rank"
 }
 
 # The score file's records as "name score" lines.
@@ -177,7 +209,7 @@ expect_no_private_scores() {
 # ---- two pupils --------------------------------------------------------------------------------
 
 play_as "${PUPILS[0]}" "${NAMES[0]}"
-finish_game 0 1 # the first game of the PC: row 1 blinks
+lab_finish
 [[ -f "$SCORE_DIR/fare.bmp" ]] || fail "no $SCORE_DIR/fare.bmp after the first game"
 mapfile -t after_first < <(records)
 ((${#after_first[@]} == 1)) || fail "fare.bmp holds ${#after_first[@]} records: ${after_first[*]}"
@@ -186,15 +218,13 @@ SCORE1=${BASH_REMATCH[1]}
 expect_no_private_scores "${PUPILS[0]}"
 log "first pupil recorded in $SCORE_DIR/fare.bmp: ${after_first[0]}"
 
-# The second pupil is slower on purpose: the first pupil's game ranks first on their list.
-play_as "${PUPILS[1]}" "${NAMES[1]}" 5
-finish_game 1 0 # row 2 blinks, row 1 (the first pupil's game) stays green
+play_as "${PUPILS[1]}" "${NAMES[1]}"
+lab_finish
 mapfile -t after_second < <(records)
 ((${#after_second[@]} == 2)) || fail "fare.bmp holds ${#after_second[@]} records: ${after_second[*]}"
 [[ ${after_second[0]} == "${after_first[0]}" ]] || fail "the first record changed: ${after_second[0]}"
 [[ ${after_second[1]} =~ ^${NAMES[1]}\ ([0-9]+)$ ]] || fail "fare.bmp holds '${after_second[1]}'"
 SCORE2=${BASH_REMATCH[1]}
-((SCORE2 > SCORE1)) || fail "the second game ($SCORE2) was not slower than the first ($SCORE1)"
 expect_no_private_scores "${PUPILS[1]}"
 for file in fare.bmp fare1.bmp; do
     expect_mode "$SCORE_DIR/$file" "664 ${PUPILS[0]}:games"
@@ -209,7 +239,12 @@ time_of() { printf '%d:%02d:%02d' $(($1 / 6000)) $(($1 % 6000 / 100)) $(($1 % 10
 log "tikmaraton --list run by ${PUPILS[1]}:"
 sed 's/^/e2e:   /' "$WORK/list.txt"
 mapfile -t listed < <(sed 's/  */ /g; s/^ //; s/ $//' "$WORK/list.txt")
-expected=("Sıra Ad Süre" "1 ${NAMES[0]} $(time_of "$SCORE1")" "2 ${NAMES[1]} $(time_of "$SCORE2")")
+first="${NAMES[0]} $(time_of "$SCORE1")" second="${NAMES[1]} $(time_of "$SCORE2")"
+if ((SCORE2 < SCORE1)); then
+    expected=("Sıra Ad Süre" "1 $second" "2 $first")
+else
+    expected=("Sıra Ad Süre" "1 $first" "2 $second")
+fi
 [[ "${listed[*]}" == "${expected[*]}" ]] ||
     fail "the list reads '${listed[*]}', not '${expected[*]}'"
 log "PASS: two pupils, one best list"
