@@ -26,7 +26,7 @@ void checkRecords(const QByteArray& bytes) {
     check(qsizetype(records.size()) * 3 <= bytes.size(), "a record takes at least three bytes");
     for (const tik::ScoreRecord& r : records) {
         check(r.score >= 0, "score >= 0");
-        check(!r.name.isEmpty() && r.name.size() <= tik::kMaxNameLength, "name of 1 to 16");
+        check(!r.name.isEmpty() && r.name.size() <= tik::kMaxReadNameLength, "name of 1 to 32");
         check(!r.name.contains(QLatin1Char('\r')) && !r.name.contains(QLatin1Char('\n')),
               "name on one line");
         // Written back, a record reads back as itself (with its name made recordable).
@@ -35,6 +35,25 @@ void checkRecords(const QByteArray& bytes) {
         check(again.size() == 1 &&
                   again.front() == tik::ScoreRecord{tik::recordableName(r.name), r.score},
               "a record written back reads back");
+    }
+}
+
+// Whatever the file holds, a record the game appends after it (starting on a line of its own) is
+// read back last, with its own name and Score, whatever that name looks like, and what was read
+// before stays as it was.
+void checkAppendedRecordsRead(const QByteArray& bytes) {
+    QByteArray file = bytes;
+    if (!file.isEmpty() && !file.endsWith('\n') && !file.endsWith('\r')) {
+        file += "\r\n";
+    }
+    const std::vector<tik::ScoreRecord> before = tik::parseScoreFile(file);
+    for (const char* name : {"Son", " 17 ", "007", "   "}) {
+        const QString next = QString::fromLatin1(name);
+        const std::vector<tik::ScoreRecord> after =
+            tik::parseScoreFile(file + tik::scoreFileRecord(next, 4321));
+        std::vector<tik::ScoreRecord> expected = before;
+        expected.push_back(tik::ScoreRecord{next, 4321});
+        check(after == expected, "an append adds its record last and changes nothing before it");
     }
 }
 
@@ -66,6 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QByteArray bytes =
         QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size));
     checkRecords(bytes);
+    checkAppendedRecordsRead(bytes);
     checkCodePage(bytes);
     checkRecordableName(tik::fromWindows1254(bytes));
 

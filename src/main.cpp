@@ -4,14 +4,56 @@
 #include "app/platform.h"
 #include "app/timer_service.h"
 #include "assets/pictures.h"
+#include "program/command_line.h"
 #include "program/screens.h"
+#include "results/score_file.h"
+#include "results/score_setup.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QStandardPaths>
 #include <QStyleFactory>
+#include <QTextStream>
 #include <cstdio>
 
+namespace {
+
+const QString kProgramName = QStringLiteral("tikmaraton");
+
+// The folder of the score files: the program's own, or the user's data folder when the program
+// is installed system-wide (its folder is not the pupils' to write, whoever runs it).
+QString scoreFolder() {
+    const QString programFolder = QCoreApplication::applicationDirPath();
+    if (programFolder.startsWith(QLatin1String("/usr/"))) {
+        return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    }
+    return programFolder;
+}
+
+QStringList argumentsOf(int argc, char* argv[]) {
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i) {
+        arguments << QString::fromLocal8Bit(argv[i]);
+    }
+    return arguments;
+}
+
+} // namespace
+
 int main(int argc, char* argv[]) {
+    tik::takeSystemScoreFiles(); // first: holds the per-PC score files, then gives up the group
+    const tik::CommandLine command = tik::parseCommandLine(argumentsOf(argc, argv));
+    if (command.action != tik::CommandLine::Action::Play) {
+        // The teacher's list, help and version need no display.
+        QCoreApplication app(argc, argv);
+        QCoreApplication::setApplicationName(kProgramName);
+        QTextStream out(stdout);
+        QTextStream err(stderr);
+        // The same places, in the same order, as the best list of a game started here.
+        return tik::runCommand(
+            command, tik::ScoreFiles::forProgram(tik::systemScoreSetup(), scoreFolder()), out, err);
+    }
+
     const tik::PlatformChoice platform =
         tik::choosePlatform(QProcessEnvironment::systemEnvironment());
     if (!platform.canStart) {
@@ -23,17 +65,14 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     // No display name: the platform would append it to every window title, the message box's
     // too. The one window carries the program's name as its own title.
-    QApplication::setApplicationName(QStringLiteral("tikmaraton"));
+    QApplication::setApplicationName(kProgramName);
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     QApplication::setWindowIcon(tik::programIcon());
 
     tik::SteadyClock clock;
     tik::TimerService timers(clock, tik::TimerService::Scheduling::RealTimer);
     tik::Game game(timers, tik::createScreen);
-    if (QCoreApplication::applicationDirPath().startsWith(QLatin1String("/usr/"))) {
-        // Installed system-wide: the program folder is not the pupils' to write, whoever runs it.
-        game.setProgramFolder(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
-    }
+    game.setProgramFolder(scoreFolder());
     game.start();
     return QApplication::exec();
 }

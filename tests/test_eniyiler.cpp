@@ -10,6 +10,10 @@
 #include <QFile>
 #include <QTest>
 
+#ifndef Q_OS_WIN
+#include <fcntl.h>
+#endif
+
 using namespace tik;
 
 namespace {
@@ -41,7 +45,8 @@ QString blockedFolder(const QString& folder) {
 // Plays a game to the best list: the name, the stopwatch stopped at `score`, the fourth tick of
 // the result screen. The user folder is `userFolder`, or a fresh one in the program folder.
 Eniyiler* playToBestList(TestGame& t, const QString& name, qint64 score,
-                         const QString& userFolder = QString()) {
+                         const QString& userFolder = QString(),
+                         std::optional<ScoreFiles> files = std::nullopt) {
     const std::int64_t start = t.clock().nowMs();
     t.startGame(name);
     auto* sure = t.game().screen<Sure>(QStringLiteral("sure"));
@@ -52,6 +57,9 @@ Eniyiler* playToBestList(TestGame& t, const QString& name, qint64 score,
     auto* bitis = qobject_cast<Bitis*>(t.game().open(QStringLiteral("bitis")));
     bitis->setUserFolder(userFolder.isEmpty() ? QDir(t.folder()).filePath(QStringLiteral("user"))
                                               : userFolder);
+    if (files.has_value()) {
+        bitis->setScoreFiles(std::move(*files));
+    }
     t.advance(4000);
     return t.game().screen<Eniyiler>(QStringLiteral("eniyiler"));
 }
@@ -111,10 +119,14 @@ private slots:
     void downButtonOnlyWithMoreThanTenRecords();
     void ownRowBlinksOnlyOnItsPage();
     void lowerOfTwoEqualOwnRecordsBlinks();
+    void ownRowIsThisGamesNotAnEarlierOne_data();
+    void ownRowIsThisGamesNotAnEarlierOne();
     void timeDecode_data();
     void timeDecode();
     void gameIsListedWhereverItCouldBeWritten_data();
     void gameIsListedWhereverItCouldBeWritten();
+    void noticeSaysWhereTheGameWent_data();
+    void noticeSaysWhereTheGameWent();
     void cikisEndsTheProgram();
     void namesAreShownWhole_data();
     void namesAreShownWhole();
@@ -249,6 +261,28 @@ void TestEniyiler::lowerOfTwoEqualOwnRecordsBlinks() {
     QCOMPARE(yellowRows(e), QList<int>{2});
 }
 
+void TestEniyiler::ownRowIsThisGamesNotAnEarlierOne_data() {
+    QTest::addColumn<qint64>("earlier");
+    QTest::addColumn<int>("ownRow");
+    QTest::newRow("earlier game faster") << qint64(500) << 2;
+    QTest::newRow("earlier game slower") << qint64(20000) << 1;
+}
+
+// The pupil played before under the same name: only this game's row (name and Score) blinks.
+void TestEniyiler::ownRowIsThisGamesNotAnEarlierOne() {
+    QFETCH(qint64, earlier);
+    QFETCH(int, ownRow);
+    TestGame t;
+    writeScoreFile(t.folder(), {{"Kus", earlier}});
+    Eniyiler* e = playToBestList(t, QStringLiteral("Kus"), 9876);
+    QCOMPARE(rowLabel(e, "Label2", 0)->text(), QStringLiteral("Kus"));
+    QCOMPARE(rowLabel(e, "Label2", 1)->text(), QStringLiteral("Kus"));
+    QCOMPARE(e->markRow(), ownRow);
+    t.advance(400);
+    QCOMPARE(yellowRows(e), QList<int>{ownRow - 1});
+    QCOMPARE(timeOf(e, ownRow - 1), (QStringList{"1", "3", "8", "7", "6"}));
+}
+
 void TestEniyiler::timeDecode_data() {
     QTest::addColumn<qint64>("score");
     QTest::addColumn<QStringList>("digits");
@@ -274,14 +308,14 @@ void TestEniyiler::timeDecode() {
 
 void TestEniyiler::gameIsListedWhereverItCouldBeWritten_data() {
     QTest::addColumn<bool>("userFolderWritable");
-    QTest::addColumn<bool>("noticeShown");
-    QTest::newRow("user folder takes it") << true << false;
-    QTest::newRow("written nowhere") << false << true;
+    QTest::addColumn<QString>("notice");
+    QTest::newRow("user folder takes it") << true << Eniyiler::kOnlyThisAccountText;
+    QTest::newRow("written nowhere") << false << Eniyiler::kNotSavedText;
 }
 
 void TestEniyiler::gameIsListedWhereverItCouldBeWritten() {
     QFETCH(bool, userFolderWritable);
-    QFETCH(bool, noticeShown);
+    QFETCH(QString, notice);
     TestGame t;
     blockedFolder(t.folder());
     const QString user = QDir(t.folder()).filePath(QStringLiteral("user"));
@@ -292,17 +326,78 @@ void TestEniyiler::gameIsListedWhereverItCouldBeWritten() {
     Eniyiler* e = playToBestList(t, QStringLiteral("Kuş"), 9876, user);
 
     auto* bitis = t.game().screen<Bitis>(QStringLiteral("bitis"));
-    QCOMPARE(bitis->outcome(), std::optional(noticeShown ? ScoreFiles::Outcome::NotSaved
-                                                         : ScoreFiles::Outcome::SavedInUserFolder));
-    auto* notice = e->findChild<Label*>(QStringLiteral("kayitUyari"));
-    QCOMPARE(!notice->isHidden(), noticeShown);
-    QCOMPARE(notice->text(), QStringLiteral("Sonuç kaydedilemedi: skor dosyasına yazılamıyor."));
+    QCOMPARE(bitis->outcome(),
+             std::optional(userFolderWritable ? ScoreFiles::Outcome::SavedInUserFolder
+                                              : ScoreFiles::Outcome::NotSaved));
+    auto* label = e->findChild<Label*>(QStringLiteral("kayitUyari"));
+    QVERIFY(!label->isHidden());
+    QCOMPARE(label->text(), notice);
+    QCOMPARE(Eniyiler::kNotSavedText,
+             QStringLiteral("Sonuç kaydedilemedi: skor dosyasına yazılamıyor."));
 
     QCOMPARE(e->records().size(), std::size_t(1));
     QCOMPARE(rowLabel(e, "Label2", 0)->text(), QStringLiteral("Kuş"));
     QCOMPARE(timeOf(e, 0), (QStringList{"1", "3", "8", "7", "6"}));
     t.advance(400);
     QCOMPARE(yellowRows(e), QList<int>{0});
+}
+
+void TestEniyiler::noticeSaysWhereTheGameWent_data() {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("notice"); // empty: none shown
+    QTest::addColumn<QStringList>("names");
+    QTest::newRow("saved in the lab folder")
+        << QStringLiteral("lab") << QString() << QStringList{"Lab", "Kuş"};
+    QTest::newRow("lab folder missing: kept on this PC")
+        << QStringLiteral("lab missing") << Eniyiler::kNotInLabListText
+        << QStringList{"Ali", "Kuş", "Veli"};
+#ifndef Q_OS_WIN
+    QTest::newRow("program folder held: kept on this account, lists merged")
+        << QStringLiteral("program locked") << Eniyiler::kOnlyThisAccountText
+        << QStringList{"Ali", "Kuş", "Veli"};
+#endif
+}
+
+void TestEniyiler::noticeSaysWhereTheGameWent() {
+    QFETCH(QString, how);
+    QFETCH(QString, notice);
+    QFETCH(QStringList, names);
+    TestGame t;
+    writeScoreFile(t.folder(), {{"Ali", 100}, {"Veli", 20000}});
+    const QString lab = QDir(t.folder()).filePath(QStringLiteral("lab"));
+    const QString user = QDir(t.folder()).filePath(QStringLiteral("user"));
+    if (how == QLatin1String("lab")) {
+        QDir().mkpath(lab);
+        writeScoreFile(lab, {{"Lab", 50}});
+    }
+    QFile held(QDir(t.folder()).filePath(QStringLiteral("fare.bmp")));
+#ifndef Q_OS_WIN
+    if (how == QLatin1String("program locked")) {
+        QVERIFY(held.open(QIODevice::ReadWrite));
+        struct flock range {};
+        range.l_type = F_WRLCK;
+        range.l_whence = SEEK_SET;
+        QCOMPARE(::fcntl(held.handle(), F_OFD_SETLK, &range), 0);
+    }
+#endif
+    const ScoreSetup setup{how == QLatin1String("program locked") ? QString() : lab, nullptr};
+    ScoreFiles files = ScoreFiles::forProgram(setup, t.folder(), user);
+    files.setLockWait(std::chrono::milliseconds(0));
+    Eniyiler* e = playToBestList(t, QStringLiteral("Kuş"), 9876, user, std::move(files));
+
+    auto* label = e->findChild<Label*>(QStringLiteral("kayitUyari"));
+    QCOMPARE(!label->isHidden(), !notice.isEmpty());
+    if (!notice.isEmpty()) {
+        QCOMPARE(label->text(), notice);
+    }
+    QStringList shown;
+    for (int i = 0; i < names.size(); ++i) {
+        shown << rowLabel(e, "Label2", i)->text();
+    }
+    QCOMPARE(shown, names);
+    const int ownRow = int(names.indexOf(QStringLiteral("Kuş")));
+    t.advance(400);
+    QCOMPARE(yellowRows(e), QList<int>{ownRow});
 }
 
 void TestEniyiler::cikisEndsTheProgram() {

@@ -1,6 +1,7 @@
 // Tests of the score files: byte-exact records, the code page, the lenient reader, the fallback
 // folder and appends from several processes at once.
 #include "results/score_file.h"
+#include "results/score_setup.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -15,7 +16,13 @@
 #include <set>
 
 #ifndef Q_OS_WIN
+#include <fcntl.h>
+#include <grp.h>
 #include <sys/file.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #endif
 
 using tik::ScoreFiles;
@@ -24,7 +31,7 @@ using tik::ScoreRecord;
 namespace {
 
 constexpr char kWorkerVariable[] = "TIK_APPEND_WORKER";
-constexpr int kWorkers = 4;
+constexpr char kAccountVariable[] = "TIK_ACCOUNT_WORKER";
 constexpr int kRecordsPerWorker = 50;
 
 QByteArray readFile(const QString& path) {
@@ -55,15 +62,22 @@ int crlfLines(const QByteArray& bytes) {
     return clean ? crlf : -1;
 }
 
-// A child process started by concurrentAppends(): "folder|worker", appends its records, exits.
+// A child process started by concurrentAppends(): "folder|worker|setting file", appends its
+// records through the program folder "folder", or through the setting when one is named; exits.
 int appendWorker(const QByteArray& argument) {
     const QList<QByteArray> parts = argument.split('|');
-    if (parts.size() != 2) {
+    if (parts.size() != 3) {
         return 2;
     }
     const QString folder = QString::fromLocal8Bit(parts[0]);
     const int worker = parts[1].toInt();
-    ScoreFiles files(folder, folder + QStringLiteral("/user"));
+    const QString setting = QString::fromLocal8Bit(parts[2]);
+    ScoreFiles files =
+        setting.isEmpty()
+            ? ScoreFiles(folder, folder + QStringLiteral("/user"))
+            : ScoreFiles::forProgram(tik::ScoreSetup{tik::readScoreFolderSetting(setting), nullptr},
+                                     folder + QStringLiteral("/program"),
+                                     folder + QStringLiteral("/user"));
 #ifndef Q_OS_WIN
     // Report ready, then wait at the gate that the test holds until every worker is ready, so
     // that all of them append at the same time.
@@ -86,6 +100,55 @@ int appendWorker(const QByteArray& argument) {
     return 0;
 }
 
+// A child process run under a pupil's account by twoAccountsShareOneFolder():
+// "program folder|user folder|name|score"; records the game and prints the outcome's number,
+// then the list the best list would show, one "name=score" a line (UTF-8).
+int accountWorker(const QByteArray& argument) {
+    const QList<QByteArray> parts = argument.split('|');
+    if (parts.size() != 4) {
+        return 2;
+    }
+    ScoreFiles files(QString::fromUtf8(parts[0]), QString::fromUtf8(parts[1]));
+    const auto outcome =
+        files.record_game(QString::fromUtf8(parts[2]), parts[3].toLongLong(), QString());
+    std::printf("%d\n", int(outcome));
+    for (const QString& line : listed(files.read_score_file())) {
+        std::printf("%s\n", line.toUtf8().constData());
+    }
+    return 0;
+}
+
+#ifndef Q_OS_WIN
+bool isRoot() {
+    return ::geteuid() == 0;
+}
+
+// An open-file-description lock over the whole file, as another program would hold it.
+bool holdLock(int fd, short type) {
+    struct flock range {};
+    range.l_type = type;
+    range.l_whence = SEEK_SET;
+    return ::fcntl(fd, F_OFD_SETLK, &range) == 0;
+}
+
+mode_t modeOf(const QString& path) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? (st.st_mode & 07777) : 0;
+}
+
+// Records of the form "N\r\n 5 \r\n", exactly `size` bytes in all (size >= 14).
+QByteArray recordsOfSize(qsizetype size) {
+    const QByteArray one("Ali\r\n 5 \r\n");
+    QByteArray bytes;
+    while (size - bytes.size() - one.size() >= 14) {
+        bytes += one;
+    }
+    const qsizetype nameLength = size - bytes.size() - 7;
+    bytes += QByteArray(nameLength, 'N') + "\r\n 5 \r\n";
+    return bytes;
+}
+#endif
+
 } // namespace
 
 class TestScoreFile : public QObject {
@@ -105,10 +168,25 @@ private slots:
     void readsSoundRecords();
     void appendStartsOnANewLine_data();
     void appendStartsOnANewLine();
+    void damagedTailMisleadsNoLaterRecord_data();
+    void damagedTailMisleadsNoLaterRecord();
+    void failedAppendLeavesTheFileAsItWas_data();
+    void failedAppendLeavesTheFileAsItWas();
+    void fullDiskLeavesNoPartialRecord();
     void fallsBackToUserFolder_data();
     void fallsBackToUserFolder();
     void readsUserFolderBeforeAnyWrite();
     void nothingWritableIsNotSaved();
+    void createdFilesFollowTheFolder_data();
+    void createdFilesFollowTheFolder();
+    void twoAccountsShareOneFolder();
+    void heldFilesAreUsedWhereverTheyAre();
+    void groupIsGivenUpForGood();
+    void settingFile_data();
+    void settingFile();
+    void labFolderOfTheSetting_data();
+    void labFolderOfTheSetting();
+    void concurrentAppends_data();
     void concurrentAppends();
 };
 
@@ -268,7 +346,11 @@ void TestScoreFile::readsSoundRecords_data() {
     QTest::newRow("LF ends") << QByteArray("A\n 1 \nB\n 2 \n") << QStringList{"A=1", "B=2"};
     QTest::newRow("CR ends") << QByteArray("A\r 1 \rB\r 2 \r") << QStringList{"A=1", "B=2"};
     QTest::newRow("mixed ends, no final line end")
-        << QByteArray("A\r 1 \nB\r\n2\n\nC\r\n 3") << QStringList{"A=1", "B=2", "C=3"};
+        << QByteArray("A\r 1 \nB\r\n 2 \n\nC\r\n 3 ") << QStringList{"A=1", "B=2", "C=3"};
+    // A score line is written with a space on either side: "2" is a hand edit, " 3" a torn
+    // write; neither is a score.
+    QTest::newRow("score lines without their spaces")
+        << QByteArray("A\r\n 1 \r\nB\r\n2\r\nC\r\n 3") << QStringList{"A=1"};
     QTest::newRow("odd number of items") << QByteArray("A\r\n 1 \r\nB\r\n") << QStringList{"A=1"};
     QTest::newRow("scores that are not whole numbers")
         << QByteArray("A\r\n12a\r\nB\r\n-5\r\nC\r\n1.5\r\nD\r\n\r\nE\r\n 7 \r\n")
@@ -284,11 +366,18 @@ void TestScoreFile::readsSoundRecords_data() {
         "A\r\n 1 \r\n\x00\x01\xFF\x00junk\r\n 9 \r\n\x00\x00\x00\r\nB\r\n 2 \r\n";
     QTest::newRow("binary junk and NUL bytes")
         << QByteArray(junk, sizeof junk - 1) << QStringList{"A=1", "B=2"};
-    QTest::newRow("name of 17 characters")
-        << QByteArray("ABCDEFGHIJKLMNOPQ\r\n 1 \r\nB\r\n 2 \r\n") << QStringList{"B=2"};
+    // A record is never dropped for the length of its name: it is kept, cut to 32 characters.
+    QTest::newRow("name of 17 characters") << QByteArray("ABCDEFGHIJKLMNOPQ\r\n 1 \r\nB\r\n 2 \r\n")
+                                           << QStringList{"ABCDEFGHIJKLMNOPQ=1", "B=2"};
+    QTest::newRow("Turkish name saved as UTF-8: 26 bytes")
+        << QByteArray("\xC5\x9E\xC3\xBCkr\xC3\xBC \xC3\x96\xC4\x9F\xC3\xBCt\xC3\xA7\xC3\xBC"
+                      "o\xC4\x9Flu\r\n 1500 \r\n")
+        << QStringList{tik::fromWindows1254("\xC5\x9E\xC3\xBCkr\xC3\xBC \xC3\x96\xC4\x9F\xC3\xBCt"
+                                            "\xC3\xA7\xC3\xBCo\xC4\x9Flu") +
+                       "=1500"};
     QTest::newRow("line of 1 MB") << (QByteArray(1 << 20, 'x') + "\r\n 4 \r\nA\r\n 1 \r\n" +
                                       QByteArray(1 << 20, ' '))
-                                  << QStringList{"A=1"};
+                                  << QStringList{QString(32, QLatin1Char('x')) + "=4", "A=1"};
 }
 
 void TestScoreFile::readsSoundRecords() {
@@ -310,8 +399,9 @@ void TestScoreFile::appendStartsOnANewLine_data() {
     const QByteArray kus("Ku\xFE\r\n 9876 \r\n");
     QTest::newRow("torn name") << QByteArray("Ali\r\n 5 \r\nVe") << "Ali\r\n 5 \r\nVe\r\n" + kus
                                << QStringList{"Ali=5", "Kuş=9876"};
+    // " 5" without its closing space is a torn score line: Ali's game never ended in a record.
     QTest::newRow("torn score") << QByteArray("Ali\r\n 5") << "Ali\r\n 5\r\n" + kus
-                                << QStringList{"Ali=5", "Kuş=9876"};
+                                << QStringList{"Kuş=9876"};
     QTest::newRow("LF end") << QByteArray("Ali\n 5 \n") << "Ali\n 5 \n" + kus
                             << QStringList{"Ali=5", "Kuş=9876"};
     QTest::newRow("CR end") << QByteArray("Ali\r 5 \r") << "Ali\r 5 \r" + kus
@@ -332,41 +422,215 @@ void TestScoreFile::appendStartsOnANewLine() {
     QCOMPARE(listed(files.read_score_file()), records);
 }
 
+void TestScoreFile::damagedTailMisleadsNoLaterRecord_data() {
+    QTest::addColumn<QByteArray>("tail");
+    QTest::addColumn<QStringList>("before");
+    QTest::addColumn<QString>("next");
+
+    struct Tail {
+        const char* label;
+        QByteArray bytes;
+        QStringList before; // what the file lists after "Ali 5" and the tail
+    };
+    const QStringList ali{"Ali=5"};
+    const Tail tails[] = {
+        {"name without its score", "Deneme\r\n", ali},
+        {"torn name", "Den", ali},
+        {"torn score", "Deneme\r\n 17", ali},
+        {"torn after the score's space", "Deneme\r\n ", ali},
+        {"record without its last line end", "Deneme\r\n 17 ", {"Ali=5", "Deneme=17"}},
+        {"record ended by CR alone", "Deneme\r\n 17 \r", {"Ali=5", "Deneme=17"}},
+        {"binary junk", QByteArray("\x00\x01junk\xFF", 8), ali},
+        {"blank lines", "\r\n\r\n", ali},
+        {"name of spaces without its score", "   \r\n", ali},
+        // A damaged line that has the form of a score line (a lone digits-only name) can only
+        // mislead the pairing of the record before it.
+        {"digits-only name without its score", " 17 \r\n", {" 5 =17"}},
+    };
+    const QStringList nextNames = {
+        QStringLiteral("Kuş"), QStringLiteral("Deneme"), QStringLiteral("007"),
+        QStringLiteral("17"),  QStringLiteral(" 17 "),   QStringLiteral("  5"),
+        QStringLiteral("0"),   QStringLiteral("   "),    QStringLiteral("ABCDEFGHIJKLMNOP"),
+    };
+    for (const Tail& tail : tails) {
+        for (const QString& next : nextNames) {
+            QTest::addRow("%s, next '%s'", tail.label, next.toUtf8().constData())
+                << tail.bytes << tail.before << next;
+        }
+    }
+}
+
+// Whatever the tail of the file, the next game is listed with its own name and Score.
+void TestScoreFile::damagedTailMisleadsNoLaterRecord() {
+    QFETCH(QByteArray, tail);
+    QFETCH(QStringList, before);
+    QFETCH(QString, next);
+
+    QTemporaryDir dir;
+    writeFile(dir.filePath(ScoreFiles::kScoreFileName), "Ali\r\n 5 \r\n" + tail);
+    ScoreFiles files(dir.path(), dir.filePath(QStringLiteral("user")));
+    QCOMPARE(files.record_game(next, 4321, QString()), ScoreFiles::Outcome::Saved);
+    QCOMPARE(files.record_game(QStringLiteral("Son"), 99, QString()), ScoreFiles::Outcome::Saved);
+    const QStringList expected =
+        before + QStringList{next + QStringLiteral("=4321"), QStringLiteral("Son=99")};
+    QCOMPARE(listed(files.read_score_file()), expected);
+}
+
+void TestScoreFile::failedAppendLeavesTheFileAsItWas_data() {
+    // The append of "Deneme\r\n 17 \r\n" (14 bytes) writes this many bytes, then fails; -1: it
+    // writes one byte a call and never fails.
+    QTest::addColumn<int>("failAfter");
+    for (const int bytes : {0, 3, 8, 11, 13}) {
+        QTest::addRow("fails after %d bytes", bytes) << bytes;
+    }
+    QTest::newRow("one byte a call") << -1;
+}
+
+void TestScoreFile::failedAppendLeavesTheFileAsItWas() {
+#ifdef Q_OS_WIN
+    QSKIP("descriptor writes are POSIX here");
+#else
+    QFETCH(int, failAfter);
+    QTemporaryDir dir;
+    const QString program = dir.filePath(QStringLiteral("program"));
+    const QString user = dir.filePath(QStringLiteral("user"));
+    QVERIFY(QDir().mkpath(program));
+    const QString programFile = QDir(program).filePath(ScoreFiles::kScoreFileName);
+    const QByteArray before("Ali\r\n 5 \r\n");
+    writeFile(programFile, before);
+
+    ScoreFiles files(program, user);
+    bool failed = false;
+    qint64 budget = failAfter;
+    files.setWriteFunction([&](int fd, const char* data, qint64 size) -> qint64 {
+        if (failAfter < 0) {
+            return ::write(fd, data, 1);
+        }
+        if (failed) {
+            return ::write(fd, data, size_t(size));
+        }
+        if (budget == 0) {
+            failed = true;
+            return -1;
+        }
+        const qint64 n = ::write(fd, data, size_t(std::min(size, budget)));
+        budget -= n;
+        return n;
+    });
+    const auto outcome = files.record_game(QStringLiteral("Deneme"), 17, QString());
+    if (failAfter < 0) {
+        QCOMPARE(outcome, ScoreFiles::Outcome::Saved);
+        QCOMPARE(readFile(programFile), before + "Deneme\r\n 17 \r\n");
+        return;
+    }
+    QCOMPARE(outcome, ScoreFiles::Outcome::SavedInUserFolder);
+    QCOMPARE(readFile(programFile), before); // not one byte of the failed append stays
+    QVERIFY(!QFileInfo::exists(QDir(program).filePath(ScoreFiles::kScoreLogName)));
+    QCOMPARE(readFile(QDir(user).filePath(ScoreFiles::kScoreFileName)),
+             QByteArray("Deneme\r\n 17 \r\n"));
+    // The best list: the program folder's games and this account's, each once.
+    QCOMPARE(listed(files.read_score_file()), (QStringList{"Ali=5", "Deneme=17"}));
+#endif
+}
+
+void TestScoreFile::fullDiskLeavesNoPartialRecord() {
+#ifdef Q_OS_WIN
+    QSKIP("needs a small tmpfs");
+#else
+    if (!isRoot()) {
+        QSKIP("mounting a small tmpfs needs root");
+    }
+    QTemporaryDir dir;
+    const QString program = dir.filePath(QStringLiteral("program"));
+    const QString user = dir.filePath(QStringLiteral("user"));
+    QVERIFY(QDir().mkpath(program));
+    const QByteArray mountPoint = QFile::encodeName(program);
+    if (::mount("tmpfs", mountPoint.constData(), "tmpfs", 0, "size=64k,mode=0755") != 0) {
+        QSKIP("tmpfs cannot be mounted here");
+    }
+    const auto unmount = qScopeGuard([&] { ::umount2(mountPoint.constData(), MNT_DETACH); });
+
+    // The score file ends 3 bytes before a page boundary: the next record fits only in part.
+    const QString programFile = QDir(program).filePath(ScoreFiles::kScoreFileName);
+    const QByteArray before = recordsOfSize(4096 - 3);
+    writeFile(programFile, before);
+    const QString fillerPath = QDir(program).filePath(QStringLiteral("filler"));
+    {
+        QFile filler(fillerPath);
+        QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        const QByteArray page(4096, 'f');
+        while (filler.write(page) == page.size()) {
+        }
+        while (filler.write("f", 1) == 1) {
+        }
+    }
+    ScoreFiles files(program, user);
+    QCOMPARE(files.record_game(QStringLiteral("Deneme"), 17, QString()),
+             ScoreFiles::Outcome::SavedInUserFolder);
+    QCOMPARE(readFile(programFile), before);
+    const QStringList listedBefore = listed(tik::parseScoreFile(before));
+    QCOMPARE(listed(files.read_score_file()), listedBefore + QStringList{"Deneme=17"});
+
+    // Space freed: the next game goes to the folder, and no fake record ever shows.
+    QVERIFY(QFile::remove(fillerPath));
+    ScoreFiles later(program, user);
+    QCOMPARE(later.record_game(QStringLiteral("Veli"), 300, QString()), ScoreFiles::Outcome::Saved);
+    QCOMPARE(readFile(programFile), before + "Veli\r\n 300 \r\n");
+    QCOMPARE(listed(later.read_score_file()), listedBefore + QStringList{"Veli=300"});
+#endif
+}
+
 void TestScoreFile::fallsBackToUserFolder_data() {
     QTest::addColumn<QString>("how");
-    QTest::newRow("folder cannot be created") << QStringLiteral("parent is a file");
-    QTest::newRow("score file cannot be opened") << QStringLiteral("fare.bmp is a folder");
-    if (QFileInfo(QStringLiteral("/dev/full")).exists()) {
-        QTest::newRow("disk full") << QStringLiteral("fare.bmp is /dev/full");
-    }
+    // What the best list shows after the fall-back: the program folder's list (when it can be
+    // read) and this account's, merged.
+    QTest::addColumn<QStringList>("shown");
+    const QStringList own{"Kuş=9876"};
+    QTest::newRow("folder cannot be created") << QStringLiteral("parent is a file") << own;
+    QTest::newRow("score file cannot be opened") << QStringLiteral("fare.bmp is a folder") << own;
 #ifndef Q_OS_WIN
-    QTest::newRow("lock not had") << QStringLiteral("fare.bmp is locked");
+    if (QFileInfo(QStringLiteral("/dev/full")).exists()) {
+        QTest::newRow("disk full device") << QStringLiteral("fare.bmp is /dev/full") << own;
+    }
+    QTest::newRow("FIFO") << QStringLiteral("fare.bmp is a FIFO") << own;
+    QTest::newRow("symlink to a file") << QStringLiteral("fare.bmp links to a file") << own;
+    QTest::newRow("dangling symlink") << QStringLiteral("fare.bmp links to nothing") << own;
+    QTest::newRow("lock not had") << QStringLiteral("fare.bmp is locked")
+                                  << QStringList{"Ali=5", "Kuş=9876"};
 #endif
 }
 
 void TestScoreFile::fallsBackToUserFolder() {
     QFETCH(QString, how);
+    QFETCH(QStringList, shown);
 
     QTemporaryDir dir;
     QString program = dir.filePath(QStringLiteral("program"));
     const QString user = dir.filePath(QStringLiteral("user"));
+    const QString target = dir.filePath(QStringLiteral("target"));
     QVERIFY(QDir().mkpath(program));
     const QString programFile = QDir(program).filePath(ScoreFiles::kScoreFileName);
+    const QByteArray targetBytes("Ali\r\n 5 \r\n");
     QFile held(programFile);
     if (how == QLatin1String("parent is a file")) {
         writeFile(dir.filePath(QStringLiteral("file")), "x");
         program = dir.filePath(QStringLiteral("file/program"));
     } else if (how == QLatin1String("fare.bmp is a folder")) {
         QVERIFY(QDir().mkpath(programFile));
+#ifndef Q_OS_WIN
     } else if (how == QLatin1String("fare.bmp is /dev/full")) {
         QVERIFY(QFile::link(QStringLiteral("/dev/full"), programFile));
-        // Opening a device for appending makes QFile try to seek to its end.
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("sequential device")));
+    } else if (how == QLatin1String("fare.bmp is a FIFO")) {
+        QCOMPARE(::mkfifo(QFile::encodeName(programFile).constData(), 0666), 0);
+    } else if (how == QLatin1String("fare.bmp links to a file")) {
+        writeFile(target, targetBytes);
+        QVERIFY(QFile::link(target, programFile));
+    } else if (how == QLatin1String("fare.bmp links to nothing")) {
+        QVERIFY(QFile::link(target, programFile));
     } else {
-#ifndef Q_OS_WIN
         writeFile(programFile, "Ali\r\n 5 \r\n");
-        QVERIFY(held.open(QIODevice::ReadOnly));
-        QCOMPARE(::flock(held.handle(), LOCK_EX | LOCK_NB), 0);
+        QVERIFY(held.open(QIODevice::ReadWrite));
+        QVERIFY(holdLock(held.handle(), F_WRLCK));
 #endif
     }
 
@@ -378,14 +642,20 @@ void TestScoreFile::fallsBackToUserFolder() {
     QCOMPARE(readFile(QDir(user).filePath(ScoreFiles::kScoreFileName)), kus);
     QCOMPARE(readFile(QDir(user).filePath(ScoreFiles::kScoreLogName)), kus + "\r\n");
     QCOMPARE(files.folder(), user);
-    QCOMPARE(listed(files.read_score_file()), QStringList{"Kuş=9876"});
+    QCOMPARE(listed(files.read_score_file()), shown);
+    // Nothing went through a link: its target is as it was, or still missing.
+    if (how == QLatin1String("fare.bmp links to a file")) {
+        QCOMPARE(readFile(target), targetBytes);
+    } else {
+        QVERIFY(!QFileInfo::exists(target));
+    }
 
 #ifndef Q_OS_WIN
     // A reader that cannot have the lock reads the file as it stands.
     QFile userFile(QDir(user).filePath(ScoreFiles::kScoreFileName));
-    QVERIFY(userFile.open(QIODevice::ReadOnly));
-    QCOMPARE(::flock(userFile.handle(), LOCK_EX | LOCK_NB), 0);
-    QCOMPARE(listed(files.read_score_file()), QStringList{"Kuş=9876"});
+    QVERIFY(userFile.open(QIODevice::ReadWrite));
+    QVERIFY(holdLock(userFile.handle(), F_WRLCK));
+    QCOMPARE(listed(files.read_score_file()), shown);
 #endif
 }
 
@@ -413,8 +683,319 @@ void TestScoreFile::nothingWritableIsNotSaved() {
     QCOMPARE(readFile(dir.filePath(QStringLiteral("file"))), QByteArray("x"));
 }
 
-void TestScoreFile::concurrentAppends() {
+void TestScoreFile::createdFilesFollowTheFolder_data() {
+    QTest::addColumn<int>("folderMode");
+    QTest::addColumn<int>("fileMode");
+    QTest::newRow("lab folder 0777") << 0777 << 0666;
+    QTest::newRow("games folder 0775") << 0775 << 0664;
+    QTest::newRow("own folder 0755") << 0755 << 0644;
+    QTest::newRow("own folder 0700") << 0700 << 0644;
+}
+
+// Whatever the creator's umask, a folder others may write gets score files they may write.
+void TestScoreFile::createdFilesFollowTheFolder() {
+#ifdef Q_OS_WIN
+    QSKIP("POSIX modes");
+#else
+    QFETCH(int, folderMode);
+    QFETCH(int, fileMode);
     QTemporaryDir dir;
+    const QString program = dir.filePath(QStringLiteral("program"));
+    QVERIFY(QDir().mkpath(program));
+    QCOMPARE(::chmod(QFile::encodeName(program).constData(), mode_t(folderMode)), 0);
+    const mode_t oldMask = ::umask(077);
+    const auto restore = qScopeGuard([&] { ::umask(oldMask); });
+    ScoreFiles files(program, dir.filePath(QStringLiteral("user")));
+    QCOMPARE(files.record_game(QStringLiteral("Ali"), 5, QString()), ScoreFiles::Outcome::Saved);
+    QCOMPARE(int(modeOf(QDir(program).filePath(ScoreFiles::kScoreFileName))), fileMode);
+    QCOMPARE(int(modeOf(QDir(program).filePath(ScoreFiles::kScoreLogName))), fileMode);
+#endif
+}
+
+// Two pupils' accounts (real uids) play in one lab folder: one list. When the file cannot be
+// written by the second (made by an earlier version under the first's umask), the second's game
+// is kept in their own folder and their list shows both, merged.
+void TestScoreFile::twoAccountsShareOneFolder() {
+#ifdef Q_OS_WIN
+    QSKIP("POSIX accounts");
+#else
+    if (!isRoot()) {
+        QSKIP("running as two accounts needs root");
+    }
+    constexpr uid_t kPupils[2] = {47101, 47102};
+    QTemporaryDir dir;
+    QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+    const QString lab = dir.filePath(QStringLiteral("lab"));
+    QVERIFY(QDir().mkpath(lab));
+    QCOMPARE(::chmod(QFile::encodeName(lab).constData(), 0777), 0);
+    QString users[2];
+    for (int i = 0; i < 2; ++i) {
+        users[i] = dir.filePath(QStringLiteral("user%1").arg(i));
+        QVERIFY(QDir().mkpath(users[i]));
+        QCOMPARE(::chown(QFile::encodeName(users[i]).constData(), kPupils[i], kPupils[i]), 0);
+    }
+    // The test program runs again as each pupil; a copy where they may run it.
+    const QString program = dir.filePath(QStringLiteral("worker"));
+    QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), program));
+    QCOMPARE(::chmod(QFile::encodeName(program).constData(), 0755), 0);
+
+    auto play = [&](int pupil, const QString& name, qint64 score) {
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QString::fromLatin1(kAccountVariable),
+                   QStringList{lab, users[pupil], name, QString::number(score)}.join('|'));
+        process.setProcessEnvironment(env);
+        const uid_t id = kPupils[pupil];
+        process.setChildProcessModifier([id] {
+            if (::setgroups(0, nullptr) != 0 || ::setresgid(id, id, id) != 0 ||
+                ::setresuid(id, id, id) != 0) {
+                ::_exit(9);
+            }
+        });
+        process.start(program, QStringList());
+        const bool finished = process.waitForFinished(60000);
+        const QStringList out = QString::fromUtf8(process.readAllStandardOutput())
+                                    .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        return finished && process.exitCode() == 0 ? out : QStringList{QStringLiteral("failed")};
+    };
+    const QString saved = QString::number(int(ScoreFiles::Outcome::Saved));
+    const QString inUserFolder = QString::number(int(ScoreFiles::Outcome::SavedInUserFolder));
+    const QString labFile = QDir(lab).filePath(ScoreFiles::kScoreFileName);
+
+    QCOMPARE(play(0, QStringLiteral("Ayşe"), 500), (QStringList{saved, "Ayşe=500"}));
+    QCOMPARE(int(modeOf(labFile)), 0666);
+    QCOMPARE(play(1, QStringLiteral("Berk"), 400), (QStringList{saved, "Ayşe=500", "Berk=400"}));
+    QVERIFY(!QFileInfo::exists(QDir(users[1]).filePath(ScoreFiles::kScoreFileName)));
+
+    QCOMPARE(::chmod(QFile::encodeName(labFile).constData(), 0644), 0);
+    const QByteArray labBytes = readFile(labFile);
+    QCOMPARE(play(1, QStringLiteral("Cem"), 300),
+             (QStringList{inUserFolder, "Ayşe=500", "Berk=400", "Cem=300"}));
+    QCOMPARE(readFile(labFile), labBytes);
+    QCOMPARE(readFile(QDir(users[1]).filePath(ScoreFiles::kScoreFileName)),
+             QByteArray("Cem\r\n 300 \r\n"));
+#endif
+}
+
+// The per-PC files are opened once; appends and reads go through those descriptors, wherever the
+// folder is afterwards.
+void TestScoreFile::heldFilesAreUsedWhereverTheyAre() {
+#ifdef Q_OS_WIN
+    QSKIP("POSIX descriptors");
+#else
+    QTemporaryDir dir;
+    const QString games = dir.filePath(QStringLiteral("games"));
+    const QString moved = dir.filePath(QStringLiteral("moved"));
+    QVERIFY(QDir().mkpath(games));
+    QCOMPARE(::chmod(QFile::encodeName(games).constData(), 0775), 0);
+    const auto held = tik::OpenScoreFiles::open(games);
+    QVERIFY(held != nullptr);
+    QVERIFY(held->scoreLog() >= 0);
+    QCOMPARE(int(modeOf(QDir(games).filePath(ScoreFiles::kScoreFileName))), 0664);
+    QVERIFY(QDir().rename(games, moved));
+
+    const QString user = dir.filePath(QStringLiteral("user"));
+    ScoreFiles files(std::vector<tik::ScorePlace>{
+        {tik::ScorePlace::Kind::PerPc, games, held},
+        {tik::ScorePlace::Kind::User, user, nullptr},
+    });
+    QCOMPARE(files.record_game(QStringLiteral("Kuş"), 9876, QString()), ScoreFiles::Outcome::Saved);
+    QCOMPARE(files.record_game(QStringLiteral("Ali"), 5, QStringLiteral("5A")),
+             ScoreFiles::Outcome::Saved);
+    const QByteArray kus("Ku\xFE\r\n 9876 \r\n");
+    QCOMPARE(readFile(QDir(moved).filePath(ScoreFiles::kScoreFileName)), kus + "Ali\r\n 5 \r\n");
+    QCOMPARE(readFile(QDir(moved).filePath(ScoreFiles::kScoreLogName)),
+             kus + "\r\nAli\r\n 5 \r\n5A\r\n");
+    QCOMPARE(listed(files.read_score_file()), (QStringList{"Kuş=9876", "Ali=5"}));
+    QVERIFY(!QFileInfo::exists(games));
+    QVERIFY(!QFileInfo::exists(user));
+
+    // Never through a symbolic link, never a special file.
+    const QString trap = dir.filePath(QStringLiteral("trap"));
+    QVERIFY(QDir().mkpath(trap));
+    QVERIFY(QFile::link(QDir(moved).filePath(ScoreFiles::kScoreFileName),
+                        QDir(trap).filePath(ScoreFiles::kScoreFileName)));
+    QVERIFY(tik::OpenScoreFiles::open(trap) == nullptr);
+    QVERIFY(tik::OpenScoreFiles::open(dir.filePath(QStringLiteral("missing"))) == nullptr);
+#endif
+}
+
+// A program started with another effective and saved group gives both up; all three ids equal
+// the real one afterwards.
+void TestScoreFile::groupIsGivenUpForGood() {
+#ifdef Q_OS_WIN
+    QSKIP("POSIX groups");
+#else
+    QVERIFY(tik::dropGroupForGood()); // nothing to give up: still fine
+    if (!isRoot()) {
+        QSKIP("taking another group for the child needs root");
+    }
+    constexpr gid_t kGames = 47160;
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        const gid_t real = ::getgid();
+        if (::setresgid(real, kGames, kGames) != 0) {
+            ::_exit(3);
+        }
+        gid_t r = 0;
+        gid_t e = 0;
+        gid_t s = 0;
+        if (!tik::dropGroupForGood() || ::getresgid(&r, &e, &s) != 0) {
+            ::_exit(4);
+        }
+        ::_exit(r == real && e == real && s == real ? 0 : 5);
+    }
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY(WIFEXITED(status));
+    QCOMPARE(WEXITSTATUS(status), 0);
+#endif
+}
+
+void TestScoreFile::settingFile_data() {
+    QTest::addColumn<QString>("how"); // "file", "missing", "symlink"
+    QTest::addColumn<QByteArray>("contents");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("folder");
+
+    const QString file = QStringLiteral("file");
+    const QString lab = QStringLiteral("/srv/lab/tikmaraton");
+    QTest::newRow("set") << file << QByteArray("ScoreFolder=/srv/lab/tikmaraton\n") << 0644 << lab;
+    QTest::newRow("spaces, CR LF, comments, other keys")
+        << file
+        << QByteArray(
+               "# Tıkmaraton\r\n; eski\r\n  Other = 1\r\n ScoreFolder = /srv/lab/tikmaraton/ "
+               "\r\n")
+        << 0644 << lab;
+    QTest::newRow("the last one counts")
+        << file << QByteArray("ScoreFolder=/a\nScoreFolder=/srv/lab/tikmaraton\n") << 0644 << lab;
+    static const char junk[] = "\x00\x01\xFF=\xFE\nnonsense\n==\nScoreFolder=/srv/lab/tikmaraton";
+    QTest::newRow("junk around it") << file << QByteArray(junk, sizeof junk - 1) << 0644 << lab;
+    QTest::newRow("relative path") << file << QByteArray("ScoreFolder=lab\n") << 0644 << QString();
+    QTest::newRow("empty value") << file << QByteArray("ScoreFolder=\n") << 0644 << QString();
+    QTest::newRow("other spelling") << file << QByteArray("scorefolder=/x\n") << 0644 << QString();
+    QTest::newRow("commented out") << file << QByteArray("#ScoreFolder=/x\n") << 0644 << QString();
+    QTest::newRow("empty file") << file << QByteArray() << 0644 << QString();
+    QTest::newRow("writable by others")
+        << file << QByteArray("ScoreFolder=/x\n") << 0666 << QString();
+    QTest::newRow("no file") << QStringLiteral("missing") << QByteArray() << 0644 << QString();
+    QTest::newRow("symbolic link")
+        << QStringLiteral("symlink") << QByteArray("ScoreFolder=/x\n") << 0644 << QString();
+}
+
+void TestScoreFile::settingFile() {
+#ifdef Q_OS_WIN
+    QSKIP("no system setting on Windows");
+#else
+    QFETCH(QString, how);
+    QFETCH(QByteArray, contents);
+    QFETCH(int, mode);
+    QFETCH(QString, folder);
+    if (!isRoot()) {
+        QSKIP("the setting is trusted only when root owns it");
+    }
+    QTemporaryDir dir;
+    const QString real = dir.filePath(QStringLiteral("real.conf"));
+    const QString setting = dir.filePath(QStringLiteral("tikmaraton.conf"));
+    writeFile(real, contents);
+    QCOMPARE(::chmod(QFile::encodeName(real).constData(), mode_t(mode)), 0);
+    if (how == QLatin1String("file")) {
+        QVERIFY(QFile::rename(real, setting));
+    } else if (how == QLatin1String("symlink")) {
+        QVERIFY(QFile::link(real, setting));
+    }
+    QCOMPARE(tik::readScoreFolderSetting(setting), folder);
+#endif
+}
+
+void TestScoreFile::labFolderOfTheSetting_data() {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<int>("outcome");
+    QTest::addColumn<QStringList>("shown");
+    const int saved = int(ScoreFiles::Outcome::Saved);
+    const int fallback = int(ScoreFiles::Outcome::SavedInFallback);
+    QTest::newRow("usable") << QStringLiteral("usable") << saved
+                            << QStringList{"Lab=1", "Kuş=9876"};
+    QTest::newRow("missing folder")
+        << QStringLiteral("missing") << fallback << QStringList{"Pc=2", "Kuş=9876"};
+    // Installed without per-PC files, the program folder is the user's data folder.
+    QTest::newRow("missing folder, program folder is the user's")
+        << QStringLiteral("missing, installed") << int(ScoreFiles::Outcome::SavedInUserFolder)
+        << QStringList{"Kuş=9876"};
+    QTest::newRow("no score file can be made")
+        << QStringLiteral("unwritable") << fallback << QStringList{"Pc=2", "Kuş=9876"};
+#ifndef Q_OS_WIN
+    QTest::newRow("held by another PC")
+        << QStringLiteral("locked") << fallback << QStringList{"Lab=1", "Pc=2", "Kuş=9876"};
+#endif
+}
+
+// The lab folder comes first; when it cannot take the game, the PC's own list keeps it (the best
+// list says so), merged with the lab's list when that can still be read.
+void TestScoreFile::labFolderOfTheSetting() {
+    QFETCH(QString, how);
+    QFETCH(int, outcome);
+    QFETCH(QStringList, shown);
+
+    QTemporaryDir dir;
+    const QString lab = dir.filePath(QStringLiteral("lab"));
+    const QString program = dir.filePath(QStringLiteral("program"));
+    const QString user = dir.filePath(QStringLiteral("user"));
+    QVERIFY(QDir().mkpath(program));
+    writeFile(QDir(program).filePath(ScoreFiles::kScoreFileName), "Pc\r\n 2 \r\n");
+    const QString labFile = QDir(lab).filePath(ScoreFiles::kScoreFileName);
+    QFile held(labFile);
+    const bool missing = how.startsWith(QLatin1String("missing"));
+    const bool installed = how.endsWith(QLatin1String("installed"));
+    if (!missing) {
+        QVERIFY(QDir().mkpath(lab));
+    }
+    if (how == QLatin1String("unwritable")) {
+        QVERIFY(QDir().mkpath(labFile));
+    } else if (!missing) {
+        writeFile(labFile, "Lab\r\n 1 \r\n");
+    }
+#ifndef Q_OS_WIN
+    if (how == QLatin1String("locked")) {
+        QVERIFY(held.open(QIODevice::ReadWrite));
+        QVERIFY(holdLock(held.handle(), F_WRLCK));
+    }
+#endif
+    ScoreFiles files =
+        ScoreFiles::forProgram(tik::ScoreSetup{lab, nullptr}, installed ? user : program, user);
+    files.setLockWait(std::chrono::milliseconds(0));
+    QCOMPARE(int(files.record_game(QStringLiteral("Kuş"), 9876, QString())), outcome);
+    QCOMPARE(listed(files.read_score_file()), shown);
+    QCOMPARE(QFileInfo::exists(lab), !missing); // never created
+    QCOMPARE(QFileInfo::exists(user), installed);
+}
+
+void TestScoreFile::concurrentAppends_data() {
+    QTest::addColumn<int>("workers");
+    QTest::addColumn<bool>("throughSetting");
+    QTest::newRow("program folder, 4 processes") << 4 << false;
+#ifndef Q_OS_WIN
+    if (isRoot()) {
+        QTest::newRow("lab folder of the setting, 8 processes") << 8 << true;
+    }
+#endif
+}
+
+void TestScoreFile::concurrentAppends() {
+    QFETCH(int, workers);
+    QFETCH(bool, throughSetting);
+    QTemporaryDir dir;
+    // Through the setting, every process reads the same setting file and appends in its lab
+    // folder; otherwise in the program folder `dir`.
+    QString setting;
+    QString kept = dir.path();
+    if (throughSetting) {
+        kept = dir.filePath(QStringLiteral("lab"));
+        QVERIFY(QDir().mkpath(kept));
+        setting = dir.filePath(QStringLiteral("tikmaraton.conf"));
+        writeFile(setting, "ScoreFolder=" + QFile::encodeName(kept) + "\n");
+    }
 #ifndef Q_OS_WIN
     const QString gatePath = dir.filePath(QStringLiteral("gate"));
     writeFile(gatePath, QByteArray());
@@ -422,54 +1003,60 @@ void TestScoreFile::concurrentAppends() {
     QVERIFY(gate.open(QIODevice::ReadOnly));
     QCOMPARE(::flock(gate.handle(), LOCK_EX), 0);
 #endif
-    std::vector<std::unique_ptr<QProcess>> workers;
-    for (int w = 0; w < kWorkers; ++w) {
+    std::vector<std::unique_ptr<QProcess>> processes;
+    for (int w = 0; w < workers; ++w) {
         auto process = std::make_unique<QProcess>();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QString::fromLatin1(kWorkerVariable),
-                   dir.path() + QLatin1Char('|') + QString::number(w));
+                   QStringList{dir.path(), QString::number(w), setting}.join('|'));
         process->setProcessEnvironment(env);
         process->start(QCoreApplication::applicationFilePath(), QStringList());
-        workers.push_back(std::move(process));
+        processes.push_back(std::move(process));
     }
 #ifndef Q_OS_WIN
-    for (auto& process : workers) {
+    for (auto& process : processes) {
         while (!process->readAllStandardOutput().contains("ready")) {
             QVERIFY(process->waitForReadyRead(120000));
         }
     }
     gate.close(); // opens the gate: every worker appends at once
 #endif
-    for (auto& process : workers) {
+    for (auto& process : processes) {
         QVERIFY(process->waitForFinished(120000));
         QCOMPARE(process->exitStatus(), QProcess::NormalExit);
         QCOMPARE(process->exitCode(), 0);
     }
 
-    const QByteArray file = readFile(dir.filePath(ScoreFiles::kScoreFileName));
-    const QByteArray log = readFile(dir.filePath(ScoreFiles::kScoreLogName));
-    QCOMPARE(crlfLines(file), 2 * kWorkers * kRecordsPerWorker);
-    QCOMPARE(crlfLines(log), 3 * kWorkers * kRecordsPerWorker);
+    const QByteArray file = readFile(QDir(kept).filePath(ScoreFiles::kScoreFileName));
+    const QByteArray log = readFile(QDir(kept).filePath(ScoreFiles::kScoreLogName));
+    QCOMPARE(crlfLines(file), 2 * workers * kRecordsPerWorker);
+    QCOMPARE(crlfLines(log), 3 * workers * kRecordsPerWorker);
 
     std::set<QString> expected;
-    for (int w = 0; w < kWorkers; ++w) {
+    for (int w = 0; w < workers; ++w) {
         for (int k = 0; k < kRecordsPerWorker; ++k) {
             expected.insert(QStringLiteral("w%1-%2=%3").arg(w).arg(k).arg(w * 1000 + k));
         }
     }
     const QStringList read = listed(tik::parseScoreFile(file));
-    QCOMPARE(read.size(), kWorkers * kRecordsPerWorker);
+    QCOMPARE(read.size(), workers * kRecordsPerWorker);
     QVERIFY(std::set<QString>(read.cbegin(), read.cend()) == expected);
     const QStringList logged = listed(tik::parseScoreFile(log));
     QVERIFY(std::set<QString>(logged.cbegin(), logged.cend()) == expected);
     QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("user"))));
+    QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("program"))));
 }
 
-// The test binary doubles as the appending process of concurrentAppends().
+// The test binary doubles as the appending process of concurrentAppends() and as the pupil's
+// game of twoAccountsShareOneFolder().
 int main(int argc, char** argv) {
     const QByteArray worker = qgetenv(kWorkerVariable);
     if (!worker.isEmpty()) {
         return appendWorker(worker);
+    }
+    const QByteArray account = qgetenv(kAccountVariable);
+    if (!account.isEmpty()) {
+        return accountWorker(account);
     }
     QCoreApplication app(argc, argv);
     TestScoreFile test;

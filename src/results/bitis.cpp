@@ -5,6 +5,7 @@
 #include "app/controls.h"
 #include "app/game.h"
 #include "app/timer_service.h"
+#include "results/score_setup.h"
 #include "timing/time_digits.h"
 
 namespace tik {
@@ -115,7 +116,7 @@ ControlTable controls() {
 } // namespace
 
 Bitis::Bitis(Game& game) : Screen(game, QStringLiteral("bitis"), kBackground) {
-    scoreFiles_.emplace(this->game().programFolder());
+    scoreFiles_.emplace(ScoreFiles::forProgram(systemScoreSetup(), this->game().programFolder()));
     build(controls());
     isim_ = control<Label>(QStringLiteral("isim"));
     dk_ = control<Label>(QStringLiteral("dk"));
@@ -137,8 +138,14 @@ void Bitis::setUserFolder(const QString& folder) {
     if (outcome_.has_value()) {
         return; // the game is recorded already; the best list reads where it went
     }
-    userFolder_ = folder;
-    scoreFiles_.emplace(game().programFolder(), userFolder_);
+    scoreFiles_.emplace(ScoreFiles::forProgram(systemScoreSetup(), game().programFolder(), folder));
+}
+
+void Bitis::setScoreFiles(ScoreFiles files) {
+    if (outcome_.has_value()) {
+        return;
+    }
+    scoreFiles_.emplace(std::move(files));
 }
 
 void Bitis::loadStep() {

@@ -21,6 +21,9 @@ public:
     // by default the per-user data folder. Takes effect for the record still to be written,
     // so it must be set before the delay timer's fourth tick (tests set it right after loading).
     void setUserFolder(const QString& folder);
+    // The score files the record goes to, in place of the program's own (tests: other places, a
+    // shorter lock wait); the same timing rule as setUserFolder.
+    void setScoreFiles(ScoreFiles files);
 
     // The score files of this game: the best list reads back where the record went.
     const ScoreFiles& scoreFiles() const { return *scoreFiles_; }
@@ -43,7 +46,6 @@ private:
     int ticks_ = 0;
     qint64 score_ = 0;
     QString classText_;
-    QString userFolder_;
     std::optional<ScoreFiles> scoreFiles_;
     std::optional<ScoreFiles::Outcome> outcome_;
 

@@ -8,12 +8,17 @@
 #include "assets/pictures.h"
 #include "results/bitis.h"
 #include "results/ranking.h"
+#include "results/score_setup.h"
 #include "timing/time_digits.h"
 
 namespace tik {
 
 const QString Eniyiler::kNotSavedText =
     QStringLiteral("Sonuç kaydedilemedi: skor dosyasına yazılamıyor.");
+const QString Eniyiler::kOnlyThisAccountText =
+    QStringLiteral("Bu oyun yalnızca bu hesapta saklandı.");
+const QString Eniyiler::kNotInLabListText =
+    QStringLiteral("Ortak listeye yazılamadı: bu oyun bu bilgisayarda saklandı.");
 
 namespace {
 
@@ -156,12 +161,25 @@ void Eniyiler::loadStep() {
     std::vector<ScoreRecord> read;
     if (const auto* bitis = game().screen<Bitis>(QStringLiteral("bitis"))) {
         read = bitis->scoreFiles().read_score_file();
-        if (bitis->outcome() == ScoreFiles::Outcome::NotSaved) {
-            read.push_back(ScoreRecord{recordableName(game().run().name), game().run().time});
+        switch (bitis->outcome().value_or(ScoreFiles::Outcome::Saved)) {
+        case ScoreFiles::Outcome::Saved:
+            break;
+        case ScoreFiles::Outcome::SavedInFallback:
+            kayitUyari_->setText(kNotInLabListText);
             kayitUyari_->show();
+            break;
+        case ScoreFiles::Outcome::SavedInUserFolder:
+            kayitUyari_->setText(kOnlyThisAccountText);
+            kayitUyari_->show();
+            break;
+        case ScoreFiles::Outcome::NotSaved:
+            read.push_back(ScoreRecord{recordableName(game().run().name), game().run().time});
+            kayitUyari_->setText(kNotSavedText);
+            kayitUyari_->show();
+            break;
         }
     } else {
-        read = ScoreFiles(game().programFolder()).read_score_file();
+        read = ScoreFiles::forProgram(systemScoreSetup(), game().programFolder()).read_score_file();
     }
     records_ = rankRecords(std::move(read));
     count_ = int(records_.size());

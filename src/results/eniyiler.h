@@ -22,7 +22,11 @@ public:
     static constexpr int kRows = 10;
     // mark_row when no row of the page holds the own record.
     static constexpr int kNoOwnRow = 22;
+    // The notice beside the list: the game was written nowhere, only in this account's folder,
+    // or not in the lab folder of the system setting.
     static const QString kNotSavedText;
+    static const QString kOnlyThisAccountText;
+    static const QString kNotInLabListText;
 
     // Clears the ten rows: stops the blink timer, every digit "0", no name, rank "-", every row
     // frame back to its own colour.

@@ -16,11 +16,16 @@
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
+#include <fcntl.h>
 #include <io.h>
+#include <share.h>
+#include <sys/stat.h>
 #include <windows.h>
 #else
 #include <cerrno>
-#include <sys/file.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace tik {
@@ -144,12 +149,16 @@ QByteArray nameAndScoreLines(const QString& name, qint64 score) {
     return bytes;
 }
 
-// The score of a score line: optional spaces, decimal digits, optional spaces, nothing else;
-// -1 when the line is not one (or its number does not fit).
+// A score line as the game writes it: one or more spaces, decimal digits that fit in 64 bits, one
+// or more spaces, nothing else. -1 when the line is not one. A torn score line (" 17", without
+// its closing space) is not one.
 qint64 scoreOfLine(const char* begin, const char* end) {
     const char* p = begin;
     while (p != end && *p == ' ') {
         ++p;
+    }
+    if (p == begin) {
+        return -1;
     }
     const char* digits = p;
     qint64 value = 0;
@@ -162,7 +171,7 @@ qint64 scoreOfLine(const char* begin, const char* end) {
         value = value * 10 + d;
         ++p;
     }
-    if (p == digits) {
+    if (p == digits || p == end || *p != ' ') {
         return -1;
     }
     while (p != end && *p == ' ') {
@@ -171,10 +180,10 @@ qint64 scoreOfLine(const char* begin, const char* end) {
     return p == end ? value : -1;
 }
 
-// A name line we can show: 1 to kMaxNameLength characters, none of them a control character.
-// (Empty lines never get here.)
-bool isSoundName(const char* begin, const char* end) {
-    if (end - begin > kMaxNameLength) {
+// A name line we can show: no control character (binary junk is no name). Its length does not
+// matter; it is cut to kMaxReadNameLength characters.
+bool isShowableName(const char* begin, const char* end) {
+    if (begin == end) {
         return false;
     }
     for (const char* p = begin; p != end; ++p) {
@@ -186,17 +195,214 @@ bool isSoundName(const char* begin, const char* end) {
     return true;
 }
 
-// ---- The operating system's file lock, taken on the open file itself (no lock files).
+// ---- Files as descriptors: opened without following a symbolic link and without blocking,
+// used only when they are regular files.
+
+#ifdef Q_OS_WIN
+using FileStat = struct _stat64;
+#else
+using FileStat = struct stat;
+#endif
+
+void closeFile(int fd) {
+    if (fd >= 0) {
+#ifdef Q_OS_WIN
+        _close(fd);
+#else
+        ::close(fd);
+#endif
+    }
+}
+
+qint64 sizeOf(int fd) {
+    FileStat st{};
+#ifdef Q_OS_WIN
+    if (_fstat64(fd, &st) != 0) {
+        return -1;
+    }
+#else
+    if (::fstat(fd, &st) != 0) {
+        return -1;
+    }
+#endif
+    return qint64(st.st_size);
+}
+
+// Up to size bytes at offset; -1 on an error.
+qint64 readAt(int fd, qint64 offset, char* data, qint64 size) {
+#ifdef Q_OS_WIN
+    if (_lseeki64(fd, offset, SEEK_SET) < 0) {
+        return -1;
+    }
+    return _read(fd, data, unsigned(std::min<qint64>(size, 1 << 30)));
+#else
+    for (;;) {
+        const ssize_t n = ::pread(fd, data, size_t(size), off_t(offset));
+        if (n >= 0 || errno != EINTR) {
+            return n;
+        }
+    }
+#endif
+}
+
+qint64 systemWrite(int fd, const char* data, qint64 size) {
+#ifdef Q_OS_WIN
+    return _write(fd, data, unsigned(std::min<qint64>(size, 1 << 30)));
+#else
+    for (;;) {
+        const ssize_t n = ::write(fd, data, size_t(size));
+        if (n >= 0 || errno != EINTR) {
+            return n;
+        }
+    }
+#endif
+}
+
+bool syncData(int fd) {
+#ifdef Q_OS_WIN
+    return _commit(fd) == 0;
+#else
+    return ::fdatasync(fd) == 0;
+#endif
+}
+
+// Cuts the file back to size and checks that it is that size again.
+bool truncateTo(int fd, qint64 size) {
+#ifdef Q_OS_WIN
+    const bool cut = _chsize_s(fd, size) == 0;
+#else
+    const bool cut = ::ftruncate(fd, off_t(size)) == 0;
+#endif
+    return cut && syncData(fd) && sizeOf(fd) == size;
+}
+
+// The mode of a score file created in a folder: readable by all, and writable by the group and
+// the others exactly when the folder is, whatever the creator's umask.
+#ifndef Q_OS_WIN
+mode_t createdMode(int folderFd) {
+    constexpr mode_t kOwnerRead = 0644;
+    constexpr mode_t kOthersWrite = S_IWGRP | S_IWOTH;
+    struct stat st {};
+    if (::fstat(folderFd, &st) != 0) {
+        return kOwnerRead;
+    }
+    return kOwnerRead | (st.st_mode & kOthersWrite);
+}
+
+// Opened without blocking (a FIFO would hang a blocking open or read), then used only when it is
+// a regular file; O_NONBLOCK is cleared before any write.
+int keepIfRegular(int fd) {
+    struct stat st {};
+    if (fd < 0) {
+        return -1;
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || flags < 0 ||
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+#endif
+
+enum class OpenFor { Reading, Appending };
+
+// The file `name` in `folder`, a regular file reached without a symbolic link; created when
+// missing if opened for appending. -1 when it cannot be had.
+int openScoreFile(const QString& folder, const QString& name, OpenFor purpose) {
+#ifdef Q_OS_WIN
+    const std::wstring path = QDir::toNativeSeparators(QDir(folder).filePath(name)).toStdWString();
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES &&
+        (attributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) != 0) {
+        return -1;
+    }
+    int fd = -1;
+    const int flags = purpose == OpenFor::Appending
+                          ? _O_RDWR | _O_APPEND | _O_CREAT | _O_BINARY | _O_NOINHERIT
+                          : _O_RDONLY | _O_BINARY | _O_NOINHERIT;
+    if (_wsopen_s(&fd, path.c_str(), flags, _SH_DENYNO, _S_IREAD | _S_IWRITE) != 0) {
+        return -1;
+    }
+    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+    if (GetFileType(handle) != FILE_TYPE_DISK) {
+        _close(fd);
+        return -1;
+    }
+    return fd;
+#else
+    const int dir =
+        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) {
+        return -1;
+    }
+    const QByteArray file = QFile::encodeName(name);
+    constexpr int kSafe = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+    int fd = -1;
+    if (purpose == OpenFor::Reading) {
+        fd = keepIfRegular(::openat(dir, file.constData(), O_RDONLY | kSafe));
+    } else {
+        constexpr int kAppend = O_RDWR | O_APPEND | kSafe;
+        constexpr int kAttempts = 3; // the file may come and go between two steps
+        for (int attempt = 0; attempt < kAttempts && fd < 0; ++attempt) {
+            const mode_t mode = createdMode(dir);
+            fd = ::openat(dir, file.constData(), kAppend | O_CREAT | O_EXCL, mode);
+            if (fd >= 0) {
+                if (::fchmod(fd, mode) != 0) {
+                    ::close(fd);
+                    fd = -1;
+                    break;
+                }
+                fd = keepIfRegular(fd);
+                break;
+            }
+            if (errno != EEXIST) {
+                break;
+            }
+            fd = ::openat(dir, file.constData(), kAppend);
+            if (fd >= 0) {
+                fd = keepIfRegular(fd);
+                break;
+            }
+            if (errno != ENOENT) {
+                break;
+            }
+        }
+    }
+    ::close(dir);
+    return fd;
+#endif
+}
+
+// ---- The file lock: POSIX record locks over the whole file, on the open file description where
+// the system has them (they hold on NFS and SMB mounts); LockFileEx over the same range on
+// Windows. No lock files.
 
 enum class LockKind { Shared, Exclusive };
 enum class TryLock { Locked, Busy, Unsupported };
 
-TryLock tryLock(QFile& file, LockKind kind) {
+#ifndef Q_OS_WIN
+#ifdef F_OFD_SETLK
+constexpr int kSetLock = F_OFD_SETLK;
+#else
+constexpr int kSetLock = F_SETLK;
+#endif
+
+// The whole file, from its first byte to beyond its end (so appends are covered).
+struct flock wholeFile(short type) {
+    struct flock range {};
+    range.l_type = type;
+    range.l_whence = SEEK_SET;
+    range.l_start = 0;
+    range.l_len = 0;
+    return range;
+}
+#endif
+
+TryLock tryLock(int fd, LockKind kind) {
 #ifdef Q_OS_WIN
-    if (file.handle() < 0) {
-        return TryLock::Unsupported;
-    }
-    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(file.handle()));
+    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
     if (handle == INVALID_HANDLE_VALUE) {
         return TryLock::Unsupported;
     }
@@ -210,12 +416,12 @@ TryLock tryLock(QFile& file, LockKind kind) {
     }
     return GetLastError() == ERROR_LOCK_VIOLATION ? TryLock::Busy : TryLock::Unsupported;
 #else
-    const int operation = (kind == LockKind::Exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB;
+    struct flock range = wholeFile(kind == LockKind::Exclusive ? F_WRLCK : F_RDLCK);
     for (;;) {
-        if (::flock(file.handle(), operation) == 0) {
+        if (::fcntl(fd, kSetLock, &range) == 0) {
             return TryLock::Locked;
         }
-        if (errno == EWOULDBLOCK) {
+        if (errno == EAGAIN || errno == EACCES) {
             return TryLock::Busy;
         }
         if (errno != EINTR) {
@@ -225,22 +431,24 @@ TryLock tryLock(QFile& file, LockKind kind) {
 #endif
 }
 
-void unlock(QFile& file) {
+void unlock(int fd) {
 #ifdef Q_OS_WIN
-    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(file.handle()));
+    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
     OVERLAPPED whole{};
     UnlockFileEx(handle, 0, MAXDWORD, MAXDWORD, &whole);
 #else
-    ::flock(file.handle(), LOCK_UN);
+    struct flock range = wholeFile(F_UNLCK);
+    ::fcntl(fd, kSetLock, &range);
 #endif
 }
 
-// Non-blocking attempts until the lock is had or the wait is over.
-bool lockWithin(QFile& file, LockKind kind, std::chrono::milliseconds wait) {
+// Non-blocking attempts until the lock is had or the wait is over: a blocking wait could not be
+// bounded without a signal.
+bool lockWithin(int fd, LockKind kind, std::chrono::milliseconds wait) {
     constexpr unsigned long kRetryMs = 5;
     const QDeadlineTimer deadline(wait);
     for (;;) {
-        switch (tryLock(file, kind)) {
+        switch (tryLock(fd, kind)) {
         case TryLock::Locked:
             return true;
         case TryLock::Unsupported:
@@ -255,36 +463,66 @@ bool lockWithin(QFile& file, LockKind kind, std::chrono::milliseconds wait) {
     }
 }
 
-// Appends one record with one write under the exclusive lock. When the file does not end with a
-// line end (a torn write, a hand edit), CR LF goes first so that the record starts a line.
-// False on any failure: not opened, lock not had, short write, flush or close error.
-bool appendRecord(const QString& path, const QByteArray& record,
-                  std::chrono::milliseconds lockWait) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadWrite | QIODevice::Append | QIODevice::Unbuffered)) {
+// Appends one record under the exclusive lock, all or nothing: the size is noted first, and on any
+// error or short write the file is cut back to that size. When the file does not end with a line
+// end (a hand edit, damage from elsewhere), CR LF goes first so that the record starts a line.
+bool appendRecord(int fd, const QByteArray& record, std::chrono::milliseconds lockWait,
+                  const ScoreFiles::WriteFunction& write) {
+    if (!lockWithin(fd, LockKind::Exclusive, lockWait)) {
         return false;
     }
-    if (!lockWithin(file, LockKind::Exclusive, lockWait)) {
-        file.close();
-        return false;
-    }
-    bool ok = true;
+    const qint64 size = sizeOf(fd);
+    bool ok = size >= 0;
     QByteArray bytes;
-    const qint64 size = file.isSequential() ? 0 : file.size();
-    if (size > 0) {
+    if (ok && size > 0) {
         char last = 0;
-        ok = file.seek(size - 1) && file.read(&last, 1) == 1;
+        ok = readAt(fd, size - 1, &last, 1) == 1;
         if (last != '\n' && last != '\r') {
             bytes = kLineEnd;
         }
     }
     if (ok) {
         bytes += record;
-        ok = file.write(bytes) == bytes.size() && file.flush();
+        qint64 done = 0;
+        while (ok && done < bytes.size()) {
+            const qint64 n = write ? write(fd, bytes.constData() + done, bytes.size() - done)
+                                   : systemWrite(fd, bytes.constData() + done, bytes.size() - done);
+            ok = n > 0;
+            done += ok ? n : 0;
+        }
+        // A network file system may report a full disk only here.
+        ok = ok && syncData(fd);
+        if (!ok) {
+            // Should even the checked cut fail, the partial record left at the end still cannot
+            // shift the records appended after it (see parseScoreFile).
+            truncateTo(fd, size);
+        }
     }
-    unlock(file);
-    file.close();
-    return ok && file.error() == QFileDevice::NoError;
+    unlock(fd);
+    return ok;
+}
+
+// The whole file under the shared lock. A writer that holds the lock too long is not waited for:
+// the file is read as it stands, and a half-written record is skipped by the reader.
+std::optional<QByteArray> readWhole(int fd, std::chrono::milliseconds lockWait) {
+    const bool locked = lockWithin(fd, LockKind::Shared, lockWait);
+    QByteArray bytes;
+    constexpr qint64 kChunk = 1 << 16;
+    bool ok = true;
+    for (;;) {
+        const qsizetype at = bytes.size();
+        bytes.resize(at + kChunk);
+        const qint64 n = readAt(fd, at, bytes.data() + at, kChunk);
+        bytes.resize(at + std::max<qint64>(n, 0));
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+    }
+    if (locked) {
+        unlock(fd);
+    }
+    return ok ? std::optional(bytes) : std::nullopt;
 }
 
 } // namespace
@@ -327,23 +565,29 @@ QByteArray scoreLogRecord(const QString& name, qint64 score, const QString& clas
 }
 
 // How the reader takes a file apart. Nothing in the file is ever changed; what does not fit is
-// skipped.
+// skipped. The rule rests on what the writer guarantees: every record starts on a line of its
+// own, and its second line is a score line of a fixed form (spaces, digits, spaces; see
+// scoreOfLine). A name may look like anything, a score line included (" 17 " is a valid name).
 //  - Lines end at CR LF, at a lone LF or at a lone CR; a last line without a line end counts.
-//  - Records pair lines by position: a name line, then a score line. A score line is optional
-//    spaces, decimal digits that fit in 64 bits, optional spaces. A name is read exactly as
-//    written, so "007" stays the name "007" and leading and trailing spaces stay.
-//  - An empty line where a name is due is skipped (a blank line from a hand edit).
-//  - When the line after a name is not a score line, the name is dropped and that line is
-//    taken as the next name: the reader finds its step again after a torn or split record.
-//  - A name line longer than 16 characters or holding control characters (binary junk) is no
-//    name the game writes: it and its score line are dropped as one broken record.
+//  - Score lines come in runs. A run is paired from its end backwards: its last two lines are
+//    a name and its score, and so on. When one line of the run is left over at its start, it is
+//    the score of the line just before the run (when that line is a name we can show).
+//  - Every other line — an empty line, a name without its score, a torn score line (" 17") —
+//    stands alone and is skipped.
+//  Since a record always ends a run or is the name before one, a damaged line can only ever
+//  mislead the pairing of records before it: a record written after it is always read with its
+//  own name and Score.
+//  - A name is read exactly as written ("007" stays "007", spaces stay), cut to
+//    kMaxReadNameLength characters; a name with control characters (binary junk) is dropped.
 std::vector<ScoreRecord> parseScoreFile(const QByteArray& bytes) {
-    std::vector<ScoreRecord> records;
+    struct Line {
+        const char* begin;
+        const char* end;
+        qint64 score; // -1 when not a score line
+    };
+    std::vector<Line> lines;
     const char* p = bytes.constData();
     const char* const end = p + bytes.size();
-
-    const char* nameBegin = nullptr; // the pending name line, when there is one
-    const char* nameEnd = nullptr;
     while (p != end) {
         const char* lineBegin = p;
         while (p != end && *p != '\r' && *p != '\n') {
@@ -356,45 +600,142 @@ std::vector<ScoreRecord> parseScoreFile(const QByteArray& bytes) {
             }
             ++p;
         }
+        lines.push_back(Line{lineBegin, lineEnd, scoreOfLine(lineBegin, lineEnd)});
+    }
 
-        if (nameBegin != nullptr) {
-            const qint64 score = scoreOfLine(lineBegin, lineEnd);
-            if (score >= 0) {
-                if (isSoundName(nameBegin, nameEnd)) {
-                    records.push_back(ScoreRecord{
-                        fromWindows1254(QByteArray::fromRawData(nameBegin, nameEnd - nameBegin)),
-                        score});
-                }
-                nameBegin = nullptr;
-                continue;
-            }
+    std::vector<ScoreRecord> records;
+    const auto add = [&records](const Line& name, const Line& score) {
+        if (isShowableName(name.begin, name.end)) {
+            const qsizetype length = std::min<qsizetype>(name.end - name.begin, kMaxReadNameLength);
+            records.push_back(ScoreRecord{
+                fromWindows1254(QByteArray::fromRawData(name.begin, length)), score.score});
         }
-        nameBegin = lineBegin != lineEnd ? lineBegin : nullptr;
-        nameEnd = lineEnd;
+    };
+    std::size_t i = 0;
+    while (i < lines.size()) {
+        if (lines[i].score < 0) {
+            ++i;
+            continue;
+        }
+        std::size_t runEnd = i;
+        while (runEnd < lines.size() && lines[runEnd].score >= 0) {
+            ++runEnd;
+        }
+        if ((runEnd - i) % 2 == 1) {
+            if (i > 0) {
+                add(lines[i - 1], lines[i]);
+            }
+            ++i;
+        }
+        for (; i < runEnd; i += 2) {
+            add(lines[i], lines[i + 1]);
+        }
     }
     return records;
 }
 
-ScoreFiles::ScoreFiles(const QString& programFolder, const QString& userFolder)
-    : programFolder_(programFolder),
-      userFolder_(userFolder.isEmpty()
-                      ? QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
-                      : userFolder) {}
+std::shared_ptr<const OpenScoreFiles> OpenScoreFiles::open(const QString& folder) {
+    const int scoreFile = openScoreFile(folder, ScoreFiles::kScoreFileName, OpenFor::Appending);
+    if (scoreFile < 0) {
+        return nullptr;
+    }
+    const int scoreLog = openScoreFile(folder, ScoreFiles::kScoreLogName, OpenFor::Appending);
+    return std::shared_ptr<const OpenScoreFiles>(new OpenScoreFiles(folder, scoreFile, scoreLog));
+}
 
-// The score file decides: the game is Saved where its record went into the score file. The log
-// follows it into the same folder; a log that then fails changes nothing, since nothing reads it
+OpenScoreFiles::~OpenScoreFiles() {
+    closeFile(scoreFile_);
+    closeFile(scoreLog_);
+}
+
+namespace {
+
+QString canonicalFolder(const QString& folder) {
+    return QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+}
+
+} // namespace
+
+ScoreFiles::ScoreFiles(const QString& programFolder, const QString& userFolder)
+    : ScoreFiles(std::vector<ScorePlace>{
+          {ScorePlace::Kind::Program, programFolder, nullptr},
+          {ScorePlace::Kind::User,
+           userFolder.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
+                                : userFolder,
+           nullptr}}) {}
+
+ScoreFiles::ScoreFiles(std::vector<ScorePlace> places) {
+    for (ScorePlace& place : places) {
+        if (place.folder.isEmpty() && place.held == nullptr) {
+            continue;
+        }
+        const auto same = std::find_if(places_.begin(), places_.end(), [&](const ScorePlace& p) {
+            return canonicalFolder(p.folder) == canonicalFolder(place.folder);
+        });
+        if (same == places_.end()) {
+            places_.push_back(std::move(place));
+            continue;
+        }
+        if (same->held == nullptr && place.held != nullptr) {
+            same->held = std::move(place.held); // the files held open are those very files
+        }
+        if (place.kind == ScorePlace::Kind::User) {
+            same->kind = ScorePlace::Kind::User; // this account's folder, whatever else it is
+        }
+    }
+}
+
+ScoreFiles ScoreFiles::forProgram(const ScoreSetup& setup, const QString& programFolder,
+                                  const QString& userFolder) {
+    std::vector<ScorePlace> places;
+    if (!setup.labFolder.isEmpty()) {
+        places.push_back({ScorePlace::Kind::Lab, setup.labFolder, nullptr});
+    }
+    if (setup.perPc != nullptr) {
+        places.push_back({ScorePlace::Kind::PerPc, setup.perPc->folder(), setup.perPc});
+    }
+    places.push_back({ScorePlace::Kind::Program, programFolder, nullptr});
+    places.push_back({ScorePlace::Kind::User,
+                      userFolder.isEmpty()
+                          ? QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
+                          : userFolder,
+                      nullptr});
+    return ScoreFiles(std::move(places));
+}
+
+// The score file decides: the game is kept where its record went into the score file. The log
+// follows it into the same place; a log that then fails changes nothing, since nothing reads it
 // and the game's record is safe in the score file.
-bool ScoreFiles::appendTo(const QString& folder, const QByteArray& scoreRecord,
+bool ScoreFiles::appendTo(const ScorePlace& place, const QByteArray& scoreRecord,
                           const QByteArray& logRecord) const {
-    if (folder.isEmpty() || !QDir().mkpath(folder)) {
+    if (place.held != nullptr) {
+        if (!appendRecord(place.held->scoreFile(), scoreRecord, lockWait_, write_)) {
+            return false;
+        }
+        if (place.held->scoreLog() >= 0) {
+            appendRecord(place.held->scoreLog(), logRecord, lockWait_, write_);
+        }
+        return true;
+    }
+    const bool mayCreate =
+        place.kind == ScorePlace::Kind::Program || place.kind == ScorePlace::Kind::User;
+    if (place.folder.isEmpty() || (mayCreate && !QDir().mkpath(place.folder))) {
         return false;
     }
-    const QDir dir(folder);
-    if (!appendRecord(dir.filePath(kScoreFileName), scoreRecord, lockWait_)) {
+    const int scoreFile = openScoreFile(place.folder, kScoreFileName, OpenFor::Appending);
+    if (scoreFile < 0) {
         return false;
     }
-    appendRecord(dir.filePath(kScoreLogName), logRecord, lockWait_);
-    return true;
+    const bool saved = appendRecord(scoreFile, scoreRecord, lockWait_, write_);
+    closeFile(scoreFile);
+    if (saved) {
+        const int scoreLog = openScoreFile(place.folder, kScoreLogName, OpenFor::Appending);
+        if (scoreLog >= 0) {
+            appendRecord(scoreLog, logRecord, lockWait_, write_);
+            closeFile(scoreLog);
+        }
+    }
+    return saved;
 }
 
 ScoreFiles::Outcome ScoreFiles::record_game(const QString& name, qint64 score,
@@ -404,46 +745,70 @@ ScoreFiles::Outcome ScoreFiles::record_game(const QString& name, qint64 score,
     if (scoreRecord.isEmpty()) {
         return Outcome::NotSaved; // no name or a negative score: nothing that could be read back
     }
-    if (appendTo(programFolder_, scoreRecord, logRecord)) {
-        writtenFolder_ = programFolder_;
-        return Outcome::Saved;
-    }
-    const bool sameFolder =
-        QFileInfo(userFolder_).absoluteFilePath() == QFileInfo(programFolder_).absoluteFilePath();
-    if (!sameFolder && appendTo(userFolder_, scoreRecord, logRecord)) {
-        writtenFolder_ = userFolder_;
-        return Outcome::SavedInUserFolder;
+    for (std::size_t i = 0; i < places_.size(); ++i) {
+        if (appendTo(places_[i], scoreRecord, logRecord)) {
+            written_ = i;
+            if (i == 0) {
+                return Outcome::Saved;
+            }
+            return places_[i].kind == ScorePlace::Kind::User ? Outcome::SavedInUserFolder
+                                                             : Outcome::SavedInFallback;
+        }
     }
     return Outcome::NotSaved;
 }
 
+std::optional<std::vector<ScoreRecord>> ScoreFiles::readPlace(const ScorePlace& place) const {
+    std::optional<QByteArray> bytes;
+    if (place.held != nullptr) {
+        bytes = readWhole(place.held->scoreFile(), lockWait_);
+    } else if (!place.folder.isEmpty()) {
+        const int fd = openScoreFile(place.folder, kScoreFileName, OpenFor::Reading);
+        if (fd >= 0) {
+            bytes = readWhole(fd, lockWait_);
+            closeFile(fd);
+        }
+    }
+    if (!bytes.has_value()) {
+        return std::nullopt;
+    }
+    return parseScoreFile(*bytes);
+}
+
+std::optional<std::size_t> ScoreFiles::firstReadable() const {
+    for (std::size_t i = 0; i < places_.size(); ++i) {
+        if (readPlace(places_[i]).has_value()) {
+            return i;
+        }
+    }
+    return std::nullopt;
+}
+
 std::vector<ScoreRecord> ScoreFiles::read_score_file() const {
-    QFile file(QDir(folder()).filePath(kScoreFileName));
-    if (!file.open(QIODevice::ReadOnly)) {
-        return {};
+    std::vector<ScoreRecord> records;
+    std::optional<std::size_t> first;
+    for (std::size_t i = 0; i < places_.size() && !first.has_value(); ++i) {
+        if (auto read = readPlace(places_[i])) {
+            first = i;
+            records = std::move(*read);
+        }
     }
-    // A writer that holds the lock too long is not waited for: its file is read as it stands,
-    // and a half-written last record is skipped by the reader.
-    const bool locked = lockWithin(file, LockKind::Shared, lockWait_);
-    const QByteArray bytes = file.readAll();
-    if (locked) {
-        unlock(file);
+    if (written_.has_value() && written_ != first) {
+        if (auto own = readPlace(places_[*written_])) {
+            records.insert(records.end(), own->begin(), own->end());
+        }
     }
-    file.close();
-    return parseScoreFile(bytes);
+    return records;
 }
 
 QString ScoreFiles::folder() const {
-    if (!writtenFolder_.isEmpty()) {
-        return writtenFolder_;
+    if (written_.has_value()) {
+        return places_[*written_].folder;
     }
-    const auto hasScoreFile = [](const QString& folder) {
-        return !folder.isEmpty() && QFileInfo(QDir(folder).filePath(kScoreFileName)).isFile();
-    };
-    if (!hasScoreFile(programFolder_) && hasScoreFile(userFolder_)) {
-        return userFolder_;
+    if (const auto first = firstReadable()) {
+        return places_[*first].folder;
     }
-    return programFolder_;
+    return places_.empty() ? QString() : places_.front().folder;
 }
 
 } // namespace tik

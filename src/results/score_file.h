@@ -4,12 +4,18 @@
 #include <QByteArray>
 #include <QString>
 #include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <vector>
 
 namespace tik {
 
 // The longest name the score files hold, in characters.
 inline constexpr qsizetype kMaxNameLength = 16;
+// A longer name line (written by another program, such as a UTF-8 editor) is still read, cut to
+// this many characters: the record is kept, the row shows what it can hold.
+inline constexpr qsizetype kMaxReadNameLength = 32;
 
 // One game as read back from the score file.
 struct ScoreRecord {
@@ -36,45 +42,105 @@ QString fromWindows1254(const QByteArray& bytes);
 QByteArray scoreFileRecord(const QString& name, qint64 score);
 QByteArray scoreLogRecord(const QString& name, qint64 score, const QString& classText);
 
-// Every sound record of a score file's contents, in file order. Any line end (CR LF, LF, CR)
-// is accepted; lines that do not form a name line followed by a score line are skipped.
+// Every record of a score file's contents, in file order; the rule is written beside the
+// definition. Any line end (CR LF, LF, CR) is accepted.
 std::vector<ScoreRecord> parseScoreFile(const QByteArray& bytes);
 
-// The two files of one program folder, with the per-user data folder as the fallback when the
-// program folder cannot be written.
+// The two files of one folder, opened once and held open: regular files only (never through a
+// symbolic link), created when missing. Used where the program may open them only at its start
+// (the games group's folder); every later append and read goes through these descriptors.
+class OpenScoreFiles {
+public:
+    // Null when the score file cannot be opened for appending; the log is optional.
+    static std::shared_ptr<const OpenScoreFiles> open(const QString& folder);
+    ~OpenScoreFiles();
+    OpenScoreFiles(const OpenScoreFiles&) = delete;
+    OpenScoreFiles& operator=(const OpenScoreFiles&) = delete;
+
+    QString folder() const { return folder_; }
+    int scoreFile() const { return scoreFile_; }
+    int scoreLog() const { return scoreLog_; } // -1 when it could not be opened
+
+private:
+    OpenScoreFiles(QString folder, int scoreFile, int scoreLog)
+        : folder_(std::move(folder)), scoreFile_(scoreFile), scoreLog_(scoreLog) {}
+    QString folder_;
+    int scoreFile_ = -1;
+    int scoreLog_ = -1;
+};
+
+// One folder where the score files may live.
+struct ScorePlace {
+    enum class Kind {
+        Lab,     // the folder named by the system setting: used as it is, never created
+        PerPc,   // the files held open at start-up, shared by every account of the PC
+        Program, // the program's own folder
+        User,    // the per-user data folder: this account's games only
+    };
+    Kind kind = Kind::Program;
+    QString folder;
+    std::shared_ptr<const OpenScoreFiles> held; // set for PerPc: its folder is never reopened
+};
+
+// What the system decided at start-up (see score_setup.h); empty in tests and on a plain build.
+struct ScoreSetup {
+    QString labFolder;                           // the setting's folder, empty when not set
+    std::shared_ptr<const OpenScoreFiles> perPc; // the per-PC files, null when not held
+};
+
+// The score files of one run: places tried in order of precedence, the first one that takes the
+// record keeps the game.
 class ScoreFiles {
 public:
     static const QString kScoreFileName; // "fare.bmp"
     static const QString kScoreLogName;  // "fare1.bmp"
 
-    enum class Outcome { Saved, SavedInUserFolder, NotSaved };
+    enum class Outcome {
+        Saved,             // in the first place
+        SavedInFallback,   // in a later shared place (the lab folder could not take it)
+        SavedInUserFolder, // only in this account's data folder, a shared place came first
+        NotSaved,          // nowhere
+    };
 
-    // userFolder empty: QStandardPaths::AppDataLocation.
+    // The program folder, then the user folder (empty: QStandardPaths::AppDataLocation).
     explicit ScoreFiles(const QString& programFolder, const QString& userFolder = QString());
+    // The places in order of precedence; a folder named twice is used once.
+    explicit ScoreFiles(std::vector<ScorePlace> places);
+    // The game's places: the lab folder, the per-PC files, the program folder, the user folder.
+    static ScoreFiles forProgram(const ScoreSetup& setup, const QString& programFolder,
+                                 const QString& userFolder = QString());
 
     // Appends the game to the score file, then to the score log, each with one write under the
-    // operating system's file lock; a record always starts on a line of its own.
+    // file lock; a record always starts on a line of its own, and an append that fails leaves
+    // the file exactly as it was.
     Outcome record_game(const QString& name, qint64 score, const QString& classText);
 
-    // Every sound record of the score file where the games are kept: the folder record_game
-    // last wrote to; before any write, the program folder, or the user folder when the
-    // program folder has no score file and the user folder has one.
+    // The list to show: the records of the first place whose score file can be read, and, when
+    // the game went to another place, that place's records too (merged; the caller ranks them).
     std::vector<ScoreRecord> read_score_file() const;
 
-    // The folder read_score_file reads from.
+    // Where the game went; before any write, the first place whose score file can be read, or
+    // the first place.
     QString folder() const;
+    const std::vector<ScorePlace>& places() const { return places_; }
 
     // How long an append or a read waits for the other holders of the file lock (3 s).
     void setLockWait(std::chrono::milliseconds wait) { lockWait_ = wait; }
 
-private:
-    bool appendTo(const QString& folder, const QByteArray& scoreRecord,
-                  const QByteArray& logRecord) const;
+    // The write step of an append: bytes written, or -1 on an error. Tests inject short writes.
+    using WriteFunction = std::function<qint64(int fd, const char* data, qint64 size)>;
+    void setWriteFunction(WriteFunction write) { write_ = std::move(write); }
 
-    QString programFolder_;
-    QString userFolder_;
-    QString writtenFolder_;
+private:
+    bool appendTo(const ScorePlace& place, const QByteArray& scoreRecord,
+                  const QByteArray& logRecord) const;
+    std::optional<std::vector<ScoreRecord>> readPlace(const ScorePlace& place) const;
+    std::optional<std::size_t> firstReadable() const;
+
+    std::vector<ScorePlace> places_;
+    std::optional<std::size_t> written_; // the place that took the game
     std::chrono::milliseconds lockWait_{3000};
+    WriteFunction write_;
 };
 
 } // namespace tik

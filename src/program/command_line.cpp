@@ -1,0 +1,161 @@
+// The command line: the options, the teacher's list as text and as CSV, help and version.
+#include "program/command_line.h"
+
+#include "results/ranking.h"
+
+#include <algorithm>
+
+#ifndef TIK_VERSION
+#define TIK_VERSION "0"
+#endif
+
+namespace tik {
+
+namespace {
+
+const QString kList = QStringLiteral("--list");
+const QString kCsv = QStringLiteral("--csv");
+const QString kHelp = QStringLiteral("--help");
+const QString kHelpShort = QStringLiteral("-h");
+const QString kVersion = QStringLiteral("--version");
+
+const QString kRankHeader = QStringLiteral("Sıra");
+const QString kNameHeader = QStringLiteral("Ad");
+const QString kTimeHeader = QStringLiteral("Süre");
+const QString kColumnGap = QStringLiteral("  ");
+const QString kCrLf = QStringLiteral("\r\n");
+
+constexpr qint64 kHundredthsPerMinute = 6000;
+constexpr qint64 kHundredthsPerSecond = 100;
+
+CommandLine wrong(const QString& problem) {
+    return CommandLine{CommandLine::Action::Wrong, false, problem};
+}
+
+QString csvField(const QString& field) {
+    const bool quoted = field.contains(QLatin1Char(',')) || field.contains(QLatin1Char('"')) ||
+                        field.contains(QLatin1Char('\r')) || field.contains(QLatin1Char('\n')) ||
+                        field.startsWith(QLatin1Char(' ')) || field.endsWith(QLatin1Char(' '));
+    if (!quoted) {
+        return field;
+    }
+    QString escaped = field;
+    escaped.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + escaped + QLatin1Char('"');
+}
+
+} // namespace
+
+CommandLine parseCommandLine(const QStringList& arguments) {
+    CommandLine command;
+    bool csv = false;
+    for (const QString& argument : arguments) {
+        if (argument == kHelp || argument == kHelpShort) {
+            return CommandLine{CommandLine::Action::Help, false, QString()};
+        }
+        if (argument == kVersion) {
+            return CommandLine{CommandLine::Action::Version, false, QString()};
+        }
+        if (argument == kList) {
+            command.action = CommandLine::Action::List;
+        } else if (argument == kCsv) {
+            csv = true;
+        } else {
+            return wrong(QStringLiteral("tikmaraton: bilinmeyen seçenek \"%1\" "
+                                        "(seçenekler için: tikmaraton --help)")
+                             .arg(argument));
+        }
+    }
+    if (csv && command.action != CommandLine::Action::List) {
+        return wrong(QStringLiteral("tikmaraton: --csv yalnızca --list ile kullanılır "
+                                    "(tikmaraton --list --csv)"));
+    }
+    command.csv = csv;
+    return command;
+}
+
+QString listTime(qint64 score) {
+    const qint64 minutes = score / kHundredthsPerMinute;
+    const qint64 rest = score % kHundredthsPerMinute;
+    return QStringLiteral("%1:%2:%3")
+        .arg(minutes)
+        .arg(rest / kHundredthsPerSecond, 2, 10, QLatin1Char('0'))
+        .arg(rest % kHundredthsPerSecond, 2, 10, QLatin1Char('0'));
+}
+
+QString listText(const std::vector<ScoreRecord>& records) {
+    const std::vector<ScoreRecord> ranked = rankRecords(records);
+    const qsizetype rankWidth =
+        std::max(kRankHeader.size(), QString::number(qsizetype(ranked.size())).size());
+    qsizetype nameWidth = kNameHeader.size();
+    for (const ScoreRecord& r : ranked) {
+        nameWidth = std::max(nameWidth, r.name.size());
+    }
+    const auto line = [&](const QString& rank, const QString& name, const QString& time) {
+        return rank.rightJustified(rankWidth) + kColumnGap + name.leftJustified(nameWidth) +
+               kColumnGap + time + QLatin1Char('\n');
+    };
+    QString text = line(kRankHeader, kNameHeader, kTimeHeader);
+    for (std::size_t i = 0; i < ranked.size(); ++i) {
+        text += line(QString::number(i + 1), ranked[i].name, listTime(ranked[i].score));
+    }
+    return text;
+}
+
+QString listCsv(const std::vector<ScoreRecord>& records) {
+    const std::vector<ScoreRecord> ranked = rankRecords(records);
+    QString csv =
+        kRankHeader + QLatin1Char(',') + kNameHeader + QLatin1Char(',') + kTimeHeader + kCrLf;
+    for (std::size_t i = 0; i < ranked.size(); ++i) {
+        csv += QString::number(i + 1) + QLatin1Char(',') + csvField(ranked[i].name) +
+               QLatin1Char(',') + listTime(ranked[i].score) + kCrLf;
+    }
+    return csv;
+}
+
+QString helpText() {
+    return QStringLiteral(
+        "Kullanım: tikmaraton [SEÇENEK]\n"
+        "Tıkmaraton: öğrenciler için süreli fare becerisi yarışması.\n"
+        "Seçeneksiz başlatıldığında oyun açılır.\n"
+        "\n"
+        "  --list         en iyiler listesini sırasıyla yazar: sıra, ad, süre (dk:ss:salise)\n"
+        "  --list --csv   aynı listeyi hesap tablosu için CSV olarak yazar (UTF-8)\n"
+        "  -h, --help     bu yardımı gösterir\n"
+        "  --version      sürümü gösterir\n"
+        "\n"
+        "Liste, oyunun bu bilgisayarda kullandığı skor dosyasından (fare.bmp) okunur;\n"
+        "ekran gerekmez.\n");
+}
+
+QString versionText() {
+    return QStringLiteral("tikmaraton " TIK_VERSION "\n");
+}
+
+int runCommand(const CommandLine& command, const ScoreFiles& scoreFiles, QTextStream& out,
+               QTextStream& err) {
+    constexpr int kWrongUsage = 2;
+    switch (command.action) {
+    case CommandLine::Action::List: {
+        const std::vector<ScoreRecord> records = scoreFiles.read_score_file();
+        out << (command.csv ? listCsv(records) : listText(records));
+        break;
+    }
+    case CommandLine::Action::Help:
+        out << helpText();
+        break;
+    case CommandLine::Action::Version:
+        out << versionText();
+        break;
+    case CommandLine::Action::Wrong:
+        err << command.problem << QLatin1Char('\n');
+        err.flush();
+        return kWrongUsage;
+    case CommandLine::Action::Play:
+        break;
+    }
+    out.flush();
+    return 0;
+}
+
+} // namespace tik

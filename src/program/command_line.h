@@ -1,0 +1,46 @@
+// The command line: the game with no arguments, the teacher's list (--list, --list --csv),
+// --help and --version.
+#pragma once
+
+#include "results/score_file.h"
+
+#include <QString>
+#include <QStringList>
+#include <QTextStream>
+#include <vector>
+
+namespace tik {
+
+struct CommandLine {
+    enum class Action { Play, List, Help, Version, Wrong };
+    Action action = Action::Play;
+    bool csv = false; // with List: comma-separated values instead of aligned text
+    QString problem;  // with Wrong: the one line that says what is wrong
+};
+
+// The arguments after the program's name. Every argument but the known options is wrong; so is
+// --csv without --list.
+CommandLine parseCommandLine(const QStringList& arguments);
+
+// The time of a Score as the best list shows it: minutes, then two digits of seconds and two of
+// hundredths, "m:ss:hh" (9876 shows as "1:38:76", 123456 as "20:34:56").
+QString listTime(qint64 score);
+
+// The best list in its ranked order, as aligned text lines ("Sıra", "Ad", "Süre" and one line a
+// record), each ending in LF.
+QString listText(const std::vector<ScoreRecord>& records);
+
+// The same list as CSV (RFC 4180): a header line, then rank, name and time; every line ends in
+// CR LF; a field with a comma, a double quote, a line break or a space at either end is quoted,
+// its double quotes doubled.
+QString listCsv(const std::vector<ScoreRecord>& records);
+
+QString helpText();
+QString versionText();
+
+// Carries out every action but Play: the list from the score files, help or version on `out`;
+// the problem of a wrong command line on `err`. Returns the exit status: 0, or 2 when wrong.
+int runCommand(const CommandLine& command, const ScoreFiles& scoreFiles, QTextStream& out,
+               QTextStream& err);
+
+} // namespace tik

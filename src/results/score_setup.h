@@ -1,0 +1,34 @@
+// Where the score files live on this PC: the lab folder of the system setting, the per-PC files
+// of an installed program (opened with the games group at start-up), decided once, first thing.
+#pragma once
+
+#include "results/score_file.h"
+
+namespace tik {
+
+// The system setting, root's file; one key: ScoreFolder=/path.
+inline constexpr char kSystemSettingFile[] = "/etc/tikmaraton.conf";
+// An installed program lives here and keeps the per-PC score files in the games group's folder.
+inline constexpr char kInstalledProgramFolder[] = "/usr/games";
+inline constexpr char kPerPcScoreFolder[] = "/var/games/tikmaraton";
+
+// First thing in main, before anything else runs: when the program is the installed one, opens
+// the per-PC score files (created when missing), then gives up the group the program was started
+// with, for good (aborts when it cannot); then reads the system setting. The result is what
+// systemScoreSetup() gives from then on.
+void takeSystemScoreFiles();
+
+// What takeSystemScoreFiles() found; empty until it ran (so in tests).
+const ScoreSetup& systemScoreSetup();
+
+// Sets the real, effective and saved group ids to the real one and checks all three; false when
+// the system refuses or any of them differs afterwards.
+bool dropGroupForGood();
+
+// The ScoreFolder of a setting file: a regular file owned by root and writable by no one else, at
+// most 64 KiB; lines "key=value", spaces around either are ignored, lines starting with "#" or
+// ";" and lines without "=" are skipped, as is every other key. The value must be an absolute
+// path; the last ScoreFolder line counts. Empty when not set or not trusted.
+QString readScoreFolderSetting(const QString& settingFile);
+
+} // namespace tik

@@ -1,0 +1,228 @@
+// Tests of the command line: the options, the teacher's list in the best list's order, its CSV,
+// and the list of an empty or missing score file.
+#include "app/controls.h"
+#include "program/command_line.h"
+#include "results/eniyiler.h"
+#include "results/score_file.h"
+#include "test_game.h"
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace tik;
+
+namespace {
+
+using Action = CommandLine::Action;
+
+void writeScoreFile(const QString& folder, const QByteArray& bytes) {
+    QFile file(QDir(folder).filePath(ScoreFiles::kScoreFileName));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+QByteArray recordBytes(const std::vector<ScoreRecord>& records) {
+    QByteArray bytes;
+    for (const ScoreRecord& r : records) {
+        bytes += toWindows1254(r.name) + "\r\n " + QByteArray::number(r.score) + " \r\n";
+    }
+    return bytes;
+}
+
+// 25 games with many equal Scores, so that the exchange sort's own order of equals shows.
+std::vector<ScoreRecord> manyGames() {
+    std::vector<ScoreRecord> records;
+    for (int i = 0; i < 25; ++i) {
+        records.push_back(ScoreRecord{QStringLiteral("Öğrenci %1").arg(i),
+                                      9000 - (i % 4) * 1000 + (i % 3) * 500});
+    }
+    return records;
+}
+
+struct Listed {
+    int exitStatus;
+    QString out;
+    QString err;
+};
+
+Listed run(const QStringList& arguments, const QString& folder) {
+    QString out;
+    QString err;
+    QTextStream outStream(&out);
+    QTextStream errStream(&err);
+    const ScoreFiles files(folder, QDir(folder).filePath(QStringLiteral("user")));
+    const int status = runCommand(parseCommandLine(arguments), files, outStream, errStream);
+    return Listed{status, out, err};
+}
+
+} // namespace
+
+class TestCommandLine : public QObject {
+    Q_OBJECT
+private slots:
+    void options_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("action");
+        QTest::addColumn<bool>("csv");
+        QTest::newRow("none: the game") << QStringList() << int(Action::Play) << false;
+        QTest::newRow("list") << QStringList{"--list"} << int(Action::List) << false;
+        QTest::newRow("list csv") << QStringList{"--list", "--csv"} << int(Action::List) << true;
+        QTest::newRow("csv list") << QStringList{"--csv", "--list"} << int(Action::List) << true;
+        QTest::newRow("help") << QStringList{"--help"} << int(Action::Help) << false;
+        QTest::newRow("-h") << QStringList{"-h"} << int(Action::Help) << false;
+        QTest::newRow("version") << QStringList{"--version"} << int(Action::Version) << false;
+        QTest::newRow("unknown") << QStringList{"--lsit"} << int(Action::Wrong) << false;
+        QTest::newRow("an argument") << QStringList{"fare.bmp"} << int(Action::Wrong) << false;
+        QTest::newRow("Qt's own") << QStringList{"-platform", "xcb"} << int(Action::Wrong) << false;
+        QTest::newRow("csv alone") << QStringList{"--csv"} << int(Action::Wrong) << false;
+        QTest::newRow("list, unknown")
+            << QStringList{"--list", "--x"} << int(Action::Wrong) << false;
+    }
+    void options() {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, action);
+        QFETCH(bool, csv);
+        const CommandLine command = parseCommandLine(arguments);
+        QCOMPARE(int(command.action), action);
+        QCOMPARE(command.csv, csv);
+        QCOMPARE(command.problem.isEmpty(), action != int(Action::Wrong));
+    }
+
+    void wrongOptionIsOneLineOnErrorAndStatusTwo() {
+        QTemporaryDir dir;
+        const Listed listed = run({"--lsit"}, dir.path());
+        QCOMPARE(listed.exitStatus, 2);
+        QVERIFY(listed.out.isEmpty());
+        QVERIFY(listed.err.endsWith(QLatin1Char('\n')));
+        QCOMPARE(listed.err.count(QLatin1Char('\n')), 1);
+        QVERIFY(listed.err.contains(QStringLiteral("--lsit")));
+        QVERIFY(listed.err.contains(QStringLiteral("--help")));
+    }
+
+    void helpAndVersion() {
+        QTemporaryDir dir;
+        const Listed help = run({"--help"}, dir.path());
+        QCOMPARE(help.exitStatus, 0);
+        QVERIFY(help.out.contains(QStringLiteral("--list --csv")));
+        QVERIFY(help.err.isEmpty());
+        const Listed version = run({"--version"}, dir.path());
+        QCOMPARE(version.exitStatus, 0);
+        QVERIFY2(QRegularExpression(QStringLiteral("^tikmaraton \\d+\\.\\d+\\.\\d+\n$"))
+                     .match(version.out)
+                     .hasMatch(),
+                 qPrintable(version.out));
+    }
+
+    void timeAsTheBestListShowsIt_data() {
+        QTest::addColumn<qint64>("score");
+        QTest::addColumn<QString>("time");
+        QTest::newRow("0") << qint64(0) << "0:00:00";
+        QTest::newRow("7") << qint64(7) << "0:00:07";
+        QTest::newRow("9876") << qint64(9876) << "1:38:76";
+        QTest::newRow("5999") << qint64(5999) << "0:59:99";
+        QTest::newRow("6000") << qint64(6000) << "1:00:00";
+        QTest::newRow("123456") << qint64(123456) << "20:34:56";
+    }
+    void timeAsTheBestListShowsIt() {
+        QFETCH(qint64, score);
+        QFETCH(QString, time);
+        QCOMPARE(listTime(score), time);
+    }
+
+    // The list, page by page, is what the best list screen shows: rank, name and five digits.
+    void orderIsTheBestListsOrder() {
+        TestGame t;
+        const std::vector<ScoreRecord> games = manyGames();
+        writeScoreFile(t.folder(), recordBytes(games));
+        const Listed listed = run({"--list"}, t.folder());
+        QCOMPARE(listed.exitStatus, 0);
+        QStringList lines = listed.out.split(QLatin1Char('\n'));
+        QCOMPARE(lines.takeLast(), QString());
+        QCOMPARE(lines.takeFirst().simplified(), QStringLiteral("Sıra Ad Süre"));
+        QCOMPARE(lines.size(), int(games.size()));
+
+        auto* e = qobject_cast<Eniyiler*>(t.game().open(QStringLiteral("eniyiler")));
+        QVERIFY(e != nullptr);
+        auto label = [&](const char* name, int row) {
+            return e->findChild<Label*>(arrayName(QString::fromLatin1(name), row))->text();
+        };
+        int rank = 0;
+        while (rank < lines.size()) {
+            for (int row = 0; row < Eniyiler::kRows && rank < lines.size(); ++row, ++rank) {
+                const QString shown =
+                    QStringLiteral("%1 %2 %3:%4%5:%6%7")
+                        .arg(rank + 1)
+                        .arg(label("Label2", row), label("hn5", row), label("hn1", row),
+                             label("hn2", row), label("hn3", row), label("hn4", row));
+                QCOMPARE(lines[rank].simplified(), shown);
+            }
+            if (rank < lines.size()) {
+                e->findChild<QAbstractButton*>(QStringLiteral("alt"))->click();
+            }
+        }
+    }
+
+    void textLinesAreAligned() {
+        QTemporaryDir dir;
+        writeScoreFile(dir.path(), recordBytes({{QStringLiteral("Şükrü Çağlayan"), 9876},
+                                                {QStringLiteral("Ali"), 123456}}));
+        const Listed listed = run({"--list"}, dir.path());
+        QCOMPARE(listed.out, QStringLiteral("Sıra  Ad              Süre\n"
+                                            "   1  Şükrü Çağlayan  1:38:76\n"
+                                            "   2  Ali             20:34:56\n"));
+    }
+
+    // Names as a shared or hand-edited score file may hold them: commas, double quotes, spaces
+    // at the ends and Turkish letters, each kept exactly in its field.
+    void csvQuotesWhatItMust() {
+        QTemporaryDir dir;
+        QByteArray bytes = toWindows1254(QStringLiteral("Ağaoğlu, İpek")) + "\r\n 300 \r\n";
+        bytes += "Ali \"Uzun\"\r\n 100 \r\n";
+        bytes += toWindows1254(QStringLiteral("ışığı ÖĞÜŞÇ")) + "\r\n 200 \r\n";
+        bytes += "  Can\r\n 400 \r\n";
+        bytes += "\"\r\n 500 \r\n";
+        writeScoreFile(dir.path(), bytes);
+        const Listed listed = run({"--list", "--csv"}, dir.path());
+        QCOMPARE(listed.exitStatus, 0);
+        QCOMPARE(listed.out, QStringLiteral("Sıra,Ad,Süre\r\n"
+                                            "1,\"Ali \"\"Uzun\"\"\",0:01:00\r\n"
+                                            "2,ışığı ÖĞÜŞÇ,0:02:00\r\n"
+                                            "3,\"Ağaoğlu, İpek\",0:03:00\r\n"
+                                            "4,\"  Can\",0:04:00\r\n"
+                                            "5,\"\"\"\",0:05:00\r\n"));
+    }
+
+    void emptyOrMissingFileListsNothing_data() {
+        QTest::addColumn<bool>("fileExists");
+        QTest::addColumn<bool>("csv");
+        QTest::newRow("missing, text") << false << false;
+        QTest::newRow("missing, csv") << false << true;
+        QTest::newRow("empty, text") << true << false;
+        QTest::newRow("empty, csv") << true << true;
+    }
+    void emptyOrMissingFileListsNothing() {
+        QFETCH(bool, fileExists);
+        QFETCH(bool, csv);
+        QTemporaryDir dir;
+        if (fileExists) {
+            writeScoreFile(dir.path(), QByteArray());
+        }
+        QStringList arguments{"--list"};
+        if (csv) {
+            arguments << QStringLiteral("--csv");
+        }
+        const Listed listed = run(arguments, dir.path());
+        QCOMPARE(listed.exitStatus, 0);
+        QCOMPARE(listed.out,
+                 csv ? QStringLiteral("Sıra,Ad,Süre\r\n") : QStringLiteral("Sıra  Ad  Süre\n"));
+        QVERIFY(listed.err.isEmpty());
+        QVERIFY(!QFile::exists(QDir(dir.path()).filePath(ScoreFiles::kScoreLogName)));
+    }
+};
+
+QTEST_MAIN(TestCommandLine)
+#include "test_command_line.moc"
