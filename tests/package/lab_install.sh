@@ -227,7 +227,7 @@ mapfile -t after_second < <(records)
 SCORE2=${BASH_REMATCH[1]}
 expect_no_private_scores "${PUPILS[1]}"
 for file in fare.bmp fare1.bmp; do
-    expect_mode "$SCORE_DIR/$file" "664 ${PUPILS[0]}:games"
+    expect_mode "$SCORE_DIR/$file" "664 root:games"
 done
 log "both pupils recorded in $SCORE_DIR/fare.bmp:"
 records | sed 's/^/e2e:   /'
