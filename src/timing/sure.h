@@ -20,8 +20,8 @@ class Sure : public Screen {
 public:
     // The digits are brought up to the time (and so drawn) once a frame while the stopwatch counts
     // and is on screen. The hundredths change 100 times a second, but no eye reads them at that
-    // rate, and on X11 every picture costs two wake-ups (the frame, and the round trip the
-    // backing store makes before painting over its last flush): 80 ms keeps them near 25 a
+    // rate, and on X11 a picture costs up to two wake-ups (the frame, and the round trip the
+    // backing store makes before painting over its last flush): 80 ms keeps them under 30 a
     // second.
     static constexpr int kFrameMs = 80;
 
