@@ -23,8 +23,8 @@
 #     window of that colour (bench_bare_window). Median of RUNS runs each, taken alternately,
 #     with a session bus running (one the script starts for the measurement).
 #  2b. Start-up without a session bus (a bare window manager or a kiosk, with dbus-x11
-#     installed): the same measurement with no bus address and no per-user bus, each run on a
-#     fresh X server (an autolaunched bus would otherwise outlive the run and serve the next).
+#     installed): the same measurement with no bus address and no per-user bus; a bus launched
+#     for a run is ended before the next, which would otherwise find it.
 #  3. Peak memory: /usr/bin/time -v over a whole run (name, Tamam, 2 s of stopwatch, its X);
 #     the bare window for comparison (mapped, 2 s, then ended).
 #  4. The best list: bench_best_list's read + parse + rank times for 2,000 and 100,000 records.
@@ -120,6 +120,7 @@ stop_process() {
 
 BUS_PID=""
 cleanup() {
+    [[ $(type -t end_launched_buses) != function ]] || end_launched_buses
     stop_process "$BUS_PID"
     stop_process "$APP_PID"
     stop_process "$OUTER_PID"
@@ -425,24 +426,31 @@ PY
 # ---- 2b. start-up without a session bus -----------------------------------------------------
 # A bare window manager or a kiosk session has no session bus; with dbus-x11 installed, a Qt
 # program that asks for one has it launched (dbus-launch --autolaunch) and waits for it. A
-# launched bus lives as long as the X server and would serve every later run, so each run gets
-# an X server of its own, on which the game and the bare window start without a bus, then the
-# bare window with a bus (BUS_ADDRESS) as the reference. Prints "name median min max" (ms) for
-# game, bare (no bus) and bare_bus.
-stop_x() {
-    stop_process "$WM_PID"
-    stop_process "$XVFB_PID"
-    WM_PID=""
-    XVFB_PID=""
+# launched bus would outlive the run and serve the next start, so it is ended after each run.
+# Each run starts the game and the bare window without a bus, then the bare window with the
+# script's bus (BUS_ADDRESS) as the reference. Prints "name median min max" (ms) for game,
+# bare (no bus) and bare_bus.
+NO_BUS_HOME=""
+
+# The buses launched for the programs started without one: dbus-launch and its dbus-daemon
+# carry the HOME those programs were given.
+end_launched_buses() {
+    local pid
+    [[ -n "$NO_BUS_HOME" ]] || return 0
+    for pid in $(pgrep -x dbus-launch) $(pgrep -x dbus-daemon); do
+        tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "HOME=$NO_BUS_HOME" &&
+            kill "$pid" 2>/dev/null
+    done
+    return 0
 }
 
 measure_startup_no_bus() {
     local run name ms game=() bare=() bare_bus=()
     prepare_program_folder
-    mkdir -p "$WORK/no-bus-home" "$WORK/no-bus-runtime"
+    NO_BUS_HOME=$WORK/no-bus-home
+    mkdir -p "$NO_BUS_HOME" "$WORK/no-bus-runtime"
     chmod 700 "$WORK/no-bus-runtime"
     for ((run = 1; run <= RUNS; run++)); do
-        start_x >&2
         while read -r name ms _; do
             case $name in
             game) game+=("$ms") ;;
@@ -451,12 +459,12 @@ measure_startup_no_bus() {
             esac
         done < <(
             unset DBUS_SESSION_BUS_ADDRESS
-            export HOME="$WORK/no-bus-home" XDG_RUNTIME_DIR="$WORK/no-bus-runtime"
+            export HOME=$NO_BUS_HOME XDG_RUNTIME_DIR="$WORK/no-bus-runtime"
             startup_runs 1 "game=$PROGRAM_DIR/tikmaraton" "bare=$BARE"
+            end_launched_buses
             export DBUS_SESSION_BUS_ADDRESS=$BUS_ADDRESS
             startup_runs 1 "bare_bus=$BARE"
         )
-        stop_x
     done
     ((${#game[@]} == RUNS && ${#bare[@]} == RUNS && ${#bare_bus[@]} == RUNS)) ||
         die "start-up without a bus: runs missing"
@@ -563,14 +571,13 @@ log "peak memory"
 [[ -z "$GAME_BEFORE" ]] || measure_memory "$GAME_BEFORE" BEFORE
 measure_memory "$GAME" AFTER
 
-log "start-up without a session bus: $RUNS runs of each program, each on a new X server"
-stop_x
+log "start-up without a session bus: $RUNS runs of each program"
 NO_BUS=$(measure_startup_no_bus) || die "start-up measurement without a session bus failed"
 read -r _ NB_BARE NB_BARE_MIN NB_BARE_MAX <<<"$(awk '$1 == "bare"' <<<"$NO_BUS")"
 read -r _ NB_GAME NB_GAME_MIN NB_GAME_MAX <<<"$(awk '$1 == "game"' <<<"$NO_BUS")"
 read -r _ NB_REF NB_REF_MIN NB_REF_MAX <<<"$(awk '$1 == "bare_bus"' <<<"$NO_BUS")"
 NB_RATIO=$(awk -v g="$NB_GAME" -v b="$NB_REF" 'BEGIN { printf "%.2f", g / b }')
-log "start-up on a new X server: tikmaraton without a bus $NB_GAME ms, bare window without a" \
+log "start-up: tikmaraton without a bus $NB_GAME ms, bare window without a" \
     "bus $NB_BARE ms, with a bus $NB_REF ms (× $NB_RATIO)"
 stop_process "$BUS_PID"
 BUS_PID=""
@@ -600,7 +607,7 @@ cat <<EOF
 | Wake-ups of the main thread a second, entry screen ($CPU_RUNS × $CPU_SECONDS s) | ≤ 5 | ${B_IDLE} | **${AFTER_IDLE}** (${AFTER_IDLE_RANGE}) | $(met "$AFTER_IDLE" 5) | \`bench/run_figures.sh\` |
 | CPU, reference: bare Qt label redrawn every 10 ms (same method) | — | — | bench_bare_window --counter ${CPU_REF} % (${CPU_REF_RANGE}); Xvfb ${CPU_REF_XVFB} %; ${CPU_REF_WAKE} wake-ups/s | — | \`bench/run_figures.sh\` |
 | Start-up to the entry screen drawn (median of $RUNS) | ≤ 1.5 × bare window | ${B_UP} | tikmaraton **${UP_GAME} ms** (${UP_GAME_MIN}–${UP_GAME_MAX}); bare Qt window ${UP_BARE} ms (${UP_BARE_MIN}–${UP_BARE_MAX}); **× ${UP_RATIO}** | $(met "$UP_RATIO" 1.5) | \`RUNS=$RUNS bench/run_figures.sh\` |
-| Start-up without a session bus, a new X server per run (median of $RUNS) | ≤ 1.5 × bare window | — | tikmaraton without a bus **${NB_GAME} ms** (${NB_GAME_MIN}–${NB_GAME_MAX}); bare Qt window with a bus ${NB_REF} ms (${NB_REF_MIN}–${NB_REF_MAX}); **× ${NB_RATIO}**; bare Qt window without a bus ${NB_BARE} ms (${NB_BARE_MIN}–${NB_BARE_MAX}) | $(met "$NB_RATIO" 1.5) | \`RUNS=$RUNS bench/run_figures.sh\` |
+| Start-up without a session bus (median of $RUNS) | ≤ 1.5 × bare window | — | tikmaraton without a bus **${NB_GAME} ms** (${NB_GAME_MIN}–${NB_GAME_MAX}); bare Qt window with a bus ${NB_REF} ms (${NB_REF_MIN}–${NB_REF_MAX}); **× ${NB_RATIO}**; bare Qt window without a bus ${NB_BARE} ms (${NB_BARE_MIN}–${NB_BARE_MAX}) | $(met "$NB_RATIO" 1.5) | \`RUNS=$RUNS bench/run_figures.sh\` |
 | Peak memory (max RSS), whole run | — | ${B_RSS} | tikmaraton **${AFTER_RSS} MB**; bare Qt window ${RSS_BARE} MB | — | \`bench/run_figures.sh\` |
 | Best list, 2,000 records (${BEST_2K_KB} KB) | — | — | read + parse ${BEST_2K_READ} ms, rank ${BEST_2K_RANK} ms, total **${BEST_2K_TOTAL} ms** | — | \`build-perf/bench/bench_best_list\` |
 | Best list, 100,000 records (${BEST_100K_KB} KB) | — | — | read + parse ${BEST_100K_READ} ms, rank ${BEST_100K_RANK} ms, total **${BEST_100K_TOTAL} ms** | — | \`build-perf/bench/bench_best_list\` |
