@@ -44,6 +44,22 @@ private slots:
         QVERIFY(sure->isCounting());
     }
 
+    // The time it takes to build the first task screen is the pupil's time too: the count
+    // starts at "Tamam", like the stop at the last drop.
+    void countsFromTamamNotFromTheBuiltScreen() {
+        TestGame t;
+        t.beforeBuild = [&t](const QString& name) {
+            if (name == QLatin1String("tek")) {
+                t.clock().set(t.clock().nowMs() + 150);
+            }
+        };
+        t.startGame();
+        auto* sure = t.game().screen<Sure>(QStringLiteral("sure"));
+        t.advance(1000);
+        QCOMPARE(sure->elapsedHundredths(), 115);
+        QCOMPARE(digits(sure), QStringLiteral("0:01:15"));
+    }
+
     void digitsFollowTheClock_data() {
         QTest::addColumn<int>("elapsed");
         QTest::addColumn<QString>("shown");

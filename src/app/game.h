@@ -6,8 +6,10 @@
 #include <QHash>
 #include <QObject>
 #include <QString>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QMessageBox;
 class QWidget;
@@ -26,6 +28,9 @@ using ScreenFactory = std::function<Screen*(const QString& name, Game& game)>;
 struct Run {
     QString name;      // as typed on the entry screen, set when "Tamam" starts the game
     QString classText; // the class entry selected there
+    // The instant "Tamam" started the game, on the timer service's clock: the stopwatch counts
+    // from it, not from the moment the first task screen has been built.
+    std::optional<std::int64_t> startedAt;
     qint64 time = 0;   // the stopwatch's time when it stopped, in hundredths: the Score
 };
 

@@ -3,6 +3,7 @@
 
 #include "app/controls.h"
 #include "app/game.h"
+#include "app/timer_service.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -162,6 +163,7 @@ void Giris::tamamPressed() {
         game().showMessage(this, kEmptyNameText, kEmptyNameTitle);
         return;
     }
+    game().run().startedAt = game().timers().now();
     game().run().name = kullanici_->text();
     game().run().classText = selectedClass();
     game().open(QStringLiteral("tek"));

@@ -84,7 +84,7 @@ void Sure::frameTick() {
 }
 
 void Sure::loadStep() {
-    start_ = timers().now();
+    start_ = game().run().startedAt.value_or(timers().now());
     refreshDigits();
     frame_->start();
 }

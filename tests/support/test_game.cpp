@@ -38,7 +38,12 @@ TestGame::TestGame(QSize screen) {
     }();
     Q_UNUSED(installed);
     timers_ = std::make_unique<TimerService>(clock_, TimerService::Scheduling::Manual);
-    game_ = std::make_unique<Game>(*timers_, createScreen);
+    game_ = std::make_unique<Game>(*timers_, [this](const QString& name, Game& game) {
+        if (beforeBuild) {
+            beforeBuild(name);
+        }
+        return createScreen(name, game);
+    });
     game_->stage().setWindowedSize(screen);
     game_->setQuitHandler([this] { ++quitCalls_; });
     game_->setProgramFolder(dir_.path());

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <functional>
 #include <memory>
 
 class QWidget;
@@ -50,6 +51,9 @@ public:
     QStringList messageTitles;
     int messageButtons = 0;
     bool messageHadIcon = false;
+
+    // Runs before a screen is built, with its name (e.g. to let the clock move while it is built).
+    std::function<void(const QString&)> beforeBuild;
 
     // The program folder, a fresh temporary folder.
     QString folder() const { return dir_.path(); }
