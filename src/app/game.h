@@ -31,7 +31,7 @@ struct Run {
     // The instant "Tamam" started the game, on the timer service's clock: the stopwatch counts
     // from it, not from the moment the first task screen has been built.
     std::optional<std::int64_t> startedAt;
-    qint64 time = 0;   // the stopwatch's time when it stopped, in hundredths: the Score
+    qint64 time = 0; // the stopwatch's time when it stopped, in hundredths: the Score
 };
 
 class Game : public QObject {
