@@ -8,15 +8,15 @@ using namespace tik;
 
 namespace {
 
-// A window with a chip, a target frame holding a caption, another label and an owned small
-// window lying over the target's right part.
+// A window with a chip, a target frame holding a caption, another label and a small layer lying
+// over the target's right part (as the stopwatch lies over the colour task).
 struct Board {
     QWidget window{nullptr, Qt::Window | Qt::FramelessWindowHint};
     Label* chip = nullptr;
     Frame* target = nullptr;
     Label* inner = nullptr;
     Label* other = nullptr;
-    QWidget* owned = nullptr;
+    QWidget* layer = nullptr;
     QList<Label*> dropped;
 
     Board() {
@@ -32,10 +32,10 @@ struct Board {
         inner->setGeometry(10, 10, 30, 20);
         other = new Label(&window, QStringLiteral("başka"));
         other->setGeometry(20, 150, 100, 30);
-        owned = new QWidget(&window, Qt::Tool | Qt::FramelessWindowHint);
-        owned->setGeometry(260, 150, 60, 40);
+        layer = new QWidget(&window);
+        layer->setGeometry(260, 150, 60, 40);
+        layer->raise();
         window.show();
-        owned->show();
     }
 
     QPoint global(QPoint windowPoint) const { return window.mapToGlobal(windowPoint); }
@@ -82,8 +82,8 @@ private slots:
         QTest::addColumn<bool>("drops");
         QTest::newRow("target") << QPoint(230, 220) << true;
         QTest::newRow("control inside the target") << QPoint(225, 170) << true;
-        QTest::newRow("target beside the owned window") << QPoint(230, 245) << true;
-        QTest::newRow("owned window over the target") << QPoint(280, 170) << false;
+        QTest::newRow("target beside the layer") << QPoint(230, 245) << true;
+        QTest::newRow("layer over the target") << QPoint(280, 170) << false;
         QTest::newRow("background") << QPoint(350, 40) << false;
         QTest::newRow("another label") << QPoint(60, 160) << false;
         QTest::newRow("outside the window") << QPoint(450, 200) << false;

@@ -161,23 +161,11 @@ QWidget* dragOutline() {
 
 QWidget* widgetUnderPoint(QWidget* origin, QPoint global) {
     QWidget* window = origin->window();
-    auto under = [global](QWidget* top) -> QWidget* {
-        QWidget* child = top->childAt(top->mapFromGlobal(global));
-        return child != nullptr ? child : top;
-    };
-    // Owned windows stay above their owner.
-    const QObjectList& children = window->children();
-    for (auto it = children.crbegin(); it != children.crend(); ++it) {
-        auto* owned = qobject_cast<QWidget*>(*it);
-        if (owned != nullptr && owned->isWindow() && owned->isVisible() &&
-            globalRect(owned).contains(global)) {
-            return under(owned);
-        }
+    if (!window->isVisible() || !globalRect(window).contains(global)) {
+        return nullptr;
     }
-    if (window->isVisible() && globalRect(window).contains(global)) {
-        return under(window);
-    }
-    return nullptr;
+    QWidget* child = window->childAt(window->mapFromGlobal(global));
+    return child != nullptr ? child : window;
 }
 
 } // namespace tik

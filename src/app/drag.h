@@ -25,9 +25,9 @@ void setDropHandler(QWidget* target, std::function<void(Label* chip)> onDrop);
 // The outline of the drag under way, or null when no drag runs.
 QWidget* dragOutline();
 
-// The control the mouse sees at a global point, seen from `origin`'s window: a visible window
-// owned by it wins over the window itself; mouse-transparent controls are looked through.
-// Null when the point lies outside both.
+// The control the mouse sees at a global point in `origin`'s window: the topmost visible one, so a
+// layer above (the stopwatch over the colour task) hides what lies beneath it; mouse-transparent
+// controls are looked through. Null when the point lies outside the window.
 QWidget* widgetUnderPoint(QWidget* origin, QPoint global);
 
 } // namespace tik
