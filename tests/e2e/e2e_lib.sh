@@ -1,9 +1,10 @@
 # e2e_lib.sh: shell helpers for driving Tıkmaraton on a real X server with xdotool.
 # shellcheck shell=bash
+# shellcheck disable=SC2034 # the play steps leave times and colours for the scripts that source this file
 #
-# Sourced by run_e2e.sh and run_wayland.sh. The game is one full-screen window (the stage), so a
-# place on the stage is a place on the screen. Every place comes from the program's own tables
-# through tikmaraton-layout (load_layout), never typed here.
+# Sourced by run_e2e.sh, run_wayland.sh and tests/package/lab_install.sh. The game is one
+# full-screen window (the stage), so a place on the stage is a place on the screen. Every place
+# comes from the program's own tables through tikmaraton-layout (load_layout), never typed here.
 #
 # Every wait is a bounded poll of a condition (wait_for). The only fixed pauses are between
 # two presses on the same spot, which keeps them from being taken as a double-click, and the
@@ -687,4 +688,283 @@ desktop_shows_on_edges() {
     import -window root "$shot" || return 1
     colours=$(edge_colours "$shot" none | wc -l)
     ((colours > 1))
+}
+
+# ---- a game, played screen by screen ----------------------------------------------------
+#
+# Shared by run_e2e.sh and tests/package/lab_install.sh. The caller sets START_WAIT_S (the program's
+# start-up) and SCREEN_WAIT_S (a change of screen), starts the program (APP_PID) and loads the
+# layout.
+
+# Background colours of the screens, of the stopwatch and of what shows on them.
+GIRIS_BG="#C0C0FF" TASK_BG="#FFFF80" SAGSOL_BG="#C0FFC0" SURUKLE_BG="#FFE0C0"
+BITIS_BG="#C0C0FF" ENIYILER_BG="#FFC0FF"
+MESSAGE_RED="#FF0000" ROW_BG="#C0FFC0" ROW_BLINK="#FFFF00"
+STOPWATCH_DIGITS="#0000FF"
+TILE_BLUE="#0000FF"
+
+# Digit sort: presses that turn 6 9 1 8 3 4 2 5 7 into 1 … 9, per digit place (topsay(i)).
+SAGSOL_PRESSES=(5 7 2 4 2 2 5 3 2)
+SAGSOL_BUTTONS=(3 3 1 3 1 1 1 1 1) # 1 = left (raises), 3 = right (lowers)
+
+# Colour drag: the chips k_<colour> go onto the frames h_<colour>.
+COLOURS=(sari kırmızı yeşil mavi pembe gri beyaz siyah)
+CHIP_COLOURS=("#FFFF00" "#FF0000" "#00FF00" "#0000FF" "#FF80FF" "" "#FFFFFF" "#000000")
+
+# ---- screens --------------------------------------------------------------------------
+
+declare -A BARE=()
+# bare SCREEN: its bare point (cached): background, whatever controls it shows.
+bare() {
+    [[ -n "${BARE[$1]:-}" ]] || BARE[$1]=$(bare_point "$1" "" sure)
+    echo "${BARE[$1]}"
+}
+bare_is() {
+    local at
+    read -r -a at <<<"$(bare "$1")"
+    pixel_is "${at[@]}" "$2"
+}
+
+# A tile is a blue ellipse around its digit. 13 % in from the left, halfway down, lies in the
+# ellipse and left of the digit: blue while the tile shows, the screen's background once hidden.
+tile_shown() {
+    local x y w h
+    read -r x y w h <<<"$(rect "$1" "$2")"
+    pixel_is $((x + w * 13 / 100)) $((y + h / 2)) "$TILE_BLUE"
+}
+tile_hidden() { ! tile_shown "$@"; }
+
+# The stopwatch's own background, above its digits.
+stopwatch_bare_is() {
+    local at
+    read -r -a at <<<"$(bare_point sure "" "")"
+    pixel_is "${at[@]}" "$1"
+}
+stopwatch_drawn() { control_has_colour sure hn4 "$STOPWATCH_DIGITS" && stopwatch_bare_is "$1"; }
+stopwatch_hidden() { ! control_has_colour sure hn4 "$STOPWATCH_DIGITS"; }
+
+# screenshot_shows NAME X Y COLOUR: takes a screenshot; when its pixel X,Y has COLOUR, keeps it
+# as the screenshot NAME (LAST_SHOT).
+screenshot_shows() {
+    local candidate="$SCN_DIR/candidate.png"
+    import -window root "$candidate" || fail "could not take a screenshot"
+    shot_pixel_is "$candidate" "$2" "$3" "$4" || return 1
+    SHOT_NO=$((SHOT_NO + 1))
+    LAST_SHOT=$(printf '%s/%02d-%s.png' "$SCN_DIR" "$SHOT_NO" "$1")
+    mv "$candidate" "$LAST_SHOT"
+    log "screenshot $LAST_SHOT"
+}
+
+FRONT=""
+# expect_screen NAME COLOUR PROBE...: waits for the screen NAME (background COLOUR) to be
+# drawn in front, as the probe tells, and takes screenshots until one shows it (LAST_SHOT): the
+# checks of the screen's edges (and the caller's) read that picture, so a screen that gives
+# way to the next by itself (bitis) is checked as it was. Then the one window of the game.
+expect_screen() {
+    local name=$1 colour=$2 at
+    shift 2
+    if [[ -z "$FRONT" ]]; then
+        wait_for "$START_WAIT_S" "the game's window, full screen" stage_mapped
+    fi
+    wait_for "$SCREEN_WAIT_S" "the $name screen in front ($*)" "$@"
+    read -r -a at <<<"$(bare "$name")"
+    wait_for "$SCREEN_WAIT_S" \
+        "a screenshot with the $name screen's background at its bare point ${at[*]}" \
+        screenshot_shows "$name" "${at[@]}" "$colour"
+    FRONT=$name
+    local with=()
+    [[ $name =~ ^(tek|cift|sagsol|surukle)$ ]] && with=(sure)
+    expect_game_covers_screen "$LAST_SHOT" "$name" "$colour" "${with[@]}"
+    expect_one_window "$name"
+    expect_program_healthy
+    log "$name: in front; one window \"$GAME_TITLE\", full screen; the game's colours on every edge"
+}
+
+# expect_stopwatch COLOUR: the stopwatch is drawn in its place, above the task screen.
+expect_stopwatch() {
+    wait_for 10 "the stopwatch drawn above $FRONT" stopwatch_drawn "$1"
+}
+
+# message_shows SCREEN NAME: the red of a task's message shows in its label's area.
+message_shows() { control_has_colour "$1" "$2" "$MESSAGE_RED"; }
+
+# ---- the game, screen by screen -------------------------------------------------------------
+
+T_TAMAM_NS=0 T_TAMAM_SENT_NS=0 T_LAST_DROP_NS=0
+
+open_entry_screen() {
+    FRONT=""
+    expect_screen giris "$GIRIS_BG" bare_is giris "$GIRIS_BG"
+    wait_for 10 "the game's window to have the keyboard focus" has_focus "$GAME_WINDOW"
+    [[ -n "${DBUS_SESSION_BUS_ADDRESS:-}" ]] || expect_no_bus_launched
+}
+
+# Without a session bus the game starts none (dbus-launch --autolaunch would make it wait).
+expect_no_bus_launched() {
+    local pid
+    for pid in $(pgrep -x dbus-launch || true); do
+        tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qx "DISPLAY=$DISPLAY" &&
+            fail "a session bus was launched for the game (dbus-launch, pid $pid)"
+    done
+    log "no session bus launched"
+}
+
+# enter_name NAME: types the name and presses "Tamam"; notes the time right before the click.
+enter_name() {
+    type_text "$1"
+    screenshot giris-name
+    local at
+    read -r -a at <<<"$(centre giris tamam)"
+    xdotool mousemove "${at[@]}"
+    T_TAMAM_NS=$(now_ns)
+    xdotool mousedown 1 mouseup 1
+    T_TAMAM_SENT_NS=$(now_ns)
+    log "typed \"$1\" and pressed Tamam"
+}
+
+# play_number_task NAME HIT: one of the twin tasks; HIT is click_control or double_click_control.
+play_number_task() {
+    local name=$1 hit=$2 i
+    expect_screen "$name" "$TASK_BG" tile_shown "$name" "sayim(0)"
+    expect_stopwatch "$TASK_BG"
+    for i in 0 1 2 3 4 5 6 7 8; do
+        wait_for 10 "tile $((i + 1)) of $name to show" tile_shown "$name" "sayim($i)"
+        "$hit" "$name" "sayim($i)"
+        wait_for 10 "tile $((i + 1)) of $name to vanish after its hit" \
+            tile_hidden "$name" "sayim($i)"
+    done
+    wait_for 10 "\"Tebrikler...\" on $name" message_shows "$name" uyari
+    screenshot "$name-done"
+    log "$name: the nine tiles hit in order"
+}
+
+double_click_control() {
+    local at
+    read -r -a at <<<"$(centre "$1" "$2")"
+    double_click_px "${at[@]}"
+}
+
+play_tek() { play_number_task tek click_control; }
+play_cift() { play_number_task cift double_click_control; }
+
+# The order of the 32 presses of the digit sort: the digit with the most presses left that
+# was not among the last three pressed, so that presses on one digit lie far apart.
+sagsol_order() {
+    local -a left=("${SAGSOL_PRESSES[@]}") recent=()
+    local total=0 i best
+    for i in "${left[@]}"; do total=$((total + i)); done
+    while ((total > 0)); do
+        best=-1
+        for i in "${!left[@]}"; do
+            ((left[i] > 0)) || continue
+            [[ " ${recent[*]} " == *" $i "* ]] && continue
+            ((best < 0 || left[i] > left[best])) && best=$i
+        done
+        if ((best < 0)); then
+            for i in "${!left[@]}"; do ((left[i] > 0)) && best=$i && break; done
+        fi
+        echo "$best"
+        left[best]=$((left[best] - 1))
+        total=$((total - 1))
+        recent=("$best" "${recent[@]:0:2}")
+    done
+}
+
+# play_sagsol [PAUSE_AFTER]: the digit sort; with PAUSE_AFTER, the program is stopped for
+# 300 ms after that many presses.
+play_sagsol() {
+    local pause_after=${1:-0} presses=0 digit
+    expect_screen sagsol "$SAGSOL_BG" bare_is sagsol "$SAGSOL_BG"
+    expect_stopwatch "$SAGSOL_BG"
+    for digit in $(sagsol_order); do
+        click_control sagsol "topsay($digit)" "${SAGSOL_BUTTONS[digit]}"
+        presses=$((presses + 1))
+        if ((presses == pause_after)); then
+            kill -STOP "$APP_PID"
+            sleep 0.3
+            kill -CONT "$APP_PID"
+            log "sagsol: the program stopped for 300 ms after $presses presses"
+        fi
+    done
+    wait_for 10 "\"Bravo doğru sıralama bu işte\" on sagsol" message_shows sagsol uyari
+    screenshot sagsol-done
+    log "sagsol: the digits sorted with $presses presses"
+}
+
+# drop_chip I: drags chip I onto the frame of its colour. Notes the time of the release.
+drop_chip() {
+    local chip frame
+    read -r -a chip <<<"$(centre surukle "k_${COLOURS[$1]}")"
+    read -r -a frame <<<"$(centre surukle "h_${COLOURS[$1]}")"
+    drag_px "${chip[@]}" "${frame[@]}"
+    T_LAST_DROP_NS=$(now_ns)
+}
+
+# chip_dropped I COLOUR: chip I has vanished and its frame shows COLOUR.
+chip_dropped() {
+    local chip frame
+    read -r -a chip <<<"$(centre surukle "k_${COLOURS[$1]}")"
+    read -r -a frame <<<"$(centre surukle "h_${COLOURS[$1]}")"
+    pixel_is "${chip[@]}" "$SURUKLE_BG" && pixel_is "${frame[@]}" "$2"
+}
+
+# play_surukle [CHIPS]: drags the first CHIPS chips (all eight by default) onto their frames.
+play_surukle() {
+    local last=${1:-8} i chip colour
+    expect_screen surukle "$SURUKLE_BG" bare_is surukle "$SURUKLE_BG"
+    expect_stopwatch "$SURUKLE_BG"
+    for ((i = 0; i < last; i++)); do
+        read -r -a chip <<<"$(centre surukle "k_${COLOURS[i]}")"
+        colour=$(pixel_at "${chip[@]}")
+        if [[ -n "${CHIP_COLOURS[i]}" && "$colour" != "${CHIP_COLOURS[i]}" ]]; then
+            fail "surukle: the chip k_${COLOURS[i]} shows $colour, not ${CHIP_COLOURS[i]}"
+        fi
+        [[ "$colour" != "$SURUKLE_BG" ]] || fail "surukle: no chip k_${COLOURS[i]} to drag"
+        drop_chip "$i"
+        wait_for 10 "k_${COLOURS[i]} dropped on h_${COLOURS[i]} (frame $colour)" \
+            chip_dropped "$i" "$colour"
+    done
+    log "surukle: $last chips dropped on their frames"
+}
+
+row_pixel_is() {
+    local at
+    read -r -a at <<<"$(bare_point eniyiler "hs($1)")"
+    pixel_is "${at[@]}" "$2"
+}
+# own_row_blinks ROW OTHER: the row frame hs(ROW) is yellow while hs(OTHER) keeps its green.
+own_row_blinks() { row_pixel_is "$1" "$ROW_BLINK" && row_pixel_is "$2" "$ROW_BG"; }
+
+# finish_game OWN_ROW OTHER_ROW: the result screen covering the stopwatch, the best list with
+# the own row blinking, and "Çıkış", which must end the program by itself.
+finish_game() {
+    reach_best_list
+    leave_best_list "$@"
+}
+
+# reach_best_list: the colour task's last message, the result screen covering the stopwatch,
+# then the best list in front without the stopwatch.
+reach_best_list() {
+    wait_for 10 "\"Bravo! Tüm renkleri getirdin.\" on surukle" message_shows surukle mesaj
+    screenshot surukle-done
+    expect_screen bitis "$BITIS_BG" true
+    local at
+    read -r -a at <<<"$(bare_point sure "" "")"
+    if shot_control_has_colour "$LAST_SHOT" sure hn4 "$STOPWATCH_DIGITS" ||
+        ! shot_pixel_is "$LAST_SHOT" "${at[@]}" "$BITIS_BG"; then
+        fail "bitis: the stopwatch shows above the result screen (see $LAST_SHOT)"
+    fi
+    log "bitis: the result screen covers the stopwatch"
+    expect_screen eniyiler "$ENIYILER_BG" bare_is eniyiler "$ENIYILER_BG"
+    stopwatch_hidden || fail "eniyiler: the stopwatch shows above the best list"
+}
+
+# leave_best_list OWN_ROW OTHER_ROW: the own row of the best list blinks while the other keeps
+# its colour; "Çıkış" ends the program by itself.
+leave_best_list() {
+    wait_for 10 "the own row $(($1 + 1)) of the best list to blink" own_row_blinks "$1" "$2"
+    screenshot eniyiler-blinking
+    log "eniyiler: row $(($1 + 1)) blinks"
+    click_control eniyiler cikis
+    expect_program_exit 20 "Çıkış on eniyiler"
 }
