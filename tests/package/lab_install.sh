@@ -1,65 +1,62 @@
 #!/usr/bin/env bash
-# lab_install.sh: the package as a school lab uses it. Installs the built .deb with apt, creates
-# two throwaway pupil accounts, plays one short game as each with /usr/games/tikmaraton on a
-# real X server, checks that both games are in the PC's one score file
-# /var/games/tikmaraton/fare.bmp and that the second pupil's best list shows the first pupil's
-# game, then purges the package and removes the accounts, whatever happened.
+# lab_install.sh: the package as a school lab uses it. Installs the built .deb with apt, checks
+# the modes of the program, of the shared score folder and of its two score files (created
+# empty by the package), creates two throwaway pupil accounts, plays one short game as each
+# with /usr/games/tikmaraton on a real X server (openbox, 800 × 600), checks that both games
+# are in the PC's one score file /var/games/tikmaraton/fare.bmp and that the second pupil's
+# best list shows the first pupil's game (on the screen, and in `tikmaraton --list` run as that
+# pupil), then purges the package and removes the accounts, whatever happened.
 #
-# Usage: lab_install.sh PACKAGE_DIR WORK
-#   PACKAGE_DIR holds tikmaraton_<version>_amd64.deb (tests/package/check_deb.sh builds it).
+# Usage: lab_install.sh PACKAGE_DIR TIKMARATON_LAYOUT WORK
+#   PACKAGE_DIR holds tikmaraton_<version>_amd64.deb (tests/package/check_deb.sh builds it);
+#   TIKMARATON_LAYOUT is the build's layout tool: the package has none, and lays its screens
+#   out from the same tables.
 # Exit 0 on success, 77 (skipped) when not root, when X tools are missing or when tikmaraton is
 # already installed on this machine, 1 otherwise.
 
 # shellcheck disable=SC2317 # functions called through wait_for and the trap
 set -euo pipefail
 
-if (($# != 2)); then
-    echo "usage: $0 PACKAGE_DIR WORK" >&2
+if (($# != 3)); then
+    echo "usage: $0 PACKAGE_DIR TIKMARATON_LAYOUT WORK" >&2
     exit 2
 fi
 PACKAGE_DIR=$(cd "$1" && pwd)
-WORK=$2
+LAYOUT_TOOL=$2
+WORK=$3
 HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-E2E=$HERE/../e2e
 # shellcheck source=SCRIPTDIR/../e2e/e2e_lib.sh
-source "$E2E/e2e_lib.sh"
-
-# The play-through's screens and steps (play_tek … play_surukle, own_row_blinks), taken from run_e2e.sh without
-# running its scenarios.
-# shellcheck disable=SC1090
-source <(sed -n '/^# ---- design places/,/^# ---- score files/p' "$E2E/run_e2e.sh")
-for step in open_entry_screen enter_name play_tek play_cift play_sagsol play_surukle own_row_blinks; do
-    declare -F "$step" >/dev/null || fail "run_e2e.sh no longer defines $step"
-done
+source "$HERE/../e2e/e2e_lib.sh"
 
 if (($(id -u) != 0)); then
     log "skipped: the lab install needs root (apt, accounts)"
     exit 77
 fi
-require_tools
-for tool in apt-get useradd userdel setpriv xhost; do
-    command -v "$tool" >/dev/null || {
-        log "skipped: $tool missing"
-        exit 77
-    }
-done
+require_tools Xvfb openbox xdotool xwininfo xprop import convert compare apt-get useradd \
+    userdel setpriv xhost
 if dpkg -s tikmaraton >/dev/null 2>&1; then
     log "skipped: tikmaraton is installed on this machine, and the test would purge it"
     exit 77
 fi
+[[ -x "$LAYOUT_TOOL" ]] || fail "no layout tool at $LAYOUT_TOOL"
 DEB=$(find "$PACKAGE_DIR" -maxdepth 1 -name 'tikmaraton_*_amd64.deb' | sort | tail -n 1)
 [[ -n "$DEB" ]] || fail "no tikmaraton_*_amd64.deb in $PACKAGE_DIR"
 
 mkdir -p "$WORK"
 WORK=$(cd "$WORK" && pwd)
 rm -rf "${WORK:?}"/*
+# The layout tool may be a sanitizer build: its leak report would turn its exit status into 23.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
+# A bare window manager has no session bus: neither have the pupils' games.
+unset DBUS_SESSION_BUS_ADDRESS
 PROGRAM=/usr/games/tikmaraton
 SCORE_DIR=/var/games/tikmaraton
 # The pupils' runtime folders must lie where they can reach them.
 RUNTIME_ROOT=$(mktemp -d /tmp/tikmaraton-lab.XXXXXX)
 chmod 755 "$RUNTIME_ROOT"
-# shellcheck disable=SC2034 # the waits of the play-through's steps
-START_WAIT_S=60 SCREEN_WAIT_S=30
+# The waits of the play steps: generous, the machine may be busy with sanitizer builds.
+# shellcheck disable=SC2034 # read by the play steps of e2e_lib.sh
+START_WAIT_S=90 SCREEN_WAIT_S=30
 PUPILS=("tiklab$$a" "tiklab$$b")
 NAMES=("Elif" "Mert")
 CREATED=()
@@ -115,6 +112,12 @@ apt_get install "$DEB" >"$WORK/install.log" 2>&1 || {
 }
 expect_mode "$PROGRAM" "2755 root:games"
 expect_mode "$SCORE_DIR" "775 root:games"
+for file in fare.bmp fare1.bmp; do
+    [[ -f "$SCORE_DIR/$file" && ! -s "$SCORE_DIR/$file" ]] ||
+        fail "$SCORE_DIR/$file is not an empty file after the install"
+    expect_mode "$SCORE_DIR/$file" "664 root:games"
+done
+log "the package created the empty score files"
 
 for i in 0 1; do
     useradd --create-home --shell /bin/bash --comment "Tıkmaraton lab pupil" "${PUPILS[i]}"
@@ -122,7 +125,8 @@ for i in 0 1; do
     log "account ${PUPILS[i]} created"
 done
 
-start_x
+start_desktop openbox 800 600
+load_layout "$LAYOUT_TOOL"
 for pupil in "${PUPILS[@]}"; do
     xhost "+SI:localuser:$pupil" >/dev/null
 done
@@ -141,10 +145,12 @@ run_as() {
     exec setpriv --reuid="$pupil" --regid="$pupil" --init-groups -- \
         env -i HOME="$home" USER="$pupil" LOGNAME="$pupil" SHELL=/bin/bash \
         PATH=/usr/local/bin:/usr/bin:/bin:/usr/games LANG=C.UTF-8 DISPLAY="$DISPLAY" \
-        XDG_RUNTIME_DIR="$runtime" QT_QPA_PLATFORM=xcb "$@"
+        XDG_RUNTIME_DIR="$runtime" "$@"
 }
 
-# play_as PUPIL NAME: one whole game up to the last chip.
+# play_as PUPIL NAME: one whole game, up to the best list in front (BEST_SHOT shows it), its
+# own row blinking, and "Çıkış".
+BEST_SHOT=""
 play_as() {
     local pupil=$1 name=$2
     begin_scenario "$pupil"
@@ -157,34 +163,20 @@ play_as() {
     play_cift
     play_sagsol
     play_surukle
-}
-
-# lab_finish: the best list with the own row blinking, and "Çıkış". The result screen shows for
-# 4 s only and proves nothing here: the best list is waited for directly. The own row is where
-# the game just recorded (the last record of the shared score file) ranks; with two records, the
-# other row holds the other pupil's game and must not blink.
-lab_finish() {
-    wait_for 10 "\"Bravo! Tüm renkleri getirdin.\" on surukle" \
-        message_shows "${SURUKLE_MESAJ[@]}"
-    wait_for 30 "the best list (8 windows of the program mapped)" window_count_is 8
-    # shellcheck disable=SC2034 # read by expect_screen
-    FRONT=""
-    expect_screen eniyiler 8 pixel_twips_is 600 600 "$ENIYILER_BG"
-    local own other
-    own=$(own_rank)
-    other=$((own == 1 ? 2 : 1))
-    wait_for 10 "the own row $own of the best list to blink" own_row_blinks $((own - 1)) \
-        $((other - 1))
-    screenshot eniyiler
-    log "eniyiler: row $own blinks"
-    click_twips "$ENIYILER_CIKIS_X" "$ENIYILER_CIKIS_Y"
-    expect_program_exit 20 "Çıkış on eniyiler"
+    reach_best_list
+    BEST_SHOT=$LAST_SHOT
+    # The own row is where the game just recorded (the last record of the shared score file)
+    # ranks; with two records, the other row holds the other pupil's game.
+    OWN_ROW=$(($(own_rank) - 1))
+    OTHER_ROW=$((OWN_ROW == 0 ? 1 : 0))
+    leave_best_list "$OWN_ROW" "$OTHER_ROW"
 }
 
 # The rank of the score file's last record: after every faster one, and after the earlier ones
 # with the same Score.
 own_rank() {
-    [[ -f "$SCORE_DIR/fare.bmp" ]] || fail "the best list is shown, but there is no $SCORE_DIR/fare.bmp"
+    [[ -s "$SCORE_DIR/fare.bmp" ]] ||
+        fail "the best list is shown, but $SCORE_DIR/fare.bmp is empty"
     local -a all
     mapfile -t all < <(records)
     local last=$((${#all[@]} - 1)) own_score rank=1 i score
@@ -206,10 +198,43 @@ expect_no_private_scores() {
         fail "$1 has score files of its own: $(find "$home" -name 'fare*.bmp')"
 }
 
+# row_ink SHOT ROW OUT: what is drawn on row ROW of the best list in SHOT, from the name to the
+# time (the rank number left out), as a black-and-white picture OUT: the row's colour, green or
+# blinking yellow, turns white, its text black.
+row_ink() {
+    local x y w h name_x
+    read -r name_x _ _ _ <<<"$(rect eniyiler "Label2($2)")"
+    read -r x y w h <<<"$(rect eniyiler "hs($2)")"
+    convert "$1" -crop "$((x + w - name_x))x$h+$name_x+$y" +repage -colorspace Gray \
+        -threshold 50% "$3" || fail "could not crop row $2 of $1"
+}
+ink_pixels() { convert "$1" -format '%[fx:round(w*h*(1-mean))]' info:; }
+# The number of pixels in which two pictures of one size differ.
+pixels_differing() { compare -metric AE "$1" "$2" null: 2>&1 || true; }
+
+# expect_row_shows_first_game: the second pupil's best list draws, on the first pupil's row, the
+# same name and time as the first pupil's own best list drew on hers, and that row differs
+# from an empty one.
+expect_row_shows_first_game() {
+    row_ink "$FIRST_SHOT" 0 "$WORK/first-own-row.png"
+    row_ink "$BEST_SHOT" "$OTHER_ROW" "$WORK/second-other-row.png"
+    row_ink "$BEST_SHOT" 2 "$WORK/second-empty-row.png"
+    local ink same empty
+    ink=$(ink_pixels "$WORK/first-own-row.png")
+    same=$(pixels_differing "$WORK/first-own-row.png" "$WORK/second-other-row.png")
+    empty=$(pixels_differing "$WORK/first-own-row.png" "$WORK/second-empty-row.png")
+    log "best list rows: ${NAMES[0]}'s row has $ink ink pixels; on ${NAMES[1]}'s list it" \
+        "differs in $same pixels, an empty row in $empty"
+    ((same <= ink / 50 && empty >= ink / 10)) ||
+        fail "${NAMES[1]}'s best list does not show ${NAMES[0]}'s game on row $((OTHER_ROW + 1))" \
+            "(see $BEST_SHOT and $FIRST_SHOT)"
+    log "${NAMES[1]}'s best list shows ${NAMES[0]}'s game on row $((OTHER_ROW + 1))"
+}
+
 # ---- two pupils --------------------------------------------------------------------------------
 
 play_as "${PUPILS[0]}" "${NAMES[0]}"
-lab_finish
+FIRST_SHOT=$BEST_SHOT
 [[ -f "$SCORE_DIR/fare.bmp" ]] || fail "no $SCORE_DIR/fare.bmp after the first game"
 mapfile -t after_first < <(records)
 ((${#after_first[@]} == 1)) || fail "fare.bmp holds ${#after_first[@]} records: ${after_first[*]}"
@@ -219,12 +244,16 @@ expect_no_private_scores "${PUPILS[0]}"
 log "first pupil recorded in $SCORE_DIR/fare.bmp: ${after_first[0]}"
 
 play_as "${PUPILS[1]}" "${NAMES[1]}"
-lab_finish
+expect_row_shows_first_game
 mapfile -t after_second < <(records)
-((${#after_second[@]} == 2)) || fail "fare.bmp holds ${#after_second[@]} records: ${after_second[*]}"
-[[ ${after_second[0]} == "${after_first[0]}" ]] || fail "the first record changed: ${after_second[0]}"
+((${#after_second[@]} == 2)) ||
+    fail "fare.bmp holds ${#after_second[@]} records: ${after_second[*]}"
+[[ ${after_second[0]} == "${after_first[0]}" ]] ||
+    fail "the first record changed: ${after_second[0]}"
 [[ ${after_second[1]} =~ ^${NAMES[1]}\ ([0-9]+)$ ]] || fail "fare.bmp holds '${after_second[1]}'"
 SCORE2=${BASH_REMATCH[1]}
+logged=$(tr -d '\r' <"$SCORE_DIR/fare1.bmp" | grep -cx -e "${NAMES[0]}" -e "${NAMES[1]}" || true)
+((logged == 2)) || fail "fare1.bmp logs $logged of the two games: $(od -c "$SCORE_DIR/fare1.bmp")"
 expect_no_private_scores "${PUPILS[1]}"
 for file in fare.bmp fare1.bmp; do
     expect_mode "$SCORE_DIR/$file" "664 root:games"
