@@ -2,6 +2,7 @@
 #include "program/command_line.h"
 
 #include "results/ranking.h"
+#include "timing/time_digits.h"
 
 #include <algorithm>
 
@@ -24,9 +25,6 @@ const QString kNameHeader = QStringLiteral("Ad");
 const QString kTimeHeader = QStringLiteral("Süre");
 const QString kColumnGap = QStringLiteral("  ");
 const QString kCrLf = QStringLiteral("\r\n");
-
-constexpr qint64 kHundredthsPerMinute = 6000;
-constexpr qint64 kHundredthsPerSecond = 100;
 
 CommandLine wrong(const QString& problem) {
     return CommandLine{CommandLine::Action::Wrong, false, problem};
@@ -75,12 +73,13 @@ CommandLine parseCommandLine(const QStringList& arguments) {
 }
 
 QString listTime(qint64 score) {
-    const qint64 minutes = score / kHundredthsPerMinute;
-    const qint64 rest = score % kHundredthsPerMinute;
-    return QStringLiteral("%1:%2:%3")
-        .arg(minutes)
-        .arg(rest / kHundredthsPerSecond, 2, 10, QLatin1Char('0'))
-        .arg(rest % kHundredthsPerSecond, 2, 10, QLatin1Char('0'));
+    const TimeDigits d = TimeDigits::fromHundredths(score);
+    return QStringLiteral("%1:%2%3:%4%5")
+        .arg(d.minutes)
+        .arg(d.tensOfSeconds)
+        .arg(d.seconds)
+        .arg(d.tenths)
+        .arg(d.hundredths);
 }
 
 QString listText(const std::vector<ScoreRecord>& records) {
