@@ -152,11 +152,9 @@ void Bitis::loadStep() {
     timer1_->start();
 
     const Run& run = game().run();
-    classText_ = run.classText;
     isim_->setText(recordableName(run.name));
 
-    score_ = run.time;
-    const TimeDigits time = TimeDigits::fromHundredths(score_);
+    const TimeDigits time = TimeDigits::fromHundredths(run.time);
     dk_->setText(QString::number(time.minutes));
     const qint64 band[4] = {time.tensOfSeconds, time.seconds, time.tenths, time.hundredths};
     for (int i = 0; i < 4; ++i) {
@@ -166,7 +164,15 @@ void Bitis::loadStep() {
     for (int i = 0; i < 4; ++i) {
         mnalt_[i]->setText(mn_[i]->text());
     }
-    mxn_->setText(QString::number(score_));
+    mxn_->setText(QString::number(run.time));
+}
+
+qint64 Bitis::score() const {
+    return game().run().time;
+}
+
+QString Bitis::classText() const {
+    return game().run().classText;
 }
 
 void Bitis::delayTick() {
@@ -174,7 +180,7 @@ void Bitis::delayTick() {
     if (ticks_ != kRecordAtTick) {
         return;
     }
-    outcome_ = scoreFiles_->record_game(isim_->text(), score_, classText_);
+    outcome_ = scoreFiles_->record_game(isim_->text(), score(), classText());
     game().open(QStringLiteral("eniyiler"));
 }
 

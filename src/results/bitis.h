@@ -30,9 +30,10 @@ public:
     // Whether and where the game was recorded; empty until the fourth tick.
     std::optional<ScoreFiles::Outcome> outcome() const { return outcome_; }
 
-    qint64 score() const { return score_; }
+    // The run's Score and class: what the record holds.
+    qint64 score() const;
     int ticks() const { return ticks_; }
-    QString classText() const { return classText_; }
+    QString classText() const;
     Label* isim() const { return isim_; }
     Label* mxn() const { return mxn_; }
     Timer* timer1() const { return timer1_; }
@@ -44,8 +45,6 @@ private:
     void delayTick();
 
     int ticks_ = 0;
-    qint64 score_ = 0;
-    QString classText_;
     std::optional<ScoreFiles> scoreFiles_;
     std::optional<ScoreFiles::Outcome> outcome_;
 
