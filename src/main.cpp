@@ -45,6 +45,7 @@ int main(int argc, char* argv[]) {
     const tik::CommandLine command = tik::parseCommandLine(argumentsOf(argc, argv));
     if (command.action != tik::CommandLine::Action::Play) {
         // The teacher's list, help and version need no display.
+        tik::useStartingConsole();
         QCoreApplication app(argc, argv);
         QCoreApplication::setApplicationName(kProgramName);
         QTextStream out(stdout);

@@ -1,6 +1,7 @@
 // Tests of the picture set: number tiles, icons and the mouse icon's SVG document.
 #include "assets/pictures.h"
 
+#include <QDataStream>
 #include <QRect>
 #include <QXmlStreamReader>
 #include <QtTest>
@@ -68,6 +69,7 @@ private slots:
     void icon();
     void programIconSizes();
     void mouseSvgIsSvg();
+    void mouseIcoHoldsEverySize();
 };
 
 void TestPictures::tileShape_data() {
@@ -198,6 +200,43 @@ void TestPictures::mouseSvgIsSvg() {
     }
     QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
     QVERIFY(paths >= 4);
+}
+
+// The icon file as Windows reads it: a directory of entries, each pointing at a PNG inside the
+// file that decodes to the mouse drawn at the entry's size.
+void TestPictures::mouseIcoHoldsEverySize() {
+    const QByteArray ico = mouseIconIco();
+    QDataStream in(ico);
+    in.setByteOrder(QDataStream::LittleEndian);
+    quint16 reserved = 1;
+    quint16 type = 0;
+    quint16 count = 0;
+    in >> reserved >> type >> count;
+    QCOMPARE(reserved, quint16(0));
+    QCOMPARE(type, quint16(1));
+    QList<int> sizes;
+    for (int i = 0; i < count; ++i) {
+        quint8 width = 0;
+        quint8 height = 0;
+        quint8 colours = 0;
+        quint8 zero = 0;
+        quint16 planes = 0;
+        quint16 bits = 0;
+        quint32 bytes = 0;
+        quint32 offset = 0;
+        in >> width >> height >> colours >> zero >> planes >> bits >> bytes >> offset;
+        QCOMPARE(in.status(), QDataStream::Ok);
+        const int side = width == 0 ? 256 : width;
+        QCOMPARE(height, width);
+        QCOMPARE(bits, quint16(32));
+        QVERIFY(qint64(offset) + bytes <= ico.size());
+        const QImage image = QImage::fromData(ico.mid(offset, bytes), "PNG");
+        QCOMPARE(image.size(), QSize(side, side));
+        QCOMPARE(image.convertToFormat(QImage::Format_ARGB32),
+                 drawIcon(IconId::Mouse, side).convertToFormat(QImage::Format_ARGB32));
+        sizes << side;
+    }
+    QCOMPARE(sizes, (QList<int>{16, 24, 32, 48, 64, 128, 256}));
 }
 
 QTEST_MAIN(TestPictures)

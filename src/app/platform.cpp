@@ -4,6 +4,14 @@
 
 #include <QFileInfo>
 
+#ifdef Q_OS_WIN
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <cstdio>
+#include <windows.h>
+#endif
+
 namespace tik {
 
 namespace {
@@ -57,6 +65,19 @@ void applyPlatformChoice(const PlatformChoice& choice) {
     if (!choice.sessionBus.isEmpty()) {
         qputenv("DBUS_SESSION_BUS_ADDRESS", choice.sessionBus);
     }
+}
+
+void useStartingConsole() {
+#ifdef Q_OS_WIN
+    const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+    const bool redirected = output != nullptr && output != INVALID_HANDLE_VALUE &&
+                            GetFileType(output) != FILE_TYPE_UNKNOWN;
+    if (!redirected && AttachConsole(ATTACH_PARENT_PROCESS)) {
+        SetConsoleOutputCP(CP_UTF8);
+        std::freopen("CONOUT$", "w", stdout);
+        std::freopen("CONOUT$", "w", stderr);
+    }
+#endif
 }
 
 } // namespace tik

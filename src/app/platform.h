@@ -26,4 +26,9 @@ PlatformChoice choosePlatform(const QProcessEnvironment& env);
 // Puts the choice into this process's environment; call it before the QApplication is created.
 void applyPlatformChoice(const PlatformChoice& choice);
 
+// On Windows the game is a windowed program, which has no console of its own: the teacher's list,
+// the help and the version are written to the console it was started from (in UTF-8), unless its
+// output already goes somewhere. Elsewhere it does nothing.
+void useStartingConsole();
+
 } // namespace tik

@@ -1,6 +1,8 @@
 // Picture set: number tiles and icons drawn with QPainter, and the mouse icon as SVG text.
 #include "assets/pictures.h"
 
+#include <QBuffer>
+#include <QDataStream>
 #include <QFont>
 #include <QPainter>
 #include <QPainterPath>
@@ -8,6 +10,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <array>
 #include <vector>
 
 namespace tik {
@@ -322,6 +325,30 @@ QByteArray mouseIconSvg() {
     }
     svg += QStringLiteral("</svg>\n");
     return svg.toUtf8();
+}
+
+QByteArray mouseIconIco() {
+    constexpr std::array kSizes{16, 24, 32, 48, 64, 128, 256};
+    constexpr int kHeaderBytes = 6;
+    constexpr int kEntryBytes = 16;
+    QByteArray header;
+    QByteArray images;
+    QDataStream out(&header, QIODevice::WriteOnly);
+    out.setByteOrder(QDataStream::LittleEndian);
+    out << quint16(0) << quint16(1) << quint16(kSizes.size()); // reserved, icon, image count
+    for (const int size : kSizes) {
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        drawIcon(IconId::Mouse, size).save(&buffer, "PNG");
+        const quint8 side = size >= 256 ? 0 : quint8(size); // 0 stands for 256
+        out << side << side << quint8(0) << quint8(0)       // no palette, reserved
+            << quint16(1) << quint16(32)                    // planes, bits per pixel
+            << quint32(png.size())
+            << quint32(kHeaderBytes + kEntryBytes * int(kSizes.size()) + images.size());
+        images += png;
+    }
+    return header + images;
 }
 
 } // namespace tik

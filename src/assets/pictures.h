@@ -47,4 +47,8 @@ QIcon programIcon();
 // The mouse icon as a scalable SVG document on the same 32 × 32 grid, for the desktop icon theme.
 QByteArray mouseIconSvg();
 
+// The mouse icon as a Windows icon file: one PNG image for each of the sizes Explorer and the
+// taskbar pick from (16 to 256 px), for the program file's resources.
+QByteArray mouseIconIco();
+
 } // namespace tik

@@ -1,0 +1,11 @@
+# The Windows program: Tikmaraton.exe, a windowed program carrying the mouse icon and its version
+# information. The icon is written by the host build's write_icon (packaging/windows/build.sh).
+set(TIK_WINDOWS_ICON "" CACHE FILEPATH "The program icon (.ico) written by write_icon")
+if(NOT EXISTS "${TIK_WINDOWS_ICON}")
+    message(FATAL_ERROR "TIK_WINDOWS_ICON must name the .ico file written by write_icon")
+endif()
+
+enable_language(RC)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/tikmaraton.rc.in ${CMAKE_BINARY_DIR}/tikmaraton.rc @ONLY)
+target_sources(tikmaraton PRIVATE ${CMAKE_BINARY_DIR}/tikmaraton.rc)
+set_target_properties(tikmaraton PROPERTIES WIN32_EXECUTABLE ON OUTPUT_NAME Tikmaraton)
