@@ -6,9 +6,9 @@
 #    Debian's Qt as the host tools: Core, Gui, Widgets and Test, the Windows and offscreen
 #    platform plugins, nothing else. It lands in a cache folder outside the repository
 #    ($TIK_WINDOWS_CACHE, default /var/cache/tikmaraton-win) that later runs reuse.
-# 2. The game: the host tools it needs at build time (the icon writer, the layout tool for the
-#    play-through) built natively in build-windows/host/, the game and its unit tests cross-built
-#    in build-windows/cross/.
+# 2. The game: the host tools it needs (the icon writer; for ./test-windows.sh the layout tool and
+#    the Linux score-file test) built natively in build-windows/host/, the game and its unit tests
+#    cross-built in build-windows/cross/.
 # 3. The portable folder build-windows/Tikmaraton/ (Tikmaraton.exe, the Qt DLLs, the Windows
 #    platform plugin, the compiler's runtime DLLs, nothing else) and build-windows/Tikmaraton.zip.
 set -euo pipefail
@@ -44,8 +44,9 @@ QT_OPTIONS=(-release -shared -xplatform win32-g++ -qt-host-path /usr
     -no-opengl -no-dbus -no-icu -no-zstd -no-openssl
     -qt-zlib -qt-libpng -qt-libjpeg -qt-pcre -qt-freetype -qt-harfbuzz -qt-doubleconversion
     -no-feature-sql -no-feature-network -no-feature-xml -no-feature-concurrent
-    -no-feature-printsupport -no-feature-vulkan -no-feature-direct2d
-    -no-feature-androiddeployqt -no-feature-windeployqt)
+    -no-feature-printsupport -no-feature-vulkan -no-feature-direct2d -no-feature-directwrite
+    -no-feature-androiddeployqt -no-feature-windeployqt
+    -no-feature-tabletevent) # Debian's source leaves out the Wintab headers tablets need
 QT_STAMP="$QT_VERSION ${QT_OPTIONS[*]} $(sha256sum "$TOOLCHAIN" | cut -c1-16)"
 
 # A deb-src entry beside each Debian archive entry already configured, so apt-get source works.
@@ -82,7 +83,8 @@ build_qt() {
         fi
         (cd "$CACHE" && apt-get source -qq "qt6-base=$QT_VERSION")
     fi
-    rm -rf "$QT_BUILD" "$QT_PREFIX"
+    # A build folder left by an earlier run is configured again: only what changed is rebuilt.
+    rm -rf "$QT_PREFIX" "$QT_BUILD/CMakeCache.txt" "$QT_BUILD/CMakeFiles"
     mkdir -p "$QT_BUILD"
     (cd "$QT_BUILD" && "$QT_SOURCE/configure" -prefix "$QT_PREFIX" "${QT_OPTIONS[@]}" -- -G Ninja \
         -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" \
@@ -99,8 +101,8 @@ build_qt
 
 section "Host tools (build-windows/host/)"
 started=$SECONDS
-cmake -S . -B "$OUT/host" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTIK_TESTS=OFF >/dev/null
-cmake --build "$OUT/host" -j"$JOBS" --target write_icon tikmaraton-layout
+cmake -S . -B "$OUT/host" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTIK_TESTS=ON >/dev/null
+cmake --build "$OUT/host" -j"$JOBS" --target write_icon tikmaraton-layout test_score_file
 "$OUT/host/write_icon" "$OUT/tikmaraton.ico"
 
 section "The game for Windows (build-windows/cross/)"

@@ -376,13 +376,19 @@ int openScoreFile(const QString& folder, const QString& name, OpenFor purpose) {
 }
 
 // ---- The file lock: POSIX record locks over the whole file, on the open file description where
-// the system has them (they hold on NFS and SMB mounts); LockFileEx over the same range on
-// Windows. No lock files.
+// the system has them (they hold on NFS and SMB mounts); LockFileEx over the same bytes on
+// Windows, so Linux and Windows PCs sharing a folder on a server keep out of each other's way.
+// No lock files.
 
 enum class LockKind { Shared, Exclusive };
 enum class TryLock { Locked, Busy, Unsupported };
 
-#ifndef Q_OS_WIN
+#ifdef Q_OS_WIN
+// Bytes 0 to 2^63 - 1: what a POSIX lock of length 0 ("to the end of any file") covers, and what
+// a Linux client asks an SMB server to lock for it.
+constexpr DWORD kLockedBytesLow = 0;
+constexpr DWORD kLockedBytesHigh = 0x80000000;
+#else
 #ifdef F_OFD_SETLK
 constexpr int kSetLock = F_OFD_SETLK;
 #else
@@ -411,7 +417,7 @@ TryLock tryLock(int fd, LockKind kind) {
     if (kind == LockKind::Exclusive) {
         flags |= LOCKFILE_EXCLUSIVE_LOCK;
     }
-    if (LockFileEx(handle, flags, 0, MAXDWORD, MAXDWORD, &whole)) {
+    if (LockFileEx(handle, flags, 0, kLockedBytesLow, kLockedBytesHigh, &whole)) {
         return TryLock::Locked;
     }
     return GetLastError() == ERROR_LOCK_VIOLATION ? TryLock::Busy : TryLock::Unsupported;
@@ -435,7 +441,7 @@ void unlock(int fd) {
 #ifdef Q_OS_WIN
     const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
     OVERLAPPED whole{};
-    UnlockFileEx(handle, 0, MAXDWORD, MAXDWORD, &whole);
+    UnlockFileEx(handle, 0, kLockedBytesLow, kLockedBytesHigh, &whole);
 #else
     struct flock range = wholeFile(F_UNLCK);
     ::fcntl(fd, kSetLock, &range);
