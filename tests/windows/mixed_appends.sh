@@ -17,6 +17,8 @@ LINUX_WORKERS=${LINUX_WORKERS:-3}
 WINDOWS_WORKERS=${WINDOWS_WORKERS:-3}
 RECORDS=50 # kRecordsPerWorker of the test
 WAIT_S=300
+# Debian installs the 64-bit loader outside PATH.
+WINE=${WINE:-$(command -v wine64 || echo /usr/lib/wine/wine64)}
 
 log() { printf 'mixed: %s\n' "$*"; }
 fail() {
@@ -33,7 +35,7 @@ flock -x 9
 
 pids=()
 for ((w = 0; w < WINDOWS_WORKERS; ++w)); do
-    TIK_APPEND_WORKER="Z:$FOLDER|$((100 + w))|" wine "$WINDOWS_TEST" >"$FOLDER/windows-$w.log" 2>&1 &
+    TIK_APPEND_WORKER="Z:$FOLDER|$((100 + w))|" "$WINE" "$WINDOWS_TEST" >"$FOLDER/windows-$w.log" 2>&1 &
     pids+=($!)
 done
 for ((w = 0; w < LINUX_WORKERS; ++w)); do
