@@ -32,25 +32,35 @@ private slots:
         QTest::addColumn<QStringList>("variables");
         QTest::addColumn<bool>("canStart");
         QTest::addColumn<QByteArray>("platform");
-        QTest::newRow("X11 session") << QStringList{"DISPLAY=:0"} << true << QByteArray();
-        QTest::newRow("Wayland with XWayland")
-            << QStringList{"DISPLAY=:0", "WAYLAND_DISPLAY=wayland-0"} << true
-            << QByteArray("wayland;xcb");
-        QTest::newRow("Wayland session type")
-            << QStringList{"DISPLAY=:1", "XDG_SESSION_TYPE=wayland"} << true
-            << QByteArray("wayland;xcb");
-        QTest::newRow("Wayland, user chose xcb")
-            << QStringList{"DISPLAY=:0", "WAYLAND_DISPLAY=wayland-0", "QT_QPA_PLATFORM=xcb"} << true
-            << QByteArray();
-        QTest::newRow("Wayland without XWayland")
-            << QStringList{"WAYLAND_DISPLAY=wayland-0"} << true << QByteArray("wayland");
-        QTest::newRow("X11 session type")
-            << QStringList{"DISPLAY=:0", "XDG_SESSION_TYPE=x11"} << true << QByteArray();
-        QTest::newRow("no display") << QStringList{} << false << QByteArray();
-        QTest::newRow("no display, session type tty")
-            << QStringList{"XDG_SESSION_TYPE=tty"} << false << QByteArray();
-        QTest::newRow("no display, offscreen chosen")
-            << QStringList{"QT_QPA_PLATFORM=offscreen"} << true << QByteArray();
+        // The display and the platform are chosen on Linux; elsewhere the system's own platform
+        // is always there and Qt's choice stands.
+        const auto row = [](const char* name, const QStringList& variables, bool canStart,
+                            const QByteArray& platform) {
+#ifdef Q_OS_LINUX
+            QTest::newRow(name) << variables << canStart << platform;
+#else
+            Q_UNUSED(canStart);
+            Q_UNUSED(platform);
+            QTest::newRow(name) << variables << true << QByteArray();
+#endif
+        };
+        row("X11 session", QStringList{"DISPLAY=:0"}, true, QByteArray());
+        row("Wayland with XWayland", QStringList{"DISPLAY=:0", "WAYLAND_DISPLAY=wayland-0"}, true,
+            QByteArray("wayland;xcb"));
+        row("Wayland session type", QStringList{"DISPLAY=:1", "XDG_SESSION_TYPE=wayland"}, true,
+            QByteArray("wayland;xcb"));
+        row("Wayland, user chose xcb",
+            QStringList{"DISPLAY=:0", "WAYLAND_DISPLAY=wayland-0", "QT_QPA_PLATFORM=xcb"}, true,
+            QByteArray());
+        row("Wayland without XWayland", QStringList{"WAYLAND_DISPLAY=wayland-0"}, true,
+            QByteArray("wayland"));
+        row("X11 session type", QStringList{"DISPLAY=:0", "XDG_SESSION_TYPE=x11"}, true,
+            QByteArray());
+        row("no display", QStringList{}, false, QByteArray());
+        row("no display, session type tty", QStringList{"XDG_SESSION_TYPE=tty"}, false,
+            QByteArray());
+        row("no display, offscreen chosen", QStringList{"QT_QPA_PLATFORM=offscreen"}, true,
+            QByteArray());
     }
     void choice() {
         QFETCH(QStringList, variables);

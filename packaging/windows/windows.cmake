@@ -8,4 +8,7 @@ endif()
 enable_language(RC)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/tikmaraton.rc.in ${CMAKE_BINARY_DIR}/tikmaraton.rc @ONLY)
 target_sources(tikmaraton PRIVATE ${CMAKE_BINARY_DIR}/tikmaraton.rc)
-set_target_properties(tikmaraton PROPERTIES WIN32_EXECUTABLE ON OUTPUT_NAME Tikmaraton)
+# main() is entered through the compiler's own WinMain: under Qt's entry point the platform plugin
+# was never loaded (seen under Wine).
+set_target_properties(tikmaraton PROPERTIES WIN32_EXECUTABLE ON OUTPUT_NAME Tikmaraton
+                                            qt_no_entrypoint ON)
