@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # run_wine.sh: plays the Windows build of Tıkmaraton under Wine on a real X server with xdotool.
 #
-# Usage: run_wine.sh <program folder> <tikmaraton-layout> <work folder>
+# Usage: run_wine.sh <program folder> <tikmaraton-layout> <work folder> [scenario...]
 #   <program folder>     the portable folder: Tikmaraton.exe with its DLLs and plugins
 #   <tikmaraton-layout>  the host build's layout tool (every control's place for a screen size)
 #   <work folder>        where WORK/wine/ is made: the Wine prefix, every scenario's copy of the
 #                        program folder, its log and screenshots
+#   [scenario...]        the scenarios to run (below), all of them by default
 # Exit 0 when every scenario passes, 77 when a tool is missing (skipped), 1 otherwise.
 #
 # One fresh 64-bit Wine prefix, one Xvfb of 800 × 600 under openbox with a Turkish keyboard
@@ -31,12 +32,17 @@
 # shellcheck disable=SC2030,SC2031 # the second player changes WORK in its own subshell only
 set -euo pipefail
 
-if (($# != 3)); then
-    echo "usage: $0 <program folder> <tikmaraton-layout> <work folder>" >&2
+if (($# < 3)); then
+    echo "usage: $0 <program folder> <tikmaraton-layout> <work folder> [scenario...]" >&2
     exit 2
 fi
 EXE_FOLDER=$1
 LAYOUT_TOOL=$2
+WORK_PARENT=$3
+shift 3
+ALL_SCENARIOS=(game game-paused exit-x exit-background read-only two-at-once)
+SCENARIOS=("${ALL_SCENARIOS[@]}")
+(($# == 0)) || SCENARIOS=("$@")
 HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 # shellcheck source=SCRIPTDIR/../e2e/e2e_lib.sh
 source "$HERE/../e2e/e2e_lib.sh"
@@ -51,8 +57,8 @@ WINESERVER=${WINESERVER:-$(command -v wineserver)}
     exit 77
 }
 
-mkdir -p "$3/wine"
-WORK=$(cd "$3/wine" && pwd)
+mkdir -p "$WORK_PARENT/wine"
+WORK=$(cd "$WORK_PARENT/wine" && pwd)
 if mountpoint -q "$WORK/read-only/program" 2>/dev/null; then
     umount "$WORK/read-only/program"
 fi
@@ -246,11 +252,13 @@ expect_score_matches_wall_clock() {
 # The game's window carries an icon for the taskbar (_NET_WM_ICON, set by Wine from the window's
 # icon).
 expect_window_icon() {
-    local icon
-    icon=$(xprop -id "$GAME_WINDOW" _NET_WM_ICON 2>/dev/null | head -c 200)
-    [[ "$icon" == *"Icon ("* || "$icon" == *"_NET_WM_ICON(CARDINAL) ="* ]] ||
-        fail "the game's window has no icon (_NET_WM_ICON: '${icon:0:60}')"
-    log "the window has an icon; its class is $(xprop -id "$GAME_WINDOW" WM_CLASS | cut -d= -f2)"
+    local icon sizes
+    icon=$(xprop -id "$GAME_WINDOW" _NET_WM_ICON 2>/dev/null || true)
+    sizes=$(grep -o 'Icon ([0-9]* x [0-9]*)' <<<"$icon" | cut -d'(' -f2 | tr -d ')' |
+        tr '\n' ',' || true)
+    [[ -n "$sizes" ]] || fail "the game's window has no icon (_NET_WM_ICON: '${icon:0:60}')"
+    log "the window has an icon (${sizes%,}); its class is" \
+        "$(xprop -id "$GAME_WINDOW" WM_CLASS | cut -d= -f2)"
 }
 
 notice_shows() { control_has_colour eniyiler kayitUyari "$NOTICE_RED"; }
@@ -498,12 +506,10 @@ start_desktop openbox 800 600
 # Wine reads the keyboard layout once, when its first program starts.
 setxkbmap tr || fail "setxkbmap tr failed"
 load_layout "$LAYOUT_TOOL"
-run_scenario game scenario_game
-run_scenario game-paused scenario_game_paused
-run_scenario exit-x scenario_exit_x
-run_scenario exit-background scenario_exit_background
-run_scenario read-only scenario_read_only
-run_scenario two-at-once scenario_two_at_once
+for scenario in "${SCENARIOS[@]}"; do
+    [[ " ${ALL_SCENARIOS[*]} " == *" $scenario "* ]] || fail "no scenario $scenario"
+    run_scenario "$scenario" "scenario_${scenario//-/_}"
+done
 
 log "results:"
 printf 'e2e:   %s\n' "${RESULTS[@]}"
