@@ -62,9 +62,14 @@ if [[ -n $tests_folder ]]; then
     section "Unit tests under Wine ($tests_folder)"
     export WINEPREFIX=$BUILD/wine-ctest WINEARCH=win64
     export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+    wine64=$(command -v wine64 || echo /usr/lib/wine/wine64)
     if [[ ! -f $WINEPREFIX/system.reg ]]; then
-        WINEDEBUG=-all timeout 600 env -u DISPLAY "$(command -v wine64 || echo /usr/lib/wine/wine64)" \
-            wineboot -i >/dev/null 2>&1 || die "wineboot -i failed for $WINEPREFIX"
+        WINEDEBUG=-all timeout 600 env -u DISPLAY "$wine64" wineboot -i >/dev/null 2>&1 ||
+            die "wineboot -i failed for $WINEPREFIX"
+        # No X server: Wine's null display driver lets a test make windows all the same.
+        WINEDEBUG=-all "$wine64" reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f \
+            >/dev/null || die "could not choose Wine's null display driver"
+        timeout 120 wineserver -w
     fi
     started=$SECONDS
     (cd "$tests_folder" && env -u DISPLAY ctest --output-on-failure)
