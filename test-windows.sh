@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# test-windows.sh: builds the Windows program (packaging/windows/build.sh: Qt for Windows once,
+# into a cache folder, then the game and its portable folder), runs its unit tests under Wine
+# and plays it under Wine in Xvfb (tests/windows/run_wine.sh). Debian 12, as root.
+#
+# Usage: ./test-windows.sh [--no-build]
+#   --no-build  test the portable folder already built in build-windows/ (or the one named by
+#               TIK_WINDOWS_FOLDER, with TIK_LAYOUT_TOOL the host build's tikmaraton-layout)
+# Not part of .ci/run nor of test.sh: the first build of Qt for Windows takes about an hour.
+set -euo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")"
+REPO=$(pwd)
+
+# shellcheck source=tools/setup.sh
+source tools/setup.sh
+
+BUILD=$REPO/build-windows
+FOLDER=${TIK_WINDOWS_FOLDER:-$BUILD/Tikmaraton}
+LAYOUT_TOOL=${TIK_LAYOUT_TOOL:-$BUILD/host/tikmaraton-layout}
+WORK=$BUILD/wine-e2e
+BUILD_IT=1
+case ${1:-} in
+--no-build) BUILD_IT=0 ;;
+"") ;;
+*)
+    echo "usage: $0 [--no-build]" >&2
+    exit 2
+    ;;
+esac
+
+die() {
+    echo "test-windows.sh: $*" >&2
+    exit 1
+}
+
+# Wine (the 64-bit loader), and the play-through's X server, window manager and tools.
+PACKAGES=(wine wine64 xvfb openbox xdotool x11-utils x11-xkb-utils imagemagick)
+
+section "Packages"
+install_missing "${PACKAGES[@]}"
+
+FIGURES=()
+if ((BUILD_IT)); then
+    section "Build (packaging/windows/build.sh)"
+    [[ -x packaging/windows/build.sh ]] || die "no packaging/windows/build.sh"
+    started=$SECONDS
+    packaging/windows/build.sh
+    FIGURES+=("build.sh: $((SECONDS - started)) s")
+    [[ ! -f $BUILD/Tikmaraton.zip ]] ||
+        FIGURES+=("Tikmaraton.zip: $(stat -c %s "$BUILD/Tikmaraton.zip") bytes")
+fi
+[[ -f $FOLDER/Tikmaraton.exe ]] || die "no Tikmaraton.exe in $FOLDER"
+[[ -x $LAYOUT_TOOL ]] || die "no layout tool at $LAYOUT_TOOL"
+
+# The cross-built unit tests, where build.sh registered them: run under Wine in a prefix of
+# their own, offscreen.
+tests_folder=""
+for candidate in "$BUILD" "$BUILD/cross"; do
+    [[ -f $candidate/CTestTestfile.cmake ]] && tests_folder=$candidate && break
+done
+if [[ -n $tests_folder ]]; then
+    section "Unit tests under Wine ($tests_folder)"
+    export WINEPREFIX=$BUILD/wine-ctest WINEARCH=win64
+    export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+    wine64=$(command -v wine64 || echo /usr/lib/wine/wine64)
+    if [[ ! -f $WINEPREFIX/system.reg ]]; then
+        WINEDEBUG=-all timeout 600 env -u DISPLAY "$wine64" wineboot -i >/dev/null 2>&1 ||
+            die "wineboot -i failed for $WINEPREFIX"
+        # No X server: Wine's null display driver lets a test make windows all the same.
+        WINEDEBUG=-all "$wine64" reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f \
+            >/dev/null || die "could not choose Wine's null display driver"
+        timeout 120 wineserver -w
+    fi
+    started=$SECONDS
+    (cd "$tests_folder" && env -u DISPLAY ctest --output-on-failure)
+    FIGURES+=("unit tests under Wine: $((SECONDS - started)) s")
+    wineserver -k 2>/dev/null || true
+    unset WINEPREFIX WINEARCH WINEDLLOVERRIDES
+fi
+
+section "Play-through under Wine (tests/windows/run_wine.sh)"
+status=0
+tests/windows/run_wine.sh "$FOLDER" "$LAYOUT_TOOL" "$WORK" || status=$?
+
+section "Figures"
+printf '%s\n' "${FIGURES[@]}"
+[[ ! -f $WORK/wine/figures.txt ]] || cat "$WORK/wine/figures.txt"
+
+case $status in
+0) section "All Windows tests passed" ;;
+77) die "the play-through was skipped: a tool is missing" ;;
+*) die "the play-through under Wine failed (see $WORK/wine)" ;;
+esac
