@@ -93,7 +93,10 @@ export WINEPREFIX="$WORK/prefix" WINEARCH=win64 WINELOADER=$WINE
 export WINEDEBUG=-all,err+module
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 unset WINEPATH QT_PLUGIN_PATH QT_QPA_PLATFORM QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS
-unset QT_FONT_DPI WAYLAND_DISPLAY XDG_SESSION_TYPE DBUS_SESSION_BUS_ADDRESS
+unset QT_FONT_DPI WAYLAND_DISPLAY XDG_SESSION_TYPE
+# Wine's own device services would have a session bus launched for the display (a Windows
+# program has no use for one): the check that none is launched stays meaningful.
+export DBUS_SESSION_BUS_ADDRESS=disabled:
 mkdir -p "$HOME"
 
 # The per-user application data folder the program falls back to, as the prefix names it.
