@@ -74,6 +74,14 @@ if [[ -n $tests_folder ]]; then
     started=$SECONDS
     (cd "$tests_folder" && env -u DISPLAY ctest --output-on-failure)
     FIGURES+=("unit tests under Wine: $((SECONDS - started)) s")
+
+    section "Linux and Windows processes appending to one folder (tests/windows/mixed_appends.sh)"
+    runtime() { dirname "$(x86_64-w64-mingw32-g++-posix -print-file-name="$1")"; }
+    qt_bin=${TIK_WINDOWS_CACHE:-/var/cache/tikmaraton-win}/qt6-mingw64/bin
+    WINE=$wine64 WINEDEBUG=-all DBUS_SESSION_BUS_ADDRESS=disabled: QT_QPA_PLATFORM=offscreen \
+        WINEPATH="Z:$qt_bin;Z:$(runtime libstdc++-6.dll);Z:$(runtime libwinpthread-1.dll)" \
+        env -u DISPLAY tests/windows/mixed_appends.sh "$BUILD/host/tests/test_score_file" \
+        "$tests_folder/tests/test_score_file.exe" "$BUILD"
     wineserver -k 2>/dev/null || true
     unset WINEPREFIX WINEARCH WINEDLLOVERRIDES
 fi

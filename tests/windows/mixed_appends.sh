@@ -31,15 +31,15 @@ rm -rf "$FOLDER"
 mkdir -p "$FOLDER"
 : >"$FOLDER/gate"
 exec 9<"$FOLDER/gate"
-flock -x 9
+flock -x 9 # the workers get no copy of it: closing it here opens the gate
 
 pids=()
 for ((w = 0; w < WINDOWS_WORKERS; ++w)); do
-    TIK_APPEND_WORKER="Z:$FOLDER|$((100 + w))|" "$WINE" "$WINDOWS_TEST" >"$FOLDER/windows-$w.log" 2>&1 &
+    TIK_APPEND_WORKER="Z:$FOLDER|$((100 + w))|" "$WINE" "$WINDOWS_TEST" >"$FOLDER/windows-$w.log" 2>&1 9<&- &
     pids+=($!)
 done
 for ((w = 0; w < LINUX_WORKERS; ++w)); do
-    TIK_APPEND_WORKER="$FOLDER|$w|" "$LINUX_TEST" >"$FOLDER/linux-$w.log" 2>&1 &
+    TIK_APPEND_WORKER="$FOLDER|$w|" "$LINUX_TEST" >"$FOLDER/linux-$w.log" 2>&1 9<&- &
     pids+=($!)
 done
 

@@ -23,9 +23,9 @@
 #   read-only        the program folder mounted read-only: the game goes to the per-user
 #                    application data folder inside the prefix, the best list shows the notice
 #                    `kayitUyari` and lists the folder's game with the own one
-#   two-at-once      two Tikmaraton.exe of one program folder in the same prefix, each on a
-#                    screen of its own, finish their games at the same moment: both records are
-#                    in both files, whole
+#   two-at-once      two Tikmaraton.exe of one program folder, each in a Wine prefix and on a
+#                    screen of its own (two PCs sharing a folder), finish their games at the
+#                    same moment: both records are in both files, whole
 # Figures (the prefix's set-up time, the Score against the wall clock) go to WORK/wine/figures.txt.
 
 # shellcheck disable=SC2317 # the scenarios and the probes wait_for polls are called indirectly
@@ -454,10 +454,14 @@ scenario_two_at_once() {
     ) &
     a=$!
     (
-        # A screen of its own, the program folder and the prefix shared.
+        # A screen and a Wine prefix of its own (one wineserver shows every window of its
+        # prefix on one display), the program folder shared: two PCs appending to one folder,
+        # their locks meeting as the file's POSIX locks.
         XVFB_PID="" WM_PID="" BUS_PID="" PANEL_PIDS=() APP_PID=""
         WORK="$SCN_DIR/B-desktop"
         mkdir -p "$WORK"
+        export WINEPREFIX="$SCN_DIR/B-prefix"
+        make_prefix
         trap cleanup EXIT
         start_desktop openbox "$SCREEN_W" "$SCREEN_H"
         setxkbmap tr
