@@ -127,7 +127,7 @@ cp "$(runtime libgcc_s_seh-1.dll)" "$(runtime libstdc++-6.dll)" "$(runtime libwi
 
 # Every DLL the folder's files import is in the folder or is part of Windows.
 check_imports() {
-    local file dll missing=0
+    local file dll lacking=0
     for file in "$FOLDER"/*.exe "$FOLDER"/*.dll "$FOLDER"/platforms/*.dll; do
         while read -r dll; do
             [[ -e $FOLDER/$dll ]] && continue
@@ -141,12 +141,12 @@ check_imports() {
                 shcore.dll | winspool.drv | rpcrt4.dll | opengl32.dll) ;;
             *)
                 echo "$(basename "$file") needs $dll, which the folder lacks" >&2
-                missing=1
+                lacking=1
                 ;;
             esac
         done < <("$MINGW-objdump" -p "$file" | sed -n 's/^\s*DLL Name: //p')
     done
-    ((missing == 0)) || die "the portable folder is incomplete"
+    ((lacking == 0)) || die "the portable folder is incomplete"
 }
 check_imports
 (cd "$OUT" && zip -qr -X Tikmaraton.zip Tikmaraton)
