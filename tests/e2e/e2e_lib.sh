@@ -968,3 +968,106 @@ leave_best_list() {
     click_control eniyiler cikis
     expect_program_exit 20 "Çıkış on eniyiler"
 }
+
+# ---- shared by the play-throughs (run_e2e.sh, tests/windows/run_wine.sh) -------------------
+
+# How far the Score may lie from the wall-clock time the script measures (X and xdotool
+# latency), in ms.
+TIMING_TOLERANCE_MS=250
+# A faster game already in the score file, for the scenarios that start from a used folder.
+SEED_NAME="Ece"
+SEED_SCORE=1234
+
+seed_score_files() {
+    mkdir -p "$PROGRAM_DIR"
+    printf '%s\r\n %s \r\n' "$SEED_NAME" "$SEED_SCORE" >"$PROGRAM_DIR/fare.bmp"
+    printf '%s\r\n %s \r\n\r\n' "$SEED_NAME" "$SEED_SCORE" >"$PROGRAM_DIR/fare1.bmp"
+    cp "$PROGRAM_DIR/fare.bmp" "$SCN_DIR/fare.bmp.before"
+    cp "$PROGRAM_DIR/fare1.bmp" "$SCN_DIR/fare1.bmp.before"
+}
+
+# The program folder's score files are as they were before the game: absent, or byte for byte
+# the seed.
+expect_program_folder_untouched() {
+    local file
+    for file in fare.bmp fare1.bmp; do
+        if [[ -f "$SCN_DIR/$file.before" ]]; then
+            cmp "$SCN_DIR/$file.before" "$PROGRAM_DIR/$file" >&2 || fail "$file was changed"
+        else
+            [[ ! -e "$PROGRAM_DIR/$file" ]] || fail "$file was written"
+        fi
+    done
+}
+
+# The Score (hundredths) against the time from the "Tamam" click to the eighth drop.
+expect_score_matches_wall_clock() {
+    local wall_ms=$(((T_LAST_DROP_NS - T_TAMAM_NS) / 1000000))
+    local sent_ms=$(((T_LAST_DROP_NS - T_TAMAM_SENT_NS) / 1000000))
+    local score_ms=$((SCORE * 10)) diff
+    diff=$((score_ms - wall_ms))
+    log "timing: Tamam click to eighth drop ${wall_ms} ms by the wall clock" \
+        "(${sent_ms} ms from the click's return), Score $SCORE = ${score_ms} ms," \
+        "difference ${diff} ms (tolerance ${TIMING_TOLERANCE_MS} ms)"
+    [[ -z ${FIGURES:-} ]] || echo "Score vs wall clock ($(basename "$SCN_DIR")): Score" \
+        "${score_ms} ms, wall clock ${wall_ms} ms, difference ${diff} ms" >>"$FIGURES"
+    ((diff <= TIMING_TOLERANCE_MS && -diff <= TIMING_TOLERANCE_MS)) ||
+        fail "the Score is ${diff} ms off the wall-clock time"
+}
+
+# exit_by_x_during_tek: from the start to the program's exit by the stopwatch's "X" during the
+# click task.
+exit_by_x_during_tek() {
+    open_entry_screen
+    enter_name "Deniz"
+    expect_screen tek "$TASK_BG" tile_shown tek "sayim(0)"
+    expect_stopwatch "$TASK_BG"
+    local i
+    for i in 0 1 2; do
+        click_control tek "sayim($i)"
+        wait_for 10 "tile $((i + 1)) of tek to vanish" tile_hidden tek "sayim($i)"
+    done
+    screenshot tek-before-x
+    click_control sure cik
+    expect_program_exit 20 "\"X\" on the stopwatch during tek"
+}
+
+# exit_by_background_double_click: from the start to the program's exit by a double-click on
+# the colour task's background.
+exit_by_background_double_click() {
+    open_entry_screen
+    enter_name "Deniz"
+    play_tek
+    play_cift
+    play_sagsol
+    play_surukle 3
+    screenshot surukle-before-double-click
+    local at
+    read -r -a at <<<"$(bare surukle)"
+    double_click_px "${at[@]}"
+    expect_program_exit 20 "a double-click on the background of surukle"
+}
+
+# run_scenario NAME FUNCTION: runs a scenario in a subshell, so that its failure ends only
+# it; its program is stopped whatever happens. Results are named SCENARIO_GROUP/NAME.
+RESULTS=()
+FAILED=0
+run_scenario() {
+    local name=$1 function=$2 started=$SECONDS status=0
+    log "==== scenario $SCENARIO_GROUP/$name"
+    set +e
+    (
+        set -euo pipefail
+        trap stop_program EXIT
+        begin_scenario "$name"
+        "$function"
+    )
+    status=$?
+    set -e
+    if ((status == 0)); then
+        RESULTS+=("PASS  $SCENARIO_GROUP/$name ($((SECONDS - started)) s)")
+    else
+        RESULTS+=("FAIL  $SCENARIO_GROUP/$name ($((SECONDS - started)) s), see $WORK/$name")
+        FAILED=1
+    fi
+    log "==== scenario $SCENARIO_GROUP/$name: $([[ $status == 0 ]] && echo PASS || echo FAIL)"
+}

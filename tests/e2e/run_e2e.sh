@@ -57,16 +57,9 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
 # A bare window manager has no session bus: neither has the game there.
 unset DBUS_SESSION_BUS_ADDRESS
 
-# How far the Score may lie from the wall-clock time the script measures (X and xdotool
-# latency), in ms.
-TIMING_TOLERANCE_MS=250
 # Program start-up and screen changes are slow under the sanitizers: waits are generous.
 START_WAIT_S=90
 SCREEN_WAIT_S=30
-
-# A faster game already in the score file, for the scenarios that start from a used folder.
-SEED_NAME="Ece"
-SEED_SCORE=1234
 
 # ---- the layout ---------------------------------------------------------------------------
 
@@ -97,14 +90,6 @@ expect_stopwatch_place() {
 
 # ---- score files ----------------------------------------------------------------------------
 
-seed_score_files() {
-    mkdir -p "$PROGRAM_DIR"
-    printf '%s\r\n %s \r\n' "$SEED_NAME" "$SEED_SCORE" >"$PROGRAM_DIR/fare.bmp"
-    printf '%s\r\n %s \r\n\r\n' "$SEED_NAME" "$SEED_SCORE" >"$PROGRAM_DIR/fare1.bmp"
-    cp "$PROGRAM_DIR/fare.bmp" "$SCN_DIR/fare.bmp.before"
-    cp "$PROGRAM_DIR/fare1.bmp" "$SCN_DIR/fare1.bmp.before"
-}
-
 # expect_score_files NAME: the score file and the score log hold what they held before (if
 # anything) and then exactly this game's record; sets SCORE to the recorded Score.
 expect_score_files() {
@@ -132,32 +117,12 @@ expect_score_files() {
     log "fare.bmp and fare1.bmp hold exactly the expected bytes (Score $SCORE)"
 }
 
-# The score files are as they were before the game: absent, or byte for byte the seed. No
-# score file went to the fallback folder under HOME either.
+# The score files are as they were before the game, and no score file went to the fallback
+# folder under HOME either.
 expect_score_files_untouched() {
-    local file
-    for file in fare.bmp fare1.bmp; do
-        if [[ -f "$SCN_DIR/$file.before" ]]; then
-            cmp "$SCN_DIR/$file.before" "$PROGRAM_DIR/$file" >&2 || fail "$file was changed"
-        else
-            [[ ! -e "$PROGRAM_DIR/$file" ]] || fail "$file was written"
-        fi
-    done
+    expect_program_folder_untouched
     [[ -z "$(find "$SCN_DIR/home" -name 'fare*.bmp')" ]] || fail "a score file under HOME"
     log "fare.bmp and fare1.bmp untouched"
-}
-
-# The Score (hundredths) against the time from the "Tamam" click to the eighth drop.
-expect_score_matches_wall_clock() {
-    local wall_ms=$(((T_LAST_DROP_NS - T_TAMAM_NS) / 1000000))
-    local sent_ms=$(((T_LAST_DROP_NS - T_TAMAM_SENT_NS) / 1000000))
-    local score_ms=$((SCORE * 10)) diff
-    diff=$((score_ms - wall_ms))
-    log "timing: Tamam click to eighth drop ${wall_ms} ms by the wall clock" \
-        "(${sent_ms} ms from the click's return), Score $SCORE = ${score_ms} ms," \
-        "difference ${diff} ms (tolerance ${TIMING_TOLERANCE_MS} ms)"
-    ((diff <= TIMING_TOLERANCE_MS && -diff <= TIMING_TOLERANCE_MS)) ||
-        fail "the Score is ${diff} ms off the wall-clock time"
 }
 
 # ---- scenarios ------------------------------------------------------------------------------
@@ -192,18 +157,7 @@ scenario_game_paused() {
 
 scenario_exit_x() {
     start_program "$PROGRAM"
-    open_entry_screen
-    enter_name "Deniz"
-    expect_screen tek "$TASK_BG" tile_shown tek "sayim(0)"
-    expect_stopwatch "$TASK_BG"
-    local i
-    for i in 0 1 2; do
-        click_control tek "sayim($i)"
-        wait_for 10 "tile $((i + 1)) of tek to vanish" tile_hidden tek "sayim($i)"
-    done
-    screenshot tek-before-x
-    click_control sure cik
-    expect_program_exit 20 "\"X\" on the stopwatch during tek"
+    exit_by_x_during_tek
     expect_score_files_untouched
 }
 
@@ -211,45 +165,11 @@ scenario_exit_background() {
     PROGRAM_DIR="$SCN_DIR/program"
     seed_score_files
     start_program "$PROGRAM"
-    open_entry_screen
-    enter_name "Deniz"
-    play_tek
-    play_cift
-    play_sagsol
-    play_surukle 3
-    screenshot surukle-before-double-click
-    local at
-    read -r -a at <<<"$(bare surukle)"
-    double_click_px "${at[@]}"
-    expect_program_exit 20 "a double-click on the background of surukle"
+    exit_by_background_double_click
     expect_score_files_untouched
 }
 
-# run_scenario NAME FUNCTION: runs a scenario in a subshell, so that its failure ends only
-# it; its program is stopped whatever happens.
-RESULTS=()
-FAILED=0
-run_scenario() {
-    local name=$1 function=$2 started=$SECONDS status=0
-    log "==== scenario $DESKTOP/$name"
-    set +e
-    (
-        set -euo pipefail
-        trap stop_program EXIT
-        begin_scenario "$name"
-        "$function"
-    )
-    status=$?
-    set -e
-    if ((status == 0)); then
-        RESULTS+=("PASS  $DESKTOP/$name ($((SECONDS - started)) s)")
-    else
-        RESULTS+=("FAIL  $DESKTOP/$name ($((SECONDS - started)) s), see $WORK/$name")
-        FAILED=1
-    fi
-    log "==== scenario $DESKTOP/$name: $([[ $status == 0 ]] && echo PASS || echo FAIL)"
-}
-
+SCENARIO_GROUP=$DESKTOP
 trap cleanup EXIT
 size=${DESKTOP#*-}
 start_desktop "${DESKTOP%%-*}" "${size%x*}" "${size#*x}"

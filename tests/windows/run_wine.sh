@@ -69,17 +69,10 @@ EXE_FOLDER=$(cd "$EXE_FOLDER" && pwd)
 FIGURES="$WORK/figures.txt"
 : >"$FIGURES"
 
-# How far the Score may lie from the wall-clock time the script measures (X and xdotool
-# latency), in ms: the same as on Linux.
-TIMING_TOLERANCE_MS=250
 # Wine starts a Qt program in seconds, a fresh prefix's first program more slowly.
 START_WAIT_S=120
 SCREEN_WAIT_S=30
 WINEBOOT_WAIT_S=600
-
-# A faster game already in the score file, for the scenarios that start from a used folder.
-SEED_NAME="Ece"
-SEED_SCORE=1234
 # The colour of the best list's notice.
 NOTICE_RED="#C00000"
 
@@ -147,13 +140,10 @@ start_wine_program() {
 
 # ---- score files ----------------------------------------------------------------------------
 
-seed_score_files() {
-    mkdir -p "$PROGRAM_DIR"
+# seed_program_folder: the program folder holds the program and a faster game already.
+seed_program_folder() {
+    seed_score_files
     cp -a "$EXE_FOLDER/." "$PROGRAM_DIR/"
-    printf '%s\r\n %s \r\n' "$SEED_NAME" "$SEED_SCORE" >"$PROGRAM_DIR/fare.bmp"
-    printf '%s\r\n %s \r\n\r\n' "$SEED_NAME" "$SEED_SCORE" >"$PROGRAM_DIR/fare1.bmp"
-    cp "$PROGRAM_DIR/fare.bmp" "$SCN_DIR/fare.bmp.before"
-    cp "$PROGRAM_DIR/fare1.bmp" "$SCN_DIR/fare1.bmp.before"
 }
 
 # record FILE NAME SCORE: one record as the game writes it into FILE (fare.bmp or fare1.bmp):
@@ -214,16 +204,9 @@ expect_records() {
     log "fare.bmp and fare1.bmp in $folder hold exactly the expected bytes (${line%, })"
 }
 
-# The score files are as they were before the game: absent, or byte for byte the seed.
+# The score files are as they were before the game, and none went to the prefix's user folders.
 expect_score_files_untouched() {
-    local file
-    for file in fare.bmp fare1.bmp; do
-        if [[ -f "$SCN_DIR/$file.before" ]]; then
-            cmp "$SCN_DIR/$file.before" "$PROGRAM_DIR/$file" >&2 || fail "$file was changed"
-        else
-            [[ ! -e "$PROGRAM_DIR/$file" ]] || fail "$file was written"
-        fi
-    done
+    expect_program_folder_untouched
     expect_user_folder_empty
     log "fare.bmp and fare1.bmp untouched"
 }
@@ -233,21 +216,6 @@ expect_user_folder_empty() {
     local strays
     strays=$(find "$WINEPREFIX/drive_c/users" -iname 'fare*.bmp' 2>/dev/null)
     [[ -z "$strays" ]] || fail "score files in the prefix's user folders: $strays"
-}
-
-# The Score (hundredths) against the time from the "Tamam" click to the eighth drop.
-expect_score_matches_wall_clock() {
-    local wall_ms=$(((T_LAST_DROP_NS - T_TAMAM_NS) / 1000000))
-    local sent_ms=$(((T_LAST_DROP_NS - T_TAMAM_SENT_NS) / 1000000))
-    local score_ms=$((SCORE * 10)) diff
-    diff=$((score_ms - wall_ms))
-    log "timing: Tamam click to eighth drop ${wall_ms} ms by the wall clock" \
-        "(${sent_ms} ms from the click's return), Score $SCORE = ${score_ms} ms," \
-        "difference ${diff} ms (tolerance ${TIMING_TOLERANCE_MS} ms)"
-    echo "Score vs wall clock ($(basename "$SCN_DIR")): Score ${score_ms} ms," \
-        "wall clock ${wall_ms} ms, difference ${diff} ms" >>"$FIGURES"
-    ((diff <= TIMING_TOLERANCE_MS && -diff <= TIMING_TOLERANCE_MS)) ||
-        fail "the Score is ${diff} ms off the wall-clock time"
 }
 
 # ---- the window and the best list ------------------------------------------------------------
@@ -292,7 +260,7 @@ scenario_game() {
 
 scenario_game_paused() {
     PROGRAM_DIR="$SCN_DIR/program"
-    seed_score_files
+    seed_program_folder
     start_wine_program
     open_entry_screen
     enter_name "Gülşen"
@@ -307,36 +275,15 @@ scenario_game_paused() {
 
 scenario_exit_x() {
     start_wine_program
-    open_entry_screen
-    enter_name "Deniz"
-    expect_screen tek "$TASK_BG" tile_shown tek "sayim(0)"
-    expect_stopwatch "$TASK_BG"
-    local i
-    for i in 0 1 2; do
-        click_control tek "sayim($i)"
-        wait_for 10 "tile $((i + 1)) of tek to vanish" tile_hidden tek "sayim($i)"
-    done
-    screenshot tek-before-x
-    click_control sure cik
-    expect_program_exit 20 "\"X\" on the stopwatch during tek"
+    exit_by_x_during_tek
     expect_score_files_untouched
 }
 
 scenario_exit_background() {
     PROGRAM_DIR="$SCN_DIR/program"
-    seed_score_files
+    seed_program_folder
     start_wine_program
-    open_entry_screen
-    enter_name "Deniz"
-    play_tek
-    play_cift
-    play_sagsol
-    play_surukle 3
-    screenshot surukle-before-double-click
-    local at
-    read -r -a at <<<"$(bare surukle)"
-    double_click_px "${at[@]}"
-    expect_program_exit 20 "a double-click on the background of surukle"
+    exit_by_background_double_click
     expect_score_files_untouched
 }
 
@@ -370,7 +317,7 @@ scenario_read_only() {
     trap 'stop_program; release_read_only' EXIT
     rm -rf "$USER_FOLDER"
     PROGRAM_DIR="$SCN_DIR/program"
-    seed_score_files
+    seed_program_folder
     make_read_only "$PROGRAM_DIR"
     start_wine_program
     open_entry_screen
@@ -384,7 +331,8 @@ scenario_read_only() {
     screenshot eniyiler-notice
     log "eniyiler: the notice kayitUyari shows"
     leave_best_list 1 0 # the folder's faster game is listed with the own one
-    expect_score_files_untouched_in_program_folder
+    expect_program_folder_untouched
+    log "the read-only folder's fare.bmp and fare1.bmp are unchanged"
     mv "$SCN_DIR/fare.bmp.before" "$SCN_DIR/program-fare.bmp.before"
     mv "$SCN_DIR/fare1.bmp.before" "$SCN_DIR/program-fare1.bmp.before"
     expect_records "$USER_FOLDER" "İpek"
@@ -392,14 +340,6 @@ scenario_read_only() {
     strays=$(find "$WINEPREFIX/drive_c/users" -iname 'fare*.bmp' | grep -v "^$USER_FOLDER/" || true)
     [[ -z "$strays" ]] || fail "score files elsewhere in the prefix: $strays"
     rm -rf "$USER_FOLDER"
-}
-
-expect_score_files_untouched_in_program_folder() {
-    local file
-    for file in fare.bmp fare1.bmp; do
-        cmp "$SCN_DIR/$file.before" "$PROGRAM_DIR/$file" >&2 || fail "$file was changed"
-    done
-    log "the read-only folder's fare.bmp and fare1.bmp are unchanged"
 }
 
 # play_until_last_chip NAME: a whole game up to the colour task's last chip.
@@ -476,37 +416,13 @@ scenario_two_at_once() {
     expect_user_folder_empty
 }
 
-# run_scenario NAME FUNCTION: runs a scenario in a subshell, so that its failure ends only
-# it; its program is stopped whatever happens.
-RESULTS=()
-FAILED=0
-run_scenario() {
-    local name=$1 function=$2 started=$SECONDS status=0
-    log "==== scenario wine/$name"
-    set +e
-    (
-        set -euo pipefail
-        trap stop_program EXIT
-        begin_scenario "$name"
-        "$function"
-    )
-    status=$?
-    set -e
-    if ((status == 0)); then
-        RESULTS+=("PASS  wine/$name ($((SECONDS - started)) s)")
-    else
-        RESULTS+=("FAIL  wine/$name ($((SECONDS - started)) s), see $WORK/$name")
-        FAILED=1
-    fi
-    log "==== scenario wine/$name: $([[ $status == 0 ]] && echo PASS || echo FAIL)"
-}
-
 finish() {
     stop_program
     stop_wine
     cleanup
 }
 
+SCENARIO_GROUP=wine
 trap finish EXIT
 make_prefix
 start_desktop openbox 800 600
