@@ -8,6 +8,7 @@
 #include "program/screens.h"
 #include "results/score_file.h"
 #include "results/score_setup.h"
+#include "results/score_worker.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -15,6 +16,7 @@
 #include <QStyleFactory>
 #include <QTextStream>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -41,7 +43,15 @@ QStringList argumentsOf(int argc, char* argv[]) {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    if (argc == 2 && std::strcmp(argv[1], tik::kWorkerOption) == 0) {
+        // A worker of the game: one job on a folder, with the account's own rights only.
+        return tik::dropGroupForGood() ? tik::runScoreWorker() : 2;
+    }
     tik::takeSystemScoreFiles(); // first: holds the per-PC score files, then gives up the group
+#ifndef Q_OS_WIN
+    // Score-file work on folders runs in workers: this very program file, whatever its path.
+    tik::setWorkerProgram(QStringLiteral("/proc/self/exe"));
+#endif
     const tik::CommandLine command = tik::parseCommandLine(argumentsOf(argc, argv));
     if (command.action != tik::CommandLine::Action::Play) {
         // The teacher's list, help and version need no display.

@@ -927,12 +927,12 @@ void TestScoreFile::labFolderOfTheSetting_data() {
         << QStringLiteral("unwritable") << fallback << QStringList{"Pc=2", "Kuş=9876"};
 #ifndef Q_OS_WIN
     QTest::newRow("held by another PC")
-        << QStringLiteral("locked") << fallback << QStringList{"Lab=1", "Pc=2", "Kuş=9876"};
+        << QStringLiteral("locked") << fallback << QStringList{"Lab=1", "Kuş=9876"};
 #endif
 }
 
 // The lab folder comes first; when it cannot take the game, the PC's own list keeps it (the best
-// list says so), merged with the lab's list when that can still be read.
+// list says so), and the game is shown in the lab's list when that can still be read.
 void TestScoreFile::labFolderOfTheSetting() {
     QFETCH(QString, how);
     QFETCH(int, outcome);

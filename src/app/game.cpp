@@ -6,13 +6,24 @@
 #include "app/timer_service.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QMessageBox>
+
+#include <mutex>
+#include <thread>
 
 namespace tik {
 
+// Where a background thread hands its last step back: the game, until it goes.
+struct Game::Mailbox {
+    std::mutex mutex;
+    Game* game = nullptr;
+};
+
 Game::Game(TimerService& timers, ScreenFactory screens, QObject* parent)
     : QObject(parent), timers_(timers), makeScreen_(std::move(screens)),
-      stage_(std::make_unique<Stage>(*this)) {
+      stage_(std::make_unique<Stage>(*this)), mailbox_(std::make_shared<Mailbox>()) {
+    mailbox_->game = this;
     quit_ = [] { QCoreApplication::exit(0); };
     runBox_ = [](QMessageBox& box) { box.exec(); };
     if (QCoreApplication::instance() != nullptr) {
@@ -21,6 +32,10 @@ Game::Game(TimerService& timers, ScreenFactory screens, QObject* parent)
 }
 
 Game::~Game() {
+    {
+        const std::lock_guard<std::mutex> lock(mailbox_->mutex);
+        mailbox_->game = nullptr;
+    }
     qDeleteAll(screens_);
     screens_.clear();
 }
@@ -74,6 +89,31 @@ void Game::endProgram() {
     stage_->hide();
     if (quit_) {
         quit_();
+    }
+}
+
+void Game::runInBackground(std::function<Continuation()> work) {
+    ++background_;
+    std::thread([mailbox = mailbox_, work = std::move(work)] {
+        Continuation next = work();
+        const std::lock_guard<std::mutex> lock(mailbox->mutex);
+        if (Game* game = mailbox->game) {
+            QMetaObject::invokeMethod(
+                game,
+                [game, next = std::move(next)] {
+                    --game->background_;
+                    if (!game->ended_ && next) {
+                        next();
+                    }
+                },
+                Qt::QueuedConnection);
+        }
+    }).detach();
+}
+
+void Game::waitForBackground() {
+    while (background_ > 0) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
 }
 

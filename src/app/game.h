@@ -72,6 +72,13 @@ public:
     QString programFolder() const { return programFolder_; }
     void setProgramFolder(const QString& folder) { programFolder_ = folder; }
 
+    // Runs `work` on a thread of its own; the step it returns then runs on this thread, unless
+    // the program has ended by then. For file work, which may take seconds on a share.
+    using Continuation = std::function<void()>;
+    void runInBackground(std::function<Continuation()> work);
+    // Tests: handles events until every background step has come back.
+    void waitForBackground();
+
     // The entry screen's modal message box. Tests replace the exec step to inspect the box.
     void setMessageBoxRunner(std::function<void(QMessageBox&)> run) { runBox_ = std::move(run); }
     void showMessage(QWidget* parent, const QString& text, const QString& title);
@@ -87,6 +94,9 @@ private:
     std::function<void()> quit_;
     std::function<void(QMessageBox&)> runBox_;
     QString programFolder_;
+    struct Mailbox;
+    std::shared_ptr<Mailbox> mailbox_;
+    int background_ = 0;
 };
 
 } // namespace tik

@@ -137,6 +137,13 @@ int runCommand(const CommandLine& command, const ScoreFiles& scoreFiles, QTextSt
     switch (command.action) {
     case CommandLine::Action::List: {
         const std::vector<ScoreRecord> records = scoreFiles.read_score_file();
+        if (scoreFiles.labDidNotAnswer()) {
+            err << QStringLiteral("tikmaraton: ortak klasör %1 %2 saniyede yanıt vermedi; bu "
+                                  "bilgisayarın listesi yazılıyor.\n")
+                       .arg(scoreFiles.places().front().folder)
+                       .arg(ScoreFiles::kListWaitMs / 1000);
+            err.flush();
+        }
         out << (command.csv ? listCsv(records) : listText(records));
         break;
     }

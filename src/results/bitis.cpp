@@ -180,8 +180,19 @@ void Bitis::delayTick() {
     if (ticks_ != kRecordAtTick) {
         return;
     }
-    outcome_ = scoreFiles_->record_game(isim_->text(), score(), classText());
-    game().open(QStringLiteral("eniyiler"));
+    // The files may lie on a share that is slow or hangs: they are written and read back off
+    // this thread, within the score files' own deadlines, and the best list opens after.
+    game().runInBackground([this, files = *scoreFiles_, name = isim_->text(), score = score(),
+                            classText = classText()]() mutable -> Game::Continuation {
+        const ScoreFiles::Outcome outcome = files.record_game(name, score, classText);
+        std::vector<ScoreRecord> listed = files.read_score_file();
+        return [this, files = std::move(files), outcome, listed = std::move(listed)]() mutable {
+            scoreFiles_.emplace(std::move(files));
+            outcome_ = outcome;
+            listed_ = std::move(listed);
+            game().open(QStringLiteral("eniyiler"));
+        };
+    });
 }
 
 } // namespace tik

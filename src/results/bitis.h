@@ -27,8 +27,11 @@ public:
 
     // The score files of this game: the best list reads back where the record went.
     const ScoreFiles& scoreFiles() const { return *scoreFiles_; }
-    // Whether and where the game was recorded; empty until the fourth tick.
+    // Whether and where the game was recorded; empty until the record has been written, off this
+    // thread, after the fourth tick.
     std::optional<ScoreFiles::Outcome> outcome() const { return outcome_; }
+    // The list read back right after the record, for the best list (unranked).
+    const std::vector<ScoreRecord>& listed() const { return listed_; }
 
     // The run's Score and class: what the record holds.
     qint64 score() const;
@@ -47,6 +50,7 @@ private:
     int ticks_ = 0;
     std::optional<ScoreFiles> scoreFiles_;
     std::optional<ScoreFiles::Outcome> outcome_;
+    std::vector<ScoreRecord> listed_;
 
     Label* isim_ = nullptr;
     Label* dk_ = nullptr;

@@ -160,7 +160,7 @@ void Eniyiler::loadStep() {
 
     std::vector<ScoreRecord> read;
     if (const auto* bitis = game().screen<Bitis>(QStringLiteral("bitis"))) {
-        read = bitis->scoreFiles().read_score_file();
+        read = bitis->listed();
         switch (bitis->outcome().value_or(ScoreFiles::Outcome::Saved)) {
         case ScoreFiles::Outcome::Saved:
             break;

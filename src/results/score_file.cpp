@@ -1,12 +1,16 @@
 // Score files: Windows-1254 text, the record format, the lenient reader and the locked appends.
 #include "results/score_file.h"
 
+#include "results/score_worker.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QStandardPaths>
 #include <QThread>
+#include <QUuid>
 
 #include <algorithm>
 #include <array>
@@ -469,14 +473,12 @@ bool lockWithin(int fd, LockKind kind, std::chrono::milliseconds wait) {
     }
 }
 
-// Appends one record under the exclusive lock, all or nothing: the size is noted first, and on any
-// error or short write the file is cut back to that size. When the file does not end with a line
-// end (a hand edit, damage from elsewhere), CR LF goes first so that the record starts a line.
-bool appendRecord(int fd, const QByteArray& record, std::chrono::milliseconds lockWait,
-                  const ScoreFiles::WriteFunction& write) {
-    if (!lockWithin(fd, LockKind::Exclusive, lockWait)) {
-        return false;
-    }
+// Appends the bytes, the exclusive lock being held, all or nothing: the size is noted first, and
+// on any error or short write the file is cut back to that size. When the file does not end with
+// a line end (a hand edit, damage from elsewhere), CR LF goes first so that the record starts a
+// line. Should even the cut fail, the bytes count as written exactly when the file now ends with
+// all of them: the record is there and is read back, so it must not be written anywhere else.
+bool appendLocked(int fd, const QByteArray& record, const ScoreFiles::WriteFunction& write) {
     const qint64 size = sizeOf(fd);
     bool ok = size >= 0;
     QByteArray bytes;
@@ -487,23 +489,35 @@ bool appendRecord(int fd, const QByteArray& record, std::chrono::milliseconds lo
             bytes = kLineEnd;
         }
     }
-    if (ok) {
-        bytes += record;
-        qint64 done = 0;
-        while (ok && done < bytes.size()) {
-            const qint64 n = write ? write(fd, bytes.constData() + done, bytes.size() - done)
-                                   : systemWrite(fd, bytes.constData() + done, bytes.size() - done);
-            ok = n > 0;
-            done += ok ? n : 0;
-        }
-        // A network file system may report a full disk only here.
-        ok = ok && syncData(fd);
-        if (!ok) {
-            // Should even the checked cut fail, the partial record left at the end still cannot
-            // shift the records appended after it (see parseScoreFile).
-            truncateTo(fd, size);
-        }
+    if (!ok) {
+        return false;
     }
+    bytes += record;
+    qint64 done = 0;
+    while (ok && done < bytes.size()) {
+        const qint64 n = write ? write(fd, bytes.constData() + done, bytes.size() - done)
+                               : systemWrite(fd, bytes.constData() + done, bytes.size() - done);
+        ok = n > 0;
+        done += ok ? n : 0;
+    }
+    // A network file system may report a full disk only here.
+    ok = ok && syncData(fd);
+    if (ok || truncateTo(fd, size)) {
+        return ok;
+    }
+    // A partial record left at the end cannot shift the records appended after it (see
+    // parseScoreFile); a whole one is the game, there for good.
+    QByteArray tail(bytes.size(), Qt::Uninitialized);
+    return sizeOf(fd) == size + bytes.size() &&
+           readAt(fd, size, tail.data(), tail.size()) == tail.size() && tail == bytes;
+}
+
+bool appendRecord(int fd, const QByteArray& record, std::chrono::milliseconds lockWait,
+                  const ScoreFiles::WriteFunction& write) {
+    if (!lockWithin(fd, LockKind::Exclusive, lockWait)) {
+        return false;
+    }
+    const bool ok = appendLocked(fd, record, write);
     unlock(fd);
     return ok;
 }
@@ -646,12 +660,228 @@ std::shared_ptr<const OpenScoreFiles> OpenScoreFiles::open(const QString& folder
         return nullptr;
     }
     const int scoreLog = openScoreFile(folder, ScoreFiles::kScoreLogName, OpenFor::Appending);
-    return std::shared_ptr<const OpenScoreFiles>(new OpenScoreFiles(folder, scoreFile, scoreLog));
+    const int journal = openScoreFile(folder, ScoreFiles::kJournalName, OpenFor::Appending);
+    return std::shared_ptr<const OpenScoreFiles>(
+        new OpenScoreFiles(folder, scoreFile, scoreLog, journal));
 }
 
 OpenScoreFiles::~OpenScoreFiles() {
     closeFile(scoreFile_);
     closeFile(scoreLog_);
+    closeFile(journal_);
+}
+
+// ---- Kept games and the lab's ledger.
+
+namespace {
+
+constexpr char kKeptMark[] = "K";
+constexpr char kHomeMark[] = "T";
+constexpr char kField = '\t';
+
+QByteArray keptRecords(const std::vector<KeptGame>& games, bool log) {
+    QByteArray bytes;
+    for (const KeptGame& game : games) {
+        bytes += log ? scoreLogRecord(game.name, game.score, game.classText)
+                     : scoreFileRecord(game.name, game.score);
+    }
+    return bytes;
+}
+
+QSet<QByteArray> lineSet(const QByteArray& bytes) {
+    QSet<QByteArray> lines;
+    for (const QByteArray& line : bytes.split('\n')) {
+        const QByteArray id = line.trimmed();
+        if (!id.isEmpty()) {
+            lines.insert(id);
+        }
+    }
+    return lines;
+}
+
+// The contents of a file of the folder, read under its shared lock; nothing when it cannot be.
+std::optional<QByteArray> readFileOf(const QString& folder, const QString& name,
+                                     std::chrono::milliseconds lockWait) {
+    const int fd = openScoreFile(folder, name, OpenFor::Reading);
+    if (fd < 0) {
+        return std::nullopt;
+    }
+    auto bytes = readWhole(fd, lockWait);
+    closeFile(fd);
+    return bytes;
+}
+
+bool appendToFileOf(const QString& folder, const QString& name, const QByteArray& bytes,
+                    std::chrono::milliseconds lockWait, const ScoreFiles::WriteFunction& write) {
+    if (bytes.isEmpty()) {
+        return true;
+    }
+    const int fd = openScoreFile(folder, name, OpenFor::Appending);
+    if (fd < 0) {
+        return false;
+    }
+    const bool ok = appendRecord(fd, bytes, lockWait, write);
+    closeFile(fd);
+    return ok;
+}
+
+std::vector<KeptGame> notIn(const std::vector<KeptGame>& games, const QSet<QByteArray>& ids) {
+    std::vector<KeptGame> out;
+    for (const KeptGame& game : games) {
+        if (!ids.contains(game.id)) {
+            out.push_back(game);
+        }
+    }
+    return out;
+}
+
+// Kept games of both lists, each id once.
+void addKept(std::vector<KeptGame>& to, const std::vector<KeptGame>& more) {
+    for (const KeptGame& game : more) {
+        if (std::none_of(to.begin(), to.end(),
+                         [&](const KeptGame& g) { return g.id == game.id; })) {
+            to.push_back(game);
+        }
+    }
+}
+
+// The game and the kept games the lab's file lacks, under the score file's lock: the ledger says
+// which it holds; all the records go in one write, then their ids into the ledger, then the log.
+// A ledger that cannot be had costs only the carrying: the game itself is still noted.
+bool noteInLab(int scoreFile, const FolderJob& job, const std::vector<KeptGame>& kept,
+               QList<QByteArray>& home, const ScoreFiles::WriteFunction& write) {
+    const std::chrono::milliseconds wait(job.lockWaitMs);
+    if (!lockWithin(scoreFile, LockKind::Exclusive, wait)) {
+        return false;
+    }
+    const int ledger = openScoreFile(job.folder, ScoreFiles::kLedgerName, OpenFor::Appending);
+    std::vector<KeptGame> carried;
+    if (ledger >= 0 && !kept.empty()) {
+        if (const auto ids = readWhole(ledger, wait)) {
+            const QSet<QByteArray> held = lineSet(*ids);
+            carried = notIn(kept, held);
+            for (const KeptGame& game : kept) {
+                if (held.contains(game.id)) {
+                    home << game.id;
+                }
+            }
+        }
+    }
+    const bool ok = appendLocked(scoreFile, job.scoreRecord + keptRecords(carried, false), write);
+    if (ok) {
+        home << job.gameId;
+        QByteArray ids = job.gameId + kLineEnd;
+        for (const KeptGame& game : carried) {
+            ids += game.id + kLineEnd;
+            home << game.id;
+        }
+        if (ledger >= 0) {
+            appendRecord(ledger, ids, wait, write);
+        }
+        appendToFileOf(job.folder, ScoreFiles::kScoreLogName,
+                       job.logRecord + keptRecords(carried, true), wait, write);
+    }
+    closeFile(ledger);
+    unlock(scoreFile);
+    return ok;
+}
+
+} // namespace
+
+QByteArray keptLine(const KeptGame& game) {
+    return QByteArray(kKeptMark) + kField + game.id + kField + QByteArray::number(game.score) +
+           kField + recordableName(game.name).toUtf8() + kField +
+           recordableText(game.classText, kMaxNameLength).toUtf8() + kLineEnd;
+}
+
+QByteArray homeLine(const QByteArray& id) {
+    return QByteArray(kHomeMark) + kField + id + kLineEnd;
+}
+
+std::vector<KeptGame> pendingKeptGames(const QByteArray& journal) {
+    std::vector<KeptGame> kept;
+    QSet<QByteArray> home;
+    for (const QByteArray& raw : journal.split('\n')) {
+        const QByteArray line = raw.endsWith('\r') ? raw.chopped(1) : raw;
+        const QList<QByteArray> fields = line.split(kField);
+        if (fields.size() == 2 && fields[0] == kHomeMark) {
+            home.insert(fields[1]);
+            continue;
+        }
+        bool number = false;
+        const qint64 score = fields.size() == 5 ? fields[2].toLongLong(&number) : -1;
+        if (fields[0] != kKeptMark || !number || score < 0 || fields[1].isEmpty() ||
+            fields[3].isEmpty()) {
+            continue; // a torn or foreign line
+        }
+        addKept(kept, {KeptGame{fields[1], QString::fromUtf8(fields[3]), score,
+                                QString::fromUtf8(fields[4])}});
+    }
+    return notIn(kept, home);
+}
+
+void runFolderJob(const FolderJob& job, const AnswerSink& answer,
+                  const ScoreFiles::WriteFunction& write) {
+    const std::chrono::milliseconds wait(job.lockWaitMs);
+    std::vector<KeptGame> kept = job.carry;
+    std::vector<std::vector<KeptGame>> fromJournals;
+    for (const QString& folder : job.lab ? job.journalFolders : QStringList()) {
+        const auto journal = readFileOf(folder, ScoreFiles::kJournalName, wait);
+        fromJournals.push_back(journal ? pendingKeptGames(*journal) : std::vector<KeptGame>());
+        addKept(kept, fromJournals.back());
+    }
+    // The game itself may be in a journal already: kept there by the game, when this job came
+    // too late. It is noted once, as the game.
+    std::erase_if(kept, [&](const KeptGame& game) { return game.id == job.gameId; });
+    QSet<QByteArray> home;
+    if (!job.gameId.isEmpty()) {
+        bool noted = false;
+        QList<QByteArray> homeIds;
+        if (!job.folder.isEmpty() && (!job.mayCreate || QDir().mkpath(job.folder))) {
+            const int fd =
+                openScoreFile(job.folder, ScoreFiles::kScoreFileName, OpenFor::Appending);
+            if (fd >= 0) {
+                noted = job.lab ? noteInLab(fd, job, kept, homeIds, write)
+                                : appendRecord(fd, job.scoreRecord, wait, write);
+                closeFile(fd);
+            }
+            if (noted && !job.lab) {
+                appendToFileOf(job.folder, ScoreFiles::kScoreLogName, job.logRecord, wait, write);
+                if (!job.keep.id.isEmpty()) {
+                    appendToFileOf(job.folder, ScoreFiles::kJournalName, keptLine(job.keep), wait,
+                                   write);
+                }
+            }
+        }
+        home = QSet<QByteArray>(homeIds.begin(), homeIds.end());
+        FolderAnswer noteAnswer;
+        noteAnswer.kind = noted ? FolderAnswer::Kind::Noted : FolderAnswer::Kind::NotNoted;
+        noteAnswer.home = homeIds;
+        noteAnswer.pending = notIn(kept, home);
+        answer(noteAnswer);
+        for (std::size_t i = 0; i < fromJournals.size(); ++i) {
+            QByteArray homeLines;
+            for (const KeptGame& game : fromJournals[i]) {
+                if (home.contains(game.id)) {
+                    homeLines += homeLine(game.id);
+                }
+            }
+            appendToFileOf(job.journalFolders[qsizetype(i)], ScoreFiles::kJournalName, homeLines,
+                           wait, write);
+        }
+    }
+    if (job.read) {
+        FolderAnswer readAnswer;
+        if (auto bytes = readFileOf(job.folder, ScoreFiles::kScoreFileName, wait)) {
+            readAnswer.kind = FolderAnswer::Kind::Read;
+            readAnswer.bytes = std::move(*bytes);
+            if (job.lab && !kept.empty()) {
+                const auto ledger = readFileOf(job.folder, ScoreFiles::kLedgerName, wait);
+                readAnswer.pending = notIn(kept, ledger ? lineSet(*ledger) : home);
+            }
+        }
+        answer(readAnswer);
+    }
 }
 
 namespace {
@@ -660,7 +890,14 @@ QString canonicalFolder(const QString& folder) {
     return QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
 }
 
+QByteArray newGameId() {
+    return QUuid::createUuid().toByteArray(QUuid::Id128);
+}
+
 } // namespace
+
+const QString ScoreFiles::kJournalName = QStringLiteral("fare-bekleyen.txt");
+const QString ScoreFiles::kLedgerName = QStringLiteral("fare-kimlik.txt");
 
 ScoreFiles::ScoreFiles(const QString& programFolder, const QString& userFolder)
     : ScoreFiles(std::vector<ScorePlace>{
@@ -670,7 +907,7 @@ ScoreFiles::ScoreFiles(const QString& programFolder, const QString& userFolder)
                                 : userFolder,
            nullptr}}) {}
 
-ScoreFiles::ScoreFiles(std::vector<ScorePlace> places) {
+ScoreFiles::ScoreFiles(std::vector<ScorePlace> places) : worker_(workerProgram()) {
     for (ScorePlace& place : places) {
         if (place.folder.isEmpty() && place.held == nullptr) {
             continue;
@@ -689,6 +926,7 @@ ScoreFiles::ScoreFiles(std::vector<ScorePlace> places) {
             same->kind = ScorePlace::Kind::User; // this account's folder, whatever else it is
         }
     }
+    seen_.resize(places_.size());
 }
 
 ScoreFiles ScoreFiles::forProgram(const ScoreSetup& setup, const QString& programFolder,
@@ -709,39 +947,47 @@ ScoreFiles ScoreFiles::forProgram(const ScoreSetup& setup, const QString& progra
     return ScoreFiles(std::move(places));
 }
 
-// The score file decides: the game is kept where its record went into the score file. The log
-// follows it into the same place; a log that then fails changes nothing, since nothing reads it
-// and the game's record is safe in the score file.
-bool ScoreFiles::appendTo(const ScorePlace& place, const QByteArray& scoreRecord,
-                          const QByteArray& logRecord) const {
-    if (place.held != nullptr) {
-        if (!appendRecord(place.held->scoreFile(), scoreRecord, lockWait_, write_)) {
-            return false;
-        }
-        if (place.held->scoreLog() >= 0) {
-            appendRecord(place.held->scoreLog(), logRecord, lockWait_, write_);
-        }
-        return true;
+std::optional<std::size_t> ScoreFiles::labIndex() const {
+    if (!places_.empty() && places_.front().kind == ScorePlace::Kind::Lab) {
+        return 0;
     }
-    const bool mayCreate =
-        place.kind == ScorePlace::Kind::Program || place.kind == ScorePlace::Kind::User;
-    if (place.folder.isEmpty() || (mayCreate && !QDir().mkpath(place.folder))) {
+    return std::nullopt;
+}
+
+// The folders that may keep games away from the lab folder: every later one but the held files.
+QStringList ScoreFiles::journalFolders() const {
+    QStringList folders;
+    for (const ScorePlace& place : places_) {
+        if (place.kind != ScorePlace::Kind::Lab && place.held == nullptr) {
+            folders << place.folder;
+        }
+    }
+    return folders;
+}
+
+std::unique_ptr<ScoreFiles::Answers> ScoreFiles::start(const FolderJob& job) const {
+    if (start_) {
+        return start_(job);
+    }
+    if (write_ || worker_.isEmpty()) {
+        return startWorkerThread(job, write_);
+    }
+    return startWorkerProcess(worker_, job);
+}
+
+// The files held open at start-up: a local folder, worked on in this process.
+bool ScoreFiles::noteHeld(const ScorePlace& place, const QByteArray& scoreRecord,
+                          const QByteArray& logRecord, const KeptGame* keep) const {
+    if (!appendRecord(place.held->scoreFile(), scoreRecord, lockWait_, write_)) {
         return false;
     }
-    const int scoreFile = openScoreFile(place.folder, kScoreFileName, OpenFor::Appending);
-    if (scoreFile < 0) {
-        return false;
+    if (place.held->scoreLog() >= 0) {
+        appendRecord(place.held->scoreLog(), logRecord, lockWait_, write_);
     }
-    const bool saved = appendRecord(scoreFile, scoreRecord, lockWait_, write_);
-    closeFile(scoreFile);
-    if (saved) {
-        const int scoreLog = openScoreFile(place.folder, kScoreLogName, OpenFor::Appending);
-        if (scoreLog >= 0) {
-            appendRecord(scoreLog, logRecord, lockWait_, write_);
-            closeFile(scoreLog);
-        }
+    if (keep != nullptr && place.held->journal() >= 0) {
+        appendRecord(place.held->journal(), keptLine(*keep), lockWait_, write_);
     }
-    return saved;
+    return true;
 }
 
 ScoreFiles::Outcome ScoreFiles::record_game(const QString& name, qint64 score,
@@ -751,39 +997,143 @@ ScoreFiles::Outcome ScoreFiles::record_game(const QString& name, qint64 score,
     if (scoreRecord.isEmpty()) {
         return Outcome::NotSaved; // no name or a negative score: nothing that could be read back
     }
-    for (std::size_t i = 0; i < places_.size(); ++i) {
-        if (appendTo(places_[i], scoreRecord, logRecord)) {
-            written_ = i;
-            if (i == 0) {
-                return Outcome::Saved;
+    const KeptGame game{newGameId(), recordableName(name), score, classText};
+    const QDeadlineTimer end(kGameEndMs);
+    const std::optional<std::size_t> lab = labIndex();
+    // Kept games held open in this process travel with the job; the account's journal is read
+    // by the job itself.
+    std::vector<KeptGame> heldKept;
+    for (const ScorePlace& place : places_) {
+        if (lab && place.held != nullptr && place.held->journal() >= 0) {
+            if (const auto journal = readWhole(place.held->journal(), lockWait_)) {
+                addKept(heldKept, pendingKeptGames(*journal));
             }
-            return places_[i].kind == ScorePlace::Kind::User ? Outcome::SavedInUserFolder
-                                                             : Outcome::SavedInFallback;
         }
+    }
+    for (std::size_t i = 0; i < places_.size(); ++i) {
+        const ScorePlace& place = places_[i];
+        const bool keeping = lab.has_value() && i > *lab;
+        if (place.held != nullptr) {
+            if (!noteHeld(place, scoreRecord, logRecord, keeping ? &game : nullptr)) {
+                continue;
+            }
+        } else {
+            FolderJob job;
+            job.folder = place.folder;
+            job.mayCreate =
+                place.kind == ScorePlace::Kind::Program || place.kind == ScorePlace::Kind::User;
+            job.gameId = game.id;
+            job.scoreRecord = scoreRecord;
+            job.logRecord = logRecord;
+            job.lab = place.kind == ScorePlace::Kind::Lab;
+            if (job.lab) {
+                job.carry = heldKept;
+                job.journalFolders = journalFolders();
+            }
+            if (keeping) {
+                job.keep = game;
+            }
+            job.read = true;
+            job.lockWaitMs = int(std::min<qint64>(lockWait_.count(),
+                                                  job.lab ? kLabAnswerMs * 2 / 3 : kGameEndMs / 2));
+            const QDeadlineTimer due = job.lab ? QDeadlineTimer(kLabAnswerMs) : end;
+            const std::unique_ptr<Answers> answers = start(job);
+            const std::optional<FolderAnswer> noted = answers->next(due);
+            if (!noted.has_value()) {
+                if (job.lab) {
+                    labSilent_ = true;
+                }
+                continue;
+            }
+            const bool took = noted->kind == FolderAnswer::Kind::Noted;
+            if (took && job.lab) {
+                // The kept games this process holds open that are now home.
+                QByteArray homeLines;
+                for (const KeptGame& kept : heldKept) {
+                    if (noted->home.contains(kept.id)) {
+                        homeLines += homeLine(kept.id);
+                    }
+                }
+                for (const ScorePlace& held : places_) {
+                    if (held.held != nullptr && held.held->journal() >= 0 && !homeLines.isEmpty()) {
+                        appendRecord(held.held->journal(), homeLines, lockWait_, write_);
+                    }
+                }
+            }
+            // The list as the job read it right after; a place that did not take the game is
+            // given no more time than it had.
+            if (auto read = answers->next(took ? end : due)) {
+                Seen seen;
+                if (read->kind == FolderAnswer::Kind::Read) {
+                    seen.bytes = std::move(read->bytes);
+                }
+                seen.pending = std::move(read->pending);
+                seen_[i] = std::move(seen);
+            }
+            if (!took) {
+                continue;
+            }
+        }
+        written_ = i;
+        if (keeping) {
+            kept_ = game;
+        }
+        if (i == 0) {
+            return Outcome::Saved;
+        }
+        return place.kind == ScorePlace::Kind::User ? Outcome::SavedInUserFolder
+                                                    : Outcome::SavedInFallback;
     }
     return Outcome::NotSaved;
 }
 
-std::optional<std::vector<ScoreRecord>> ScoreFiles::readPlace(const ScorePlace& place) const {
-    std::optional<QByteArray> bytes;
-    if (place.held != nullptr) {
-        bytes = readWhole(place.held->scoreFile(), lockWait_);
-    } else if (!place.folder.isEmpty()) {
-        const int fd = openScoreFile(place.folder, kScoreFileName, OpenFor::Reading);
-        if (fd >= 0) {
-            bytes = readWhole(fd, lockWait_);
-            closeFile(fd);
-        }
+std::optional<ScoreFiles::Seen> ScoreFiles::readPlace(std::size_t index) const {
+    if (seen_[index].has_value()) {
+        return seen_[index];
     }
-    if (!bytes.has_value()) {
+    const ScorePlace& place = places_[index];
+    const bool lab = place.kind == ScorePlace::Kind::Lab;
+    if (lab && labSilent_) {
         return std::nullopt;
     }
-    return parseScoreFile(*bytes);
+    Seen seen;
+    if (place.held != nullptr) {
+        seen.bytes = readWhole(place.held->scoreFile(), lockWait_);
+    } else {
+        FolderJob job;
+        job.folder = place.folder;
+        job.read = true;
+        job.lab = lab;
+        if (lab) {
+            for (const ScorePlace& held : places_) {
+                if (held.held != nullptr && held.held->journal() >= 0) {
+                    if (const auto journal = readWhole(held.held->journal(), lockWait_)) {
+                        addKept(job.carry, pendingKeptGames(*journal));
+                    }
+                }
+            }
+            job.journalFolders = journalFolders();
+        }
+        job.lockWaitMs = int(lockWait_.count());
+        const QDeadlineTimer due(lab ? labReadWait_.count() : kListWaitMs);
+        const std::optional<FolderAnswer> read = start(job)->next(due);
+        if (!read.has_value()) {
+            labSilent_ = labSilent_ || lab;
+            return std::nullopt;
+        }
+        if (read->kind == FolderAnswer::Kind::Read) {
+            seen.bytes = read->bytes;
+            seen.pending = read->pending;
+        }
+    }
+    seen_[index] = seen;
+    return seen;
 }
 
 std::optional<std::size_t> ScoreFiles::firstReadable() const {
     for (std::size_t i = 0; i < places_.size(); ++i) {
-        if (readPlace(places_[i]).has_value()) {
+        const auto seen = readPlace(i);
+        if (seen.has_value() && seen->bytes.has_value()) {
             return i;
         }
     }
@@ -791,17 +1141,27 @@ std::optional<std::size_t> ScoreFiles::firstReadable() const {
 }
 
 std::vector<ScoreRecord> ScoreFiles::read_score_file() const {
-    std::vector<ScoreRecord> records;
-    std::optional<std::size_t> first;
-    for (std::size_t i = 0; i < places_.size() && !first.has_value(); ++i) {
-        if (auto read = readPlace(places_[i])) {
-            first = i;
-            records = std::move(*read);
+    const std::optional<std::size_t> first = firstReadable();
+    if (!first.has_value()) {
+        return {};
+    }
+    const Seen shown = *seen_[*first];
+    std::vector<ScoreRecord> records = parseScoreFile(*shown.bytes);
+    if (places_[*first].kind == ScorePlace::Kind::Lab) {
+        // Games kept away from the lab's file, each once: the ledger said which it lacks.
+        std::vector<KeptGame> kept = shown.pending;
+        if (kept_.has_value() && written_ != first) {
+            addKept(kept, {*kept_});
         }
+        for (const KeptGame& game : kept) {
+            records.push_back(ScoreRecord{recordableName(game.name), game.score});
+        }
+        return records;
     }
     if (written_.has_value() && written_ != first) {
-        if (auto own = readPlace(places_[*written_])) {
-            records.insert(records.end(), own->begin(), own->end());
+        if (const auto own = readPlace(*written_); own.has_value() && own->bytes.has_value()) {
+            const std::vector<ScoreRecord> more = parseScoreFile(*own->bytes);
+            records.insert(records.end(), more.begin(), more.end());
         }
     }
     return records;

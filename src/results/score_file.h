@@ -2,7 +2,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDeadlineTimer>
+#include <QList>
 #include <QString>
+#include <QStringList>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -60,13 +63,16 @@ public:
     QString folder() const { return folder_; }
     int scoreFile() const { return scoreFile_; }
     int scoreLog() const { return scoreLog_; } // -1 when it could not be opened
+    int journal() const { return journal_; }   // kept games; -1 when it could not be opened
 
 private:
-    OpenScoreFiles(QString folder, int scoreFile, int scoreLog)
-        : folder_(std::move(folder)), scoreFile_(scoreFile), scoreLog_(scoreLog) {}
+    OpenScoreFiles(QString folder, int scoreFile, int scoreLog, int journal)
+        : folder_(std::move(folder)), scoreFile_(scoreFile), scoreLog_(scoreLog),
+          journal_(journal) {}
     QString folder_;
     int scoreFile_ = -1;
     int scoreLog_ = -1;
+    int journal_ = -1;
 };
 
 // One folder where the score files may live.
@@ -88,12 +94,75 @@ struct ScoreSetup {
     std::shared_ptr<const OpenScoreFiles> perPc; // the per-PC files, null when not held
 };
 
+// ---- Work on one folder, run by a worker (a short-lived process, see score_worker.h) so that a
+// share that hangs can never hold the game: the game waits for the worker's answers with a
+// deadline, then goes on without it.
+
+// One game kept in a later place while the lab's file could not take it, until it is carried
+// there. The id tells whether the lab's file already holds it (see the ledger below).
+struct KeptGame {
+    QByteArray id; // 32 hex digits
+    QString name;  // as recorded
+    qint64 score = 0;
+    QString classText;
+    bool operator==(const KeptGame& other) const = default;
+};
+
+// What a worker does in one folder, in this order: note the game (score file, then log; in the
+// lab also its id in the ledger, and every kept game not there yet, all under the score file's
+// lock), note the game in the folder's journal of kept games, then read the score file back.
+struct FolderJob {
+    QString folder;
+    bool mayCreate = false; // the folder is created when missing
+    QByteArray gameId;      // the game's id; empty when there is no game to note
+    QByteArray scoreRecord;
+    QByteArray logRecord;
+    bool lab = false;            // the lab folder: ledger and kept games
+    std::vector<KeptGame> carry; // lab: kept games held elsewhere, to carry here
+    QStringList journalFolders;  // lab: folders whose journals of kept games are read as well
+    KeptGame keep;               // a later place: the game, for this folder's journal
+    bool read = false;           // read the score file back
+    int lockWaitMs = 3000;
+};
+
+// The worker's answers, one per step, in order.
+struct FolderAnswer {
+    enum class Kind : qint32 { Noted, NotNoted, Read, Unreadable };
+    Kind kind = Kind::Unreadable;
+    QByteArray bytes;              // Read: the score file's contents
+    std::vector<KeptGame> pending; // lab, Noted/Read: kept games the lab's file does not hold
+    QList<QByteArray> home;        // lab, Noted: ids of kept games the lab's file now holds
+};
+
+// Runs the job in this process, handing each answer to `answer` as soon as it is known.
+// `write` replaces the write step of the appends (tests inject short writes).
+using AnswerSink = std::function<void(const FolderAnswer&)>;
+void runFolderJob(const FolderJob& job, const AnswerSink& answer,
+                  const std::function<qint64(int, const char*, qint64)>& write = {});
+
+// The journal of kept games of a folder or held file: "fare-bekleyen.txt", UTF-8, CR LF; a line
+// "K", id, score, name, class (tab-separated) for a kept game, "T", id once it is home.
+QByteArray keptLine(const KeptGame& game);
+QByteArray homeLine(const QByteArray& id);
+std::vector<KeptGame> pendingKeptGames(const QByteArray& journal);
+
 // The score files of one run: places tried in order of precedence, the first one that takes the
-// record keeps the game.
+// record keeps the game. Every folder is worked on by a worker, waited for with a deadline; the
+// files held open at start-up are worked on in this process. Both calls below block for at most
+// a few seconds, whatever a share does: call them off the window's thread.
 class ScoreFiles {
 public:
     static const QString kScoreFileName; // "fare.bmp"
     static const QString kScoreLogName;  // "fare1.bmp"
+    static const QString kJournalName;   // "fare-bekleyen.txt": kept games, see keptLine()
+    static const QString kLedgerName;    // "fare-kimlik.txt": the lab's ids, one a line
+
+    // How long the lab folder has to note a game (its lock wait included) before the game goes
+    // on to the next place; how long all places together may take at a game's end; how long
+    // `--list` waits for the lab folder.
+    static constexpr int kLabAnswerMs = 1500;
+    static constexpr int kGameEndMs = 2800;
+    static constexpr int kListWaitMs = 3000;
 
     enum class Outcome {
         Saved,             // in the first place
@@ -112,12 +181,18 @@ public:
 
     // Appends the game to the score file, then to the score log, each with one write under the
     // file lock; a record always starts on a line of its own, and an append that fails leaves
-    // the file exactly as it was.
+    // the file exactly as it was. A game that the lab folder did not take in time is kept in the
+    // next place and noted in its journal; the lab folder takes it with a later game.
     Outcome record_game(const QString& name, qint64 score, const QString& classText);
 
     // The list to show: the records of the first place whose score file can be read, and, when
     // the game went to another place, that place's records too (merged; the caller ranks them).
+    // When the first place is the lab folder, the games kept away from it are merged instead,
+    // each once, however late a write to the lab folder completed.
     std::vector<ScoreRecord> read_score_file() const;
+
+    // Whether the lab folder gave no answer in time (it hangs or is very slow).
+    bool labDidNotAnswer() const { return labSilent_; }
 
     // Where the game went; before any write, the first place whose score file can be read, or
     // the first place.
@@ -126,21 +201,47 @@ public:
 
     // How long an append or a read waits for the other holders of the file lock (3 s).
     void setLockWait(std::chrono::milliseconds wait) { lockWait_ = wait; }
+    // How long a read of the lab folder waits for it (kListWaitMs).
+    void setLabReadWait(std::chrono::milliseconds wait) { labReadWait_ = wait; }
 
     // The write step of an append: bytes written, or -1 on an error. Tests inject short writes.
     using WriteFunction = std::function<qint64(int fd, const char* data, qint64 size)>;
     void setWriteFunction(WriteFunction write) { write_ = std::move(write); }
 
+    // How a folder's job is started: a worker process (the program's own, see score_worker.h)
+    // or, where there is none, a thread. Tests start jobs that hang on demand.
+    class Answers {
+    public:
+        virtual ~Answers() = default;
+        // The next answer, or nothing when none came before the deadline.
+        virtual std::optional<FolderAnswer> next(const QDeadlineTimer& deadline) = 0;
+    };
+    using JobStarter = std::function<std::unique_ptr<Answers>(const FolderJob&)>;
+    void setJobStarter(JobStarter start) { start_ = std::move(start); }
+
 private:
-    bool appendTo(const ScorePlace& place, const QByteArray& scoreRecord,
-                  const QByteArray& logRecord) const;
-    std::optional<std::vector<ScoreRecord>> readPlace(const ScorePlace& place) const;
+    struct Seen {
+        std::optional<QByteArray> bytes; // the score file, when it could be read
+        std::vector<KeptGame> pending;   // lab: kept games it does not hold
+    };
+    std::optional<std::size_t> labIndex() const;
+    QStringList journalFolders() const;
+    std::unique_ptr<Answers> start(const FolderJob& job) const;
+    bool noteHeld(const ScorePlace& place, const QByteArray& scoreRecord,
+                  const QByteArray& logRecord, const KeptGame* keep) const;
+    std::optional<Seen> readPlace(std::size_t index) const;
     std::optional<std::size_t> firstReadable() const;
 
     std::vector<ScorePlace> places_;
     std::optional<std::size_t> written_; // the place that took the game
+    std::optional<KeptGame> kept_;       // the game, when it was kept away from the lab folder
+    mutable std::vector<std::optional<Seen>> seen_; // per place, what a job read
+    mutable bool labSilent_ = false;
     std::chrono::milliseconds lockWait_{3000};
+    std::chrono::milliseconds labReadWait_{kListWaitMs};
     WriteFunction write_;
+    JobStarter start_;
+    QString worker_; // the worker program when this was made (see score_worker.h)
 };
 
 } // namespace tik

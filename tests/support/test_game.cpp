@@ -63,6 +63,8 @@ TestGame::~TestGame() {
 void TestGame::advance(std::int64_t ms) {
     clock_.set(clock_.nowMs() + ms);
     timers_->runDue();
+    // File work started by a tick (the result screen's record) is waited for: it reads no clock.
+    game_->waitForBackground();
 }
 
 void TestGame::advanceInSteps(std::int64_t ms, std::int64_t step) {

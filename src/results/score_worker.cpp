@@ -1,0 +1,348 @@
+// The score worker: jobs on folders that may hang, run in a process of their own (or a thread),
+// answered through a pipe and waited for with a deadline.
+#include "results/score_worker.h"
+
+#include <QDataStream>
+#include <QIODevice>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+#ifndef Q_OS_WIN
+#include <QFile>
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+extern char** environ;
+#endif
+
+namespace tik {
+
+namespace {
+
+QString& workerProgramPath() {
+    static QString path;
+    return path;
+}
+
+constexpr qint32 kWireVersion = 1;
+// No job or answer comes near this; a longer frame is a broken pipe.
+constexpr quint32 kMaxFrame = 1u << 31;
+
+QDataStream& operator<<(QDataStream& out, const KeptGame& game) {
+    return out << game.id << game.name << game.score << game.classText;
+}
+
+QDataStream& operator>>(QDataStream& in, KeptGame& game) {
+    return in >> game.id >> game.name >> game.score >> game.classText;
+}
+
+template <class T> QDataStream& operator<<(QDataStream& out, const std::vector<T>& items) {
+    out << quint32(items.size());
+    for (const T& item : items) {
+        out << item;
+    }
+    return out;
+}
+
+template <class T> QDataStream& operator>>(QDataStream& in, std::vector<T>& items) {
+    quint32 count = 0;
+    in >> count;
+    items.clear();
+    for (quint32 i = 0; i < count && in.status() == QDataStream::Ok; ++i) {
+        T item;
+        in >> item;
+        items.push_back(std::move(item));
+    }
+    return in;
+}
+
+QByteArray framed(const QByteArray& payload) {
+    QByteArray frame;
+    QDataStream out(&frame, QIODevice::WriteOnly);
+    out << quint32(payload.size());
+    frame += payload;
+    return frame;
+}
+
+class ThreadAnswers final : public ScoreFiles::Answers {
+public:
+    ThreadAnswers(const FolderJob& job, ScoreFiles::WriteFunction write)
+        : queue_(std::make_shared<Queue>()) {
+        std::thread([queue = queue_, job, write = std::move(write)] {
+            runFolderJob(
+                job,
+                [&queue](const FolderAnswer& answer) {
+                    const std::lock_guard<std::mutex> lock(queue->mutex);
+                    queue->answers.push_back(answer);
+                    queue->ready.notify_all();
+                },
+                write);
+        }).detach();
+    }
+
+    std::optional<FolderAnswer> next(const QDeadlineTimer& deadline) override {
+        std::unique_lock<std::mutex> lock(queue_->mutex);
+        const auto due = std::chrono::steady_clock::now() +
+                         std::chrono::milliseconds(std::max<qint64>(deadline.remainingTime(), 0));
+        if (!queue_->ready.wait_until(lock, due, [this] { return !queue_->answers.empty(); })) {
+            return std::nullopt;
+        }
+        FolderAnswer answer = std::move(queue_->answers.front());
+        queue_->answers.pop_front();
+        return answer;
+    }
+
+private:
+    struct Queue {
+        std::mutex mutex;
+        std::condition_variable ready;
+        std::deque<FolderAnswer> answers;
+    };
+    std::shared_ptr<Queue> queue_;
+};
+
+#ifndef Q_OS_WIN
+// Writes everything or fails; never raises SIGPIPE.
+bool sendAll(int fd, const QByteArray& bytes) {
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n =
+            ::send(fd, bytes.constData() + done, size_t(bytes.size() - done), MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return false;
+        }
+        done += n;
+    }
+    return true;
+}
+
+// The worker process: its answers come through one end of a socket pair. When it does not answer
+// in time it is left to end on its own (a process blocked on a hung share cannot be ended
+// sooner); it is reaped if it has ended by the time its answers are dropped.
+class ProcessAnswers final : public ScoreFiles::Answers {
+public:
+    ProcessAnswers(pid_t pid, int socket) : pid_(pid), socket_(socket) {}
+    ~ProcessAnswers() override {
+        ::close(socket_);
+        int status = 0;
+        ::waitpid(pid_, &status, WNOHANG);
+    }
+    ProcessAnswers(const ProcessAnswers&) = delete;
+    ProcessAnswers& operator=(const ProcessAnswers&) = delete;
+
+    std::optional<FolderAnswer> next(const QDeadlineTimer& deadline) override {
+        for (;;) {
+            if (auto answer = takeFrame()) {
+                return answer;
+            }
+            if (closed_) {
+                return std::nullopt;
+            }
+            pollfd wait{socket_, POLLIN, 0};
+            const int ms = int(std::clamp<qint64>(deadline.remainingTime(), 0, 1 << 30));
+            const int ready = ::poll(&wait, 1, ms);
+            if (ready < 0 && errno == EINTR) {
+                continue;
+            }
+            if (ready <= 0) {
+                return std::nullopt;
+            }
+            char chunk[1 << 16];
+            const ssize_t n = ::read(socket_, chunk, sizeof chunk);
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n <= 0) {
+                closed_ = true;
+                continue;
+            }
+            buffer_.append(chunk, n);
+        }
+    }
+
+private:
+    std::optional<FolderAnswer> takeFrame() {
+        if (buffer_.size() < 4) {
+            return std::nullopt;
+        }
+        quint32 length = 0;
+        QDataStream in(buffer_.left(4));
+        in >> length;
+        if (length > kMaxFrame) {
+            closed_ = true;
+            buffer_.clear();
+            return std::nullopt;
+        }
+        if (quint64(buffer_.size()) < 4 + quint64(length)) {
+            return std::nullopt;
+        }
+        const QByteArray payload = buffer_.mid(4, length);
+        buffer_.remove(0, 4 + qsizetype(length));
+        auto answer = decodeAnswer(payload);
+        if (!answer.has_value()) {
+            closed_ = true;
+        }
+        return answer;
+    }
+
+    pid_t pid_;
+    int socket_;
+    QByteArray buffer_;
+    bool closed_ = false;
+};
+#endif
+
+} // namespace
+
+void setWorkerProgram(const QString& program) {
+    workerProgramPath() = program;
+}
+
+QString workerProgram() {
+    return workerProgramPath();
+}
+
+QByteArray encodeJob(const FolderJob& job) {
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out << kWireVersion << job.folder << job.mayCreate << job.gameId << job.scoreRecord
+        << job.logRecord << job.lab << job.carry << job.journalFolders << job.keep << job.read
+        << qint32(job.lockWaitMs);
+    return bytes;
+}
+
+std::optional<FolderJob> decodeJob(const QByteArray& bytes) {
+    QDataStream in(bytes);
+    qint32 version = 0;
+    qint32 lockWait = 0;
+    FolderJob job;
+    in >> version;
+    if (version != kWireVersion) {
+        return std::nullopt;
+    }
+    in >> job.folder >> job.mayCreate >> job.gameId >> job.scoreRecord >> job.logRecord >>
+        job.lab >> job.carry >> job.journalFolders >> job.keep >> job.read >> lockWait;
+    job.lockWaitMs = lockWait;
+    if (in.status() != QDataStream::Ok || lockWait < 0) {
+        return std::nullopt;
+    }
+    return job;
+}
+
+QByteArray encodeAnswer(const FolderAnswer& answer) {
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out << kWireVersion << qint32(answer.kind) << answer.bytes << answer.pending << answer.home;
+    return bytes;
+}
+
+std::optional<FolderAnswer> decodeAnswer(const QByteArray& bytes) {
+    QDataStream in(bytes);
+    qint32 version = 0;
+    qint32 kind = 0;
+    FolderAnswer answer;
+    in >> version;
+    if (version != kWireVersion) {
+        return std::nullopt;
+    }
+    in >> kind >> answer.bytes >> answer.pending >> answer.home;
+    if (in.status() != QDataStream::Ok || kind < 0 ||
+        kind > qint32(FolderAnswer::Kind::Unreadable)) {
+        return std::nullopt;
+    }
+    answer.kind = FolderAnswer::Kind(kind);
+    return answer;
+}
+
+std::unique_ptr<ScoreFiles::Answers> startWorkerThread(const FolderJob& job,
+                                                       ScoreFiles::WriteFunction write) {
+    return std::make_unique<ThreadAnswers>(job, std::move(write));
+}
+
+std::unique_ptr<ScoreFiles::Answers> startWorkerProcess(const QString& program,
+                                                        const FolderJob& job) {
+#ifdef Q_OS_WIN
+    Q_UNUSED(program);
+    return startWorkerThread(job);
+#else
+    int ends[2] = {-1, -1};
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
+        return startWorkerThread(job);
+    }
+    // The worker's end becomes its standard input and output; everything else stays closed
+    // (every descriptor of the program is close-on-exec).
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, ends[1], STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, ends[1], STDOUT_FILENO);
+    // Nor does it hold the game's standard error: whoever reads that must see it end with the game.
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    const QByteArray path = QFile::encodeName(program);
+    char name[] = "tikmaraton";
+    char option[sizeof kWorkerOption];
+    std::copy(std::begin(kWorkerOption), std::end(kWorkerOption), option);
+    char* argv[] = {name, option, nullptr};
+    pid_t pid = -1;
+    const int spawned = ::posix_spawn(&pid, path.constData(), &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(ends[1]);
+    if (spawned != 0) {
+        ::close(ends[0]);
+        return startWorkerThread(job);
+    }
+    // A job is small: it fits in the socket's buffer, so this never waits for the worker.
+    sendAll(ends[0], framed(encodeJob(job)));
+    ::shutdown(ends[0], SHUT_WR);
+    return std::make_unique<ProcessAnswers>(pid, ends[0]);
+#endif
+}
+
+int runScoreWorker() {
+#ifdef Q_OS_WIN
+    return 2;
+#else
+    // The game may stop listening: the job is still finished, and its answers go nowhere.
+    std::signal(SIGPIPE, SIG_IGN);
+    QByteArray input;
+    char chunk[1 << 16];
+    for (;;) {
+        const ssize_t n = ::read(STDIN_FILENO, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            break;
+        }
+        input.append(chunk, n);
+    }
+    quint32 length = 0;
+    QDataStream in(input.left(4));
+    in >> length;
+    const std::optional<FolderJob> job = input.size() >= 4 && quint64(input.size()) - 4 == length
+                                             ? decodeJob(input.mid(4))
+                                             : std::nullopt;
+    if (!job.has_value()) {
+        std::fputs("tikmaraton: the score worker got no job it could read.\n", stderr);
+        return 2;
+    }
+    runFolderJob(*job, [](const FolderAnswer& answer) {
+        sendAll(STDOUT_FILENO, framed(encodeAnswer(answer)));
+    });
+    return 0;
+#endif
+}
+
+} // namespace tik

@@ -1,0 +1,43 @@
+// The score worker: the program itself, started with --score-worker, does one folder's job and
+// answers through a pipe. A folder on a share that hangs can block a process in the kernel for as
+// long as the share hangs, beyond any signal; so the game never touches such a folder itself: it
+// waits for its worker's answers with a deadline and then leaves the worker behind.
+#pragma once
+
+#include "results/score_file.h"
+
+#include <QByteArray>
+#include <QString>
+#include <memory>
+#include <optional>
+
+namespace tik {
+
+// The command-line option that makes the program a worker.
+inline constexpr char kWorkerOption[] = "--score-worker";
+
+// The program started as a worker; empty (the default) runs jobs on threads of this process.
+void setWorkerProgram(const QString& program);
+QString workerProgram();
+
+// Runs the job on a thread of its own, left behind when it does not answer in time: where the
+// program has no worker process (Windows), and in tests.
+std::unique_ptr<ScoreFiles::Answers> startWorkerThread(const FolderJob& job,
+                                                       ScoreFiles::WriteFunction write = {});
+
+// Starts the worker program on the job. Where a process cannot be started, the job runs on a
+// thread instead.
+std::unique_ptr<ScoreFiles::Answers> startWorkerProcess(const QString& program,
+                                                        const FolderJob& job);
+
+// The worker's side: reads one job on standard input, writes each answer on standard output as
+// soon as it is known, returns the exit status.
+int runScoreWorker();
+
+// The wire format of jobs and answers (QDataStream, framed by a 32-bit length).
+QByteArray encodeJob(const FolderJob& job);
+std::optional<FolderJob> decodeJob(const QByteArray& bytes);
+QByteArray encodeAnswer(const FolderAnswer& answer);
+std::optional<FolderAnswer> decodeAnswer(const QByteArray& bytes);
+
+} // namespace tik

@@ -1,0 +1,375 @@
+// Tests of the score files' workers: a lab folder that answers late or not at all, games kept on
+// the PC and carried home once, and the worker process itself.
+#include "results/score_file.h"
+#include "results/score_worker.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+using tik::FolderAnswer;
+using tik::FolderJob;
+using tik::KeptGame;
+using tik::ScoreFiles;
+using tik::ScoreRecord;
+
+namespace {
+
+QByteArray readFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+QStringList listed(const std::vector<ScoreRecord>& records) {
+    QStringList out;
+    for (const ScoreRecord& r : records) {
+        out << r.name + QLatin1Char('=') + QString::number(r.score);
+    }
+    out.sort();
+    return out;
+}
+
+QStringList listedFile(const QString& path) {
+    return listed(tik::parseScoreFile(readFile(path)));
+}
+
+// A share that hangs until the test lets it go: the lab folder's jobs wait at the gate, then do
+// their work as a worker would, however late.
+class Share {
+public:
+    void hang() {
+        const std::lock_guard<std::mutex> lock(state_->mutex);
+        state_->open = false;
+    }
+    void release() {
+        const std::lock_guard<std::mutex> lock(state_->mutex);
+        state_->open = true;
+        state_->changed.notify_all();
+    }
+    // Waits until every job that reached the gate has done its work.
+    void settle() {
+        std::unique_lock<std::mutex> lock(state_->mutex);
+        state_->changed.wait(lock, [this] { return state_->running == 0; });
+    }
+
+    ScoreFiles::JobStarter starter() const {
+        return [state = state_](const FolderJob& job) -> std::unique_ptr<ScoreFiles::Answers> {
+            if (!job.lab) {
+                return tik::startWorkerThread(job);
+            }
+            auto answers = std::make_unique<Queued>();
+            auto queue = answers->queue;
+            {
+                const std::lock_guard<std::mutex> lock(state->mutex);
+                ++state->running;
+            }
+            std::thread([state, queue, job] {
+                {
+                    std::unique_lock<std::mutex> lock(state->mutex);
+                    state->changed.wait(lock, [&] { return state->open; });
+                }
+                tik::runFolderJob(job, [&](const FolderAnswer& answer) { queue->push(answer); });
+                const std::lock_guard<std::mutex> lock(state->mutex);
+                --state->running;
+                state->changed.notify_all();
+            }).detach();
+            return answers;
+        };
+    }
+
+private:
+    struct Queue {
+        std::mutex mutex;
+        std::condition_variable ready;
+        std::deque<FolderAnswer> answers;
+        void push(const FolderAnswer& answer) {
+            const std::lock_guard<std::mutex> lock(mutex);
+            answers.push_back(answer);
+            ready.notify_all();
+        }
+    };
+    struct Queued final : ScoreFiles::Answers {
+        std::shared_ptr<Queue> queue = std::make_shared<Queue>();
+        std::optional<FolderAnswer> next(const QDeadlineTimer& deadline) override {
+            std::unique_lock<std::mutex> lock(queue->mutex);
+            const auto due =
+                std::chrono::steady_clock::now() +
+                std::chrono::milliseconds(std::max<qint64>(deadline.remainingTime(), 0));
+            if (!queue->ready.wait_until(lock, due, [&] { return !queue->answers.empty(); })) {
+                return std::nullopt;
+            }
+            FolderAnswer answer = queue->answers.front();
+            queue->answers.pop_front();
+            return answer;
+        }
+    };
+    struct State {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool open = true;
+        int running = 0;
+    };
+    std::shared_ptr<State> state_ = std::make_shared<State>();
+};
+
+// The folders of one PC of a lab: the lab's share, the program's folder, the account's folder.
+struct Lab {
+    QTemporaryDir dir;
+    QString lab = dir.filePath(QStringLiteral("lab"));
+    QString program = dir.filePath(QStringLiteral("program"));
+    QString user = dir.filePath(QStringLiteral("user"));
+    Share share;
+
+    Lab() {
+        QDir().mkpath(lab);
+        QDir().mkpath(program);
+    }
+    ScoreFiles files() const {
+        ScoreFiles files = ScoreFiles::forProgram(tik::ScoreSetup{lab, nullptr}, program, user);
+        files.setJobStarter(share.starter());
+        return files;
+    }
+    QString labFile(const QString& name = ScoreFiles::kScoreFileName) const {
+        return QDir(lab).filePath(name);
+    }
+    QString pcFile(const QString& name = ScoreFiles::kScoreFileName) const {
+        return QDir(program).filePath(name);
+    }
+};
+
+} // namespace
+
+class TestScoreWorker : public QObject {
+    Q_OBJECT
+
+private slots:
+    void wireFormatRoundTrip();
+    void journalOfKeptGames_data();
+    void journalOfKeptGames();
+    void hungLabKeepsTheGameOnThePc();
+    void lateWriteIsShownAndCarriedOnce();
+    void keptGameComesHomeOnce_data();
+    void keptGameComesHomeOnce();
+    void listWaitsForTheLabOnlySoLong();
+    void workerProcessDoesTheJob();
+};
+
+void TestScoreWorker::wireFormatRoundTrip() {
+    FolderJob job;
+    job.folder = QStringLiteral("/srv/lab/tıkmaraton");
+    job.mayCreate = true;
+    job.gameId = "0123456789abcdef0123456789abcdef";
+    job.scoreRecord = tik::scoreFileRecord(QStringLiteral("Kuş"), 9876);
+    job.logRecord = tik::scoreLogRecord(QStringLiteral("Kuş"), 9876, QStringLiteral("5A"));
+    job.lab = true;
+    job.carry = {KeptGame{"ab", QStringLiteral("Çağrı"), 17, QStringLiteral("6B")}};
+    job.journalFolders = {QStringLiteral("/home/a/.local/share/tikmaraton")};
+    job.keep = KeptGame{"cd", QStringLiteral("Işık"), 5, QString()};
+    job.read = true;
+    job.lockWaitMs = 1000;
+    const auto back = tik::decodeJob(tik::encodeJob(job));
+    QVERIFY(back.has_value());
+    QCOMPARE(tik::encodeJob(*back), tik::encodeJob(job));
+    QCOMPARE(back->carry, job.carry);
+    QCOMPARE(back->keep, job.keep);
+
+    FolderAnswer answer;
+    answer.kind = FolderAnswer::Kind::Read;
+    answer.bytes = "Ali\r\n 5 \r\n";
+    answer.pending = job.carry;
+    answer.home = {"ab"};
+    const auto answerBack = tik::decodeAnswer(tik::encodeAnswer(answer));
+    QVERIFY(answerBack.has_value());
+    QCOMPARE(answerBack->bytes, answer.bytes);
+    QCOMPARE(answerBack->pending, answer.pending);
+    QCOMPARE(answerBack->home, answer.home);
+
+    // Anything else is no job at all.
+    QVERIFY(!tik::decodeJob(QByteArray()).has_value());
+    QVERIFY(!tik::decodeJob("junk").has_value());
+    QVERIFY(!tik::decodeAnswer(tik::encodeJob(job).left(3)).has_value());
+}
+
+void TestScoreWorker::journalOfKeptGames_data() {
+    QTest::addColumn<QByteArray>("journal");
+    QTest::addColumn<QStringList>("pending");
+    const QByteArray a = tik::keptLine(KeptGame{"a1", QStringLiteral("Ayşe"), 120, "5A"});
+    const QByteArray b = tik::keptLine(KeptGame{"b2", QStringLiteral("Bora"), 130, QString()});
+    QTest::newRow("two kept") << a + b << QStringList{"Ayşe=120", "Bora=130"};
+    QTest::newRow("one home") << a + b + tik::homeLine("a1") << QStringList{"Bora=130"};
+    QTest::newRow("noted twice") << a + a << QStringList{"Ayşe=120"};
+    QTest::newRow("torn last line") << a + b.left(9) << QStringList{"Ayşe=120"};
+    QTest::newRow("junk between") << a + "\x01\x02junk\r\n\r\nK\tx\t-5\tBad\t\r\n" + b
+                                  << QStringList{"Ayşe=120", "Bora=130"};
+    QTest::newRow("empty") << QByteArray() << QStringList{};
+}
+
+void TestScoreWorker::journalOfKeptGames() {
+    QFETCH(QByteArray, journal);
+    QFETCH(QStringList, pending);
+    QStringList got;
+    for (const KeptGame& game : tik::pendingKeptGames(journal)) {
+        got << game.name + QLatin1Char('=') + QString::number(game.score);
+    }
+    got.sort();
+    QCOMPARE(got, pending);
+}
+
+// The lab's share hangs: the game is kept on the PC within the deadline, the list says so, and
+// the best list shows the PC's games.
+void TestScoreWorker::hungLabKeepsTheGameOnThePc() {
+    Lab lab;
+    writeFile(lab.labFile(), "Lab\r\n 1 \r\n");
+    writeFile(lab.pcFile(), "Pc\r\n 2 \r\n");
+    lab.share.hang();
+    ScoreFiles files = lab.files();
+    QCOMPARE(files.record_game(QStringLiteral("Kuş"), 9876, QString()),
+             ScoreFiles::Outcome::SavedInFallback);
+    QCOMPARE(listed(files.read_score_file()), (QStringList{"Kuş=9876", "Pc=2"}));
+    QVERIFY(files.labDidNotAnswer());
+    QCOMPARE(files.folder(), lab.program);
+    QCOMPARE(tik::pendingKeptGames(readFile(lab.pcFile(ScoreFiles::kJournalName))).size(),
+             std::size_t(1));
+    lab.share.release();
+    lab.share.settle();
+}
+
+// The lab's share answers only after the game went on: the late write is there, and neither the
+// list nor a later game shows or writes the game a second time.
+void TestScoreWorker::lateWriteIsShownAndCarriedOnce() {
+    Lab lab;
+    writeFile(lab.labFile(), "Lab\r\n 1 \r\n");
+    lab.share.hang();
+    ScoreFiles first = lab.files();
+    QCOMPARE(first.record_game(QStringLiteral("Geç"), 500, QString()),
+             ScoreFiles::Outcome::SavedInFallback);
+    lab.share.release();
+    lab.share.settle();
+    QCOMPARE(listedFile(lab.labFile()), (QStringList{"Geç=500", "Lab=1"}));
+
+    // Before the next game: the lab's list shows the kept game once.
+    QCOMPARE(listed(lab.files().read_score_file()), (QStringList{"Geç=500", "Lab=1"}));
+
+    ScoreFiles second = lab.files();
+    QCOMPARE(second.record_game(QStringLiteral("Sonra"), 700, QString()),
+             ScoreFiles::Outcome::Saved);
+    QCOMPARE(listedFile(lab.labFile()), (QStringList{"Geç=500", "Lab=1", "Sonra=700"}));
+    QCOMPARE(listed(second.read_score_file()), (QStringList{"Geç=500", "Lab=1", "Sonra=700"}));
+    QVERIFY(tik::pendingKeptGames(readFile(lab.pcFile(ScoreFiles::kJournalName))).empty());
+}
+
+void TestScoreWorker::keptGameComesHomeOnce_data() {
+    QTest::addColumn<QString>("outage");
+    QTest::newRow("share gone") << QStringLiteral("gone");
+    QTest::newRow("score file cannot be written") << QStringLiteral("unwritable");
+}
+
+// While the lab's file cannot be written, games stay on the PC; the next game that reaches it
+// brings them, once, with their log records; later games do not bring them again.
+void TestScoreWorker::keptGameComesHomeOnce() {
+    QFETCH(QString, outage);
+    Lab lab;
+    const QString away = lab.dir.filePath(QStringLiteral("lab-away"));
+    writeFile(lab.labFile(), "Lab\r\n 1 \r\n");
+    if (outage == QLatin1String("gone")) {
+        QVERIFY(QDir().rename(lab.lab, away));
+    } else {
+        QVERIFY(QFile::setPermissions(lab.labFile(), QFileDevice::ReadOwner));
+    }
+    const bool asRoot = QFileInfo(lab.labFile()).isWritable();
+    if (asRoot && outage != QLatin1String("gone")) {
+        QSKIP("root writes a read-only file");
+    }
+    QCOMPARE(lab.files().record_game(QStringLiteral("Ayşe"), 300, QStringLiteral("5A")),
+             ScoreFiles::Outcome::SavedInFallback);
+    QCOMPARE(lab.files().record_game(QStringLiteral("Bora"), 400, QString()),
+             ScoreFiles::Outcome::SavedInFallback);
+    if (outage == QLatin1String("gone")) {
+        // Until the share is back, the PC's list holds them.
+        QCOMPARE(listed(lab.files().read_score_file()), (QStringList{"Ayşe=300", "Bora=400"}));
+        QVERIFY(QDir().rename(away, lab.lab));
+    } else {
+        // The lab's list is read, with the kept games merged.
+        QCOMPARE(listed(lab.files().read_score_file()),
+                 (QStringList{"Ayşe=300", "Bora=400", "Lab=1"}));
+        QVERIFY(
+            QFile::setPermissions(lab.labFile(), QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    }
+    QCOMPARE(listed(lab.files().read_score_file()), (QStringList{"Ayşe=300", "Bora=400", "Lab=1"}));
+
+    QCOMPARE(lab.files().record_game(QStringLiteral("Cem"), 500, QString()),
+             ScoreFiles::Outcome::Saved);
+    QCOMPARE(lab.files().record_game(QStringLiteral("Deniz"), 600, QString()),
+             ScoreFiles::Outcome::Saved);
+    QCOMPARE(listedFile(lab.labFile()),
+             (QStringList{"Ayşe=300", "Bora=400", "Cem=500", "Deniz=600", "Lab=1"}));
+    QCOMPARE(listedFile(lab.labFile(ScoreFiles::kScoreLogName)),
+             (QStringList{"Ayşe=300", "Bora=400", "Cem=500", "Deniz=600"}));
+    QVERIFY(readFile(lab.labFile(ScoreFiles::kScoreLogName))
+                .contains("Ay\xFE"
+                          "e\r\n 300 \r\n5A\r\n"));
+    QCOMPARE(listed(lab.files().read_score_file()),
+             (QStringList{"Ayşe=300", "Bora=400", "Cem=500", "Deniz=600", "Lab=1"}));
+    QVERIFY(tik::pendingKeptGames(readFile(lab.pcFile(ScoreFiles::kJournalName))).empty());
+    // The PC's own list keeps its copies: it is the PC's record of what was played there.
+    QCOMPARE(listedFile(lab.pcFile()), (QStringList{"Ayşe=300", "Bora=400"}));
+}
+
+// `--list` gives up on a lab that does not answer and reads the PC's list.
+void TestScoreWorker::listWaitsForTheLabOnlySoLong() {
+    Lab lab;
+    writeFile(lab.labFile(), "Lab\r\n 1 \r\n");
+    writeFile(lab.pcFile(), "Pc\r\n 2 \r\n");
+    lab.share.hang();
+    ScoreFiles files = lab.files();
+    files.setLabReadWait(std::chrono::milliseconds(200));
+    QCOMPARE(listed(files.read_score_file()), (QStringList{"Pc=2"}));
+    QVERIFY(files.labDidNotAnswer());
+    lab.share.release();
+    lab.share.settle();
+    QVERIFY(!lab.files().labDidNotAnswer());
+    QCOMPARE(listed(lab.files().read_score_file()), (QStringList{"Lab=1"}));
+}
+
+// The program itself as the worker: the same job, done in a process of its own.
+void TestScoreWorker::workerProcessDoesTheJob() {
+#ifdef Q_OS_WIN
+    QSKIP("Windows runs the jobs on threads");
+#else
+    QTemporaryDir dir;
+    FolderJob job;
+    job.folder = dir.filePath(QStringLiteral("yeni"));
+    job.mayCreate = true;
+    job.gameId = "00000000000000000000000000000001";
+    job.scoreRecord = tik::scoreFileRecord(QStringLiteral("Kuş"), 9876);
+    job.logRecord = tik::scoreLogRecord(QStringLiteral("Kuş"), 9876, QString());
+    job.read = true;
+    const auto answers = tik::startWorkerProcess(QStringLiteral(TIK_PROGRAM), job);
+    const QDeadlineTimer patience(60000); // a sanitizer build starts slowly
+    const auto noted = answers->next(patience);
+    QVERIFY(noted.has_value());
+    QCOMPARE(noted->kind, FolderAnswer::Kind::Noted);
+    const auto read = answers->next(patience);
+    QVERIFY(read.has_value());
+    QCOMPARE(read->kind, FolderAnswer::Kind::Read);
+    QCOMPARE(read->bytes, QByteArray::fromHex("4B75FE0D0A2039383736200D0A"));
+    QCOMPARE(readFile(QDir(job.folder).filePath(ScoreFiles::kScoreFileName)), read->bytes);
+    QVERIFY(!answers->next(patience).has_value()); // and then the worker is done
+#endif
+}
+
+QTEST_GUILESS_MAIN(TestScoreWorker)
+#include "test_score_worker.moc"
