@@ -877,27 +877,29 @@ class LabShare:
 
     # -- behaviour -----------------------------------------------------------------------------
 
-    def _send(self, request):
+    def send(self, request):
+        """Sends one control request as it is (e.g. "slow 1000 read"); returns the reply."""
         return send(self.control, request)
+
 
     def hang(self, ops=None):
         """Every call (or every call of ops, e.g. "write,fsync") blocks until release()."""
-        self._send("hang" + (" " + _ops_text(ops) if ops else ""))
+        self.send("hang" + (" " + _ops_text(ops) if ops else ""))
 
     def release(self):
-        self._send("release")
+        self.send("release")
 
     def slow(self, ms, ops=None):
-        self._send("slow %d" % ms + (" " + _ops_text(ops) if ops else ""))
+        self.send("slow %d" % ms + (" " + _ops_text(ops) if ops else ""))
 
     def fail(self, ops="all", err=None):
-        self._send("fail %s" % _ops_text(ops) + (" %s" % err if err is not None else ""))
+        self.send("fail %s" % _ops_text(ops) + (" %s" % err if err is not None else ""))
 
     def normal(self):
-        self._send("normal")
+        self.send("normal")
 
     def status(self):
-        return json.loads(self._send("status"))
+        return json.loads(self.send("status"))
 
     def wait_blocked(self, count=1, timeout=5.0):
         """Waits until at least count calls are blocked by hang(); raises if time runs out."""
