@@ -186,8 +186,8 @@ def run_case(name, share, program, env, work, bound):
     states = {pid: state for pid, state in children_pids() if pid != share.process.pid}
     share.normal()  # lets whatever still hangs go on
     if code is None:
-        outcome.problems.append("did not return within %gs (stuck in the share); "
-                                "released the share" % bound)
+        outcome.problems.append("did not return within %gs (state %s); released the share"
+                                % (bound, states.get(proc.pid, "?")))
         try:
             code = proc.wait(timeout=30)
             outcome.notes.append("returned %.1fs after the release" %
