@@ -6,7 +6,10 @@ otherwise on the control socket:
 
 ``hang [OPS]``
     every call (or every call of OPS) blocks until ``release`` or ``normal``. The calling
-    process waits inside the kernel in state D, as on a hung NFS hard mount.
+    process waits inside the kernel (request_wait_answer): in state S until a signal comes,
+    then in state D; neither SIGTERM nor SIGKILL ends it until the call is answered, as on a
+    hung NFS hard mount. Closing a file is only held up by ``flush``; the kernel sends
+    ``release`` without waiting for it.
 ``release``
     ends ``hang`` and lets every blocked call go on.
 ``slow MS [OPS]``
@@ -39,6 +42,11 @@ directly (another "PC"). ``--local-locks`` mounts with ``no_remote_lock`` instea
 then keeps the locks itself, per inode of this mount, so they hold between processes of this
 machine that use the mount and never reach the backing folder. ``flock`` locks are always
 kept by the kernel (libfuse 2 does not forward them).
+
+An open-file-description lock is given up when the file system handles ``release`` for its
+file, which the kernel sends after the last close without waiting: for a moment after a close
+(and for as long as ``hang`` holds ``release``) another owner still finds the lock taken.
+A classic POSIX lock is given up at ``flush``, within close() itself.
 
 Caching is off by default (``direct_io`` and zero attribute/entry timeouts), so every read,
 write and stat reaches the file system and so its settings; ``--cache`` turns the kernel's
