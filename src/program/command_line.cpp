@@ -182,8 +182,8 @@ QString checkText(const QString& settingFile, const LabSetting& setting,
     if (next == nullptr) {
         text += QStringLiteral("Sonraki oyun hiçbir yere yazılamaz.\n");
     } else {
-        text += QStringLiteral("Sonraki oyun buraya yazılır: %1 (%2)\n")
-                    .arg(next->folder, placeName(next->kind));
+        text += QStringLiteral("Sonraki oyunun yeri: %1: %2\n")
+                    .arg(placeName(next->kind), next->folder);
     }
     return text;
 }

@@ -96,7 +96,7 @@ struct LabSetting {
 struct ScoreSetup {
     QString labFolder;                           // the setting's folder, empty when not set
     std::shared_ptr<const OpenScoreFiles> perPc; // the per-PC files, null when not held
-    LabSetting setting;                          // the setting as read, for the reports
+    LabSetting setting{};                        // the setting as read, for the reports
 };
 
 // How a place stands right now, for the teacher's check.
