@@ -76,6 +76,12 @@ LabSetting unusable(const QString& problem) {
 
 // The setting of one ScoreFolder value, spaces around it already gone.
 LabSetting settingOfValue(QByteArray value) {
+    for (const char c : value) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b < 0x20 || b == 0x7F) {
+            return unusable(QStringLiteral("ScoreFolder değerinde denetim karakteri var"));
+        }
+    }
     const auto isQuote = [](char c) { return c == '"' || c == '\''; };
     if (!value.isEmpty() && (isQuote(value.front()) || isQuote(value.back()))) {
         if (value.size() < 2 || value.front() != value.back()) {
@@ -86,12 +92,6 @@ LabSetting settingOfValue(QByteArray value) {
     }
     if (value.isEmpty()) {
         return LabSetting{QString(), QString(), true};
-    }
-    for (const char c : value) {
-        const auto b = static_cast<unsigned char>(c);
-        if (b < 0x20 || b == 0x7F) {
-            return unusable(QStringLiteral("ScoreFolder değerinde denetim karakteri var"));
-        }
     }
     QStringDecoder utf8(QStringDecoder::Utf8);
     const QString path = utf8.decode(value);
