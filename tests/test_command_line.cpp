@@ -1,9 +1,10 @@
 // Tests of the command line: the options, the teacher's list in the best list's order, its CSV,
-// and the list of an empty or missing score file.
+// the list of an empty or missing score file, and the check of where the games go.
 #include "app/controls.h"
 #include "program/command_line.h"
 #include "results/eniyiler.h"
 #include "results/score_file.h"
+#include "results/score_setup.h"
 #include "test_game.h"
 
 #include <QAbstractButton>
@@ -81,6 +82,15 @@ private slots:
         QTest::newRow("csv alone") << QStringList{"--csv"} << int(Action::Wrong) << false;
         QTest::newRow("list, unknown")
             << QStringList{"--list", "--x"} << int(Action::Wrong) << false;
+        QTest::newRow("check") << QStringList{"--check"} << int(Action::Check) << false;
+        QTest::newRow("check twice")
+            << QStringList{"--check", "--check"} << int(Action::Check) << false;
+        QTest::newRow("check list")
+            << QStringList{"--check", "--list"} << int(Action::Wrong) << false;
+        QTest::newRow("list check")
+            << QStringList{"--list", "--check"} << int(Action::Wrong) << false;
+        QTest::newRow("check csv")
+            << QStringList{"--check", "--csv"} << int(Action::Wrong) << false;
     }
     void options() {
         QFETCH(QStringList, arguments);
@@ -221,6 +231,98 @@ private slots:
                  csv ? QStringLiteral("Sıra,Ad,Süre\r\n") : QStringLiteral("Sıra  Ad  Süre\n"));
         QVERIFY(listed.err.isEmpty());
         QVERIFY(!QFile::exists(QDir(dir.path()).filePath(ScoreFiles::kScoreLogName)));
+    }
+
+    // What --check prints for each shape of the setting and of the folders, whole; "LAB",
+    // "PROGRAM" and "USER" stand for the test's folders.
+    void checkSaysWhereTheNextGameGoes_data() {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("expected");
+        const QString places = QStringLiteral("Oyunların yerleri, sırasıyla:\n");
+        const QString lab = QStringLiteral("  1. ortak klasör (ayar dosyasından): LAB — ");
+        const QString program = QStringLiteral("programın klasörü: PROGRAM — ");
+        const QString user = QStringLiteral("bu hesabın klasörü: USER — ");
+        const QString created = QStringLiteral("yazılabilir (skor dosyası ilk oyunda oluşturulur)");
+        QTest::newRow("no setting file")
+            << QStringLiteral("no setting")
+            << QStringLiteral("Ayar dosyası /etc/tikmaraton.conf: yok; ortak klasör "
+                              "kullanılmıyor\n") +
+                   places + QStringLiteral("  1. ") + program +
+                   QStringLiteral("yazılabilir\n  2. ") + user + created +
+                   QStringLiteral("\nSonraki oyunun yeri: programın klasörü: PROGRAM\n");
+        QTest::newRow("no ScoreFolder in it")
+            << QStringLiteral("no folder")
+            << QStringLiteral("Ayar dosyası /etc/tikmaraton.conf: ScoreFolder yok; ortak klasör "
+                              "kullanılmıyor\n") +
+                   places + QStringLiteral("  1. ") + program +
+                   QStringLiteral("yazılabilir\n  2. ") + user + created +
+                   QStringLiteral("\nSonraki oyunun yeri: programın klasörü: PROGRAM\n");
+        QTest::newRow("lab folder")
+            << QStringLiteral("lab")
+            << QStringLiteral("Ayar dosyası /etc/tikmaraton.conf: ScoreFolder=LAB\n") + places +
+                   lab + created + QStringLiteral("\n  2. ") + program +
+                   QStringLiteral("yazılabilir\n  3. ") + user + created +
+                   QStringLiteral("\nSonraki oyunun yeri: ortak klasör (ayar dosyasından): LAB\n");
+        QTest::newRow("lab folder not mounted")
+            << QStringLiteral("lab missing")
+            << QStringLiteral("Ayar dosyası /etc/tikmaraton.conf: ScoreFolder=LAB\n") + places +
+                   lab + QStringLiteral("yok\n  2. ") + program +
+                   QStringLiteral("yazılabilir\n  3. ") + user + created +
+                   QStringLiteral("\nSonraki oyunun yeri: programın klasörü: PROGRAM\n");
+        QTest::newRow("setting unusable")
+            << QStringLiteral("unusable")
+            << QStringLiteral("Ayar dosyası /etc/tikmaraton.conf: kullanılamıyor: ScoreFolder "
+                              "göreli bir yol (lab); \"/\" ile başlayan tam yol olmalı\n") +
+                   places + QStringLiteral("  1. ") + program +
+                   QStringLiteral("yazılabilir\n  2. ") + user + created +
+                   QStringLiteral("\nSonraki oyunun yeri: programın klasörü: PROGRAM\n");
+        QTest::newRow("nothing writable")
+            << QStringLiteral("blocked")
+            << QStringLiteral("Ayar dosyası /etc/tikmaraton.conf: yok; ortak klasör "
+                              "kullanılmıyor\n") +
+                   places + QStringLiteral("  1. ") + program +
+                   QStringLiteral("yazılamıyor\n  2. ") + user +
+                   QStringLiteral("yazılamıyor\nSonraki oyun hiçbir yere yazılamaz.\n");
+    }
+    void checkSaysWhereTheNextGameGoes() {
+        QFETCH(QString, how);
+        QFETCH(QString, expected);
+        QTemporaryDir dir;
+        const QString lab = dir.filePath(QStringLiteral("lab"));
+        const QString program = dir.filePath(QStringLiteral("program"));
+        const QString user = dir.filePath(QStringLiteral("user"));
+        QVERIFY(QDir().mkpath(program));
+        writeScoreFile(program, "Ali\r\n 5 \r\n");
+        ScoreSetup setup;
+        if (how == QLatin1String("no folder")) {
+            setup.setting = parseScoreFolderSetting("# nothing yet\n");
+        } else if (how == QLatin1String("unusable")) {
+            setup.setting = parseScoreFolderSetting("ScoreFolder=lab\n");
+        } else if (how.startsWith(QLatin1String("lab"))) {
+            setup.setting = parseScoreFolderSetting("ScoreFolder=" + QFile::encodeName(lab));
+            setup.labFolder = setup.setting.folder;
+            if (how == QLatin1String("lab")) {
+                QVERIFY(QDir().mkpath(lab));
+            }
+        } else if (how == QLatin1String("blocked")) {
+            QVERIFY(QFile::remove(QDir(program).filePath(ScoreFiles::kScoreFileName)));
+            QVERIFY(QDir().mkpath(QDir(program).filePath(ScoreFiles::kScoreFileName)));
+            QVERIFY(QDir().mkpath(QDir(user).filePath(ScoreFiles::kScoreFileName)));
+        }
+        const ScoreFiles files = ScoreFiles::forProgram(setup, program, user);
+        QString out;
+        QString err;
+        QTextStream outStream(&out);
+        QTextStream errStream(&err);
+        QCOMPARE(runCommand(parseCommandLine({"--check"}), files, outStream, errStream), 0);
+        QVERIFY(err.isEmpty());
+        expected.replace(QStringLiteral("LAB"), lab)
+            .replace(QStringLiteral("PROGRAM"), program)
+            .replace(QStringLiteral("USER"), user);
+        QCOMPARE(out, expected);
+        // Nothing was written or created.
+        QCOMPARE(QFileInfo::exists(user), how == QLatin1String("blocked"));
+        QVERIFY(!QFile::exists(QDir(program).filePath(ScoreFiles::kScoreLogName)));
     }
 };
 

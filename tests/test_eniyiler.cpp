@@ -127,6 +127,8 @@ private slots:
     void gameIsListedWhereverItCouldBeWritten();
     void noticeSaysWhereTheGameWent_data();
     void noticeSaysWhereTheGameWent();
+    void oneNoticeForEachOutcome_data();
+    void oneNoticeForEachOutcome();
     void cikisEndsTheProgram();
     void namesAreShownWhole_data();
     void namesAreShownWhole();
@@ -356,6 +358,14 @@ void TestEniyiler::noticeSaysWhereTheGameWent_data() {
         << QStringLiteral("program locked") << Eniyiler::kOnlyThisAccountText
         << QStringList{"Ali", "Kuş", "Veli"};
 #endif
+    QTest::newRow("setting unusable: kept on this PC")
+        << QStringLiteral("setting unusable") << Eniyiler::kSettingUnusableText
+        << QStringList{"Ali", "Kuş", "Veli"};
+#ifndef Q_OS_WIN
+    QTest::newRow("setting unusable, program folder held: the setting is the cause")
+        << QStringLiteral("setting unusable, program locked") << Eniyiler::kSettingUnusableText
+        << QStringList{"Ali", "Kuş", "Veli"};
+#endif
 }
 
 void TestEniyiler::noticeSaysWhereTheGameWent() {
@@ -372,7 +382,7 @@ void TestEniyiler::noticeSaysWhereTheGameWent() {
     }
     QFile held(QDir(t.folder()).filePath(QStringLiteral("fare.bmp")));
 #ifndef Q_OS_WIN
-    if (how == QLatin1String("program locked")) {
+    if (how.endsWith(QLatin1String("program locked"))) {
         QVERIFY(held.open(QIODevice::ReadWrite));
         struct flock range {};
         range.l_type = F_WRLCK;
@@ -380,7 +390,12 @@ void TestEniyiler::noticeSaysWhereTheGameWent() {
         QCOMPARE(::fcntl(held.handle(), F_OFD_SETLK, &range), 0);
     }
 #endif
-    const ScoreSetup setup{how == QLatin1String("program locked") ? QString() : lab, nullptr};
+    ScoreSetup setup{lab, nullptr};
+    if (how.startsWith(QLatin1String("setting unusable"))) {
+        setup = ScoreSetup{QString(), nullptr, LabSetting{QString(), "sahibi root değil", true}};
+    } else if (how == QLatin1String("program locked")) {
+        setup.labFolder.clear();
+    }
     ScoreFiles files = ScoreFiles::forProgram(setup, t.folder(), user);
     files.setLockWait(std::chrono::milliseconds(0));
     Eniyiler* e = playToBestList(t, QStringLiteral("Kuş"), 9876, user, std::move(files));
@@ -398,6 +413,38 @@ void TestEniyiler::noticeSaysWhereTheGameWent() {
     const int ownRow = int(names.indexOf(QStringLiteral("Kuş")));
     t.advance(400);
     QCOMPARE(yellowRows(e), QList<int>{ownRow});
+}
+
+void TestEniyiler::oneNoticeForEachOutcome_data() {
+    QTest::addColumn<int>("outcome");
+    QTest::addColumn<bool>("settingUnusable");
+    QTest::addColumn<QString>("notice");
+    using Outcome = ScoreFiles::Outcome;
+    QTest::newRow("saved") << int(Outcome::Saved) << false << QString();
+    QTest::newRow("fallback") << int(Outcome::SavedInFallback) << false
+                              << Eniyiler::kNotInLabListText;
+    QTest::newRow("user folder") << int(Outcome::SavedInUserFolder) << false
+                                 << Eniyiler::kOnlyThisAccountText;
+    QTest::newRow("not saved") << int(Outcome::NotSaved) << false << Eniyiler::kNotSavedText;
+    // The setting is why the game stayed on this PC, wherever on it the game went.
+    QTest::newRow("setting unusable, saved")
+        << int(Outcome::Saved) << true << Eniyiler::kSettingUnusableText;
+    QTest::newRow("setting unusable, fallback")
+        << int(Outcome::SavedInFallback) << true << Eniyiler::kSettingUnusableText;
+    QTest::newRow("setting unusable, user folder")
+        << int(Outcome::SavedInUserFolder) << true << Eniyiler::kSettingUnusableText;
+    // Kept nowhere: no other notice would be true.
+    QTest::newRow("setting unusable, not saved")
+        << int(Outcome::NotSaved) << true << Eniyiler::kNotSavedText;
+}
+
+void TestEniyiler::oneNoticeForEachOutcome() {
+    QFETCH(int, outcome);
+    QFETCH(bool, settingUnusable);
+    QFETCH(QString, notice);
+    const LabSetting setting{
+        QString(), settingUnusable ? QStringLiteral("göreli bir yol (lab)") : QString(), true};
+    QCOMPARE(Eniyiler::noticeText(ScoreFiles::Outcome(outcome), setting), notice);
 }
 
 void TestEniyiler::cikisEndsTheProgram() {

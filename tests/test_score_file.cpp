@@ -75,9 +75,9 @@ int appendWorker(const QByteArray& argument) {
     ScoreFiles files =
         setting.isEmpty()
             ? ScoreFiles(folder, folder + QStringLiteral("/user"))
-            : ScoreFiles::forProgram(tik::ScoreSetup{tik::readScoreFolderSetting(setting), nullptr},
-                                     folder + QStringLiteral("/program"),
-                                     folder + QStringLiteral("/user"));
+            : ScoreFiles::forProgram(
+                  tik::ScoreSetup{tik::readScoreFolderSetting(setting).folder, nullptr},
+                  folder + QStringLiteral("/program"), folder + QStringLiteral("/user"));
 #ifndef Q_OS_WIN
     // Report ready, then wait at the gate that the test holds until every worker is ready, so
     // that all of them append at the same time.
@@ -184,6 +184,10 @@ private slots:
     void groupIsGivenUpForGood();
     void settingFile_data();
     void settingFile();
+    void settingFileThisAccountCannotRead();
+    void settingProblemLine();
+    void probeTouchesNothing_data();
+    void probeTouchesNothing();
     void labFolderOfTheSetting_data();
     void labFolderOfTheSetting();
     void concurrentAppends_data();
@@ -854,34 +858,67 @@ void TestScoreFile::groupIsGivenUpForGood() {
 }
 
 void TestScoreFile::settingFile_data() {
-    QTest::addColumn<QString>("how"); // "file", "missing", "symlink"
+    // "file", "missing", "symlink", "folder" (a folder of that name), "pupil's" (not root's)
+    QTest::addColumn<QString>("how");
     QTest::addColumn<QByteArray>("contents");
     QTest::addColumn<int>("mode");
     QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("problem"); // a part of the reason; empty: no problem
+    QTest::addColumn<bool>("found");
 
     const QString file = QStringLiteral("file");
     const QString lab = QStringLiteral("/srv/lab/tikmaraton");
-    QTest::newRow("set") << file << QByteArray("ScoreFolder=/srv/lab/tikmaraton\n") << 0644 << lab;
-    QTest::newRow("spaces, CR LF, comments, other keys")
-        << file
-        << QByteArray(
-               "# Tıkmaraton\r\n; eski\r\n  Other = 1\r\n ScoreFolder = /srv/lab/tikmaraton/ "
-               "\r\n")
-        << 0644 << lab;
-    QTest::newRow("the last one counts")
-        << file << QByteArray("ScoreFolder=/a\nScoreFolder=/srv/lab/tikmaraton\n") << 0644 << lab;
+    const QString none;
+    auto row = [&](const char* name, const QByteArray& contents, const QString& folder,
+                   const QString& problem = QString()) {
+        QTest::newRow(name) << file << contents << 0644 << folder << problem << true;
+    };
+    row("set", "ScoreFolder=/srv/lab/tikmaraton\n", lab);
+    row("spaces, CR LF, comments, other keys",
+        "# Tıkmaraton\r\n; eski\r\n  Other = 1\r\n ScoreFolder = /srv/lab/tikmaraton/ \r\n", lab);
+    row("the last one counts", "ScoreFolder=/a\nScoreFolder=/srv/lab/tikmaraton\n", lab);
     static const char junk[] = "\x00\x01\xFF=\xFE\nnonsense\n==\nScoreFolder=/srv/lab/tikmaraton";
-    QTest::newRow("junk around it") << file << QByteArray(junk, sizeof junk - 1) << 0644 << lab;
-    QTest::newRow("relative path") << file << QByteArray("ScoreFolder=lab\n") << 0644 << QString();
-    QTest::newRow("empty value") << file << QByteArray("ScoreFolder=\n") << 0644 << QString();
-    QTest::newRow("other spelling") << file << QByteArray("scorefolder=/x\n") << 0644 << QString();
-    QTest::newRow("commented out") << file << QByteArray("#ScoreFolder=/x\n") << 0644 << QString();
-    QTest::newRow("empty file") << file << QByteArray() << 0644 << QString();
-    QTest::newRow("writable by others")
-        << file << QByteArray("ScoreFolder=/x\n") << 0666 << QString();
-    QTest::newRow("no file") << QStringLiteral("missing") << QByteArray() << 0644 << QString();
-    QTest::newRow("symbolic link")
-        << QStringLiteral("symlink") << QByteArray("ScoreFolder=/x\n") << 0644 << QString();
+    row("junk around it", QByteArray(junk, sizeof junk - 1), lab);
+    row("byte-order mark", "\xEF\xBB\xBFScoreFolder=/srv/lab/tikmaraton\r\n", lab);
+    row("double quotes", "ScoreFolder=\"/srv/lab/tikmaraton\"\n", lab);
+    row("single quotes", "ScoreFolder = '/srv/lab/tikmaraton' \n", lab);
+    row("quotes keep the spaces", "ScoreFolder=\"/srv/lab/5 A\"\n", QStringLiteral("/srv/lab/5 A"));
+    row("byte-order mark, quotes, CR LF", "\xEF\xBB\xBFScoreFolder=\"/srv/lab/tikmaraton\"\r\n",
+        lab);
+    row("lower-case key", "scorefolder=/srv/lab/tikmaraton\n", lab);
+    row("mixed-case key", "SCOREfolder=/srv/lab/tikmaraton\n", lab);
+    row("Turkish letters", "ScoreFolder=/srv/öğrenci\n", QStringLiteral("/srv/öğrenci"));
+    row("relative path", "ScoreFolder=lab\n", none, QStringLiteral("göreli bir yol (lab)"));
+    row("quoted relative path", "ScoreFolder=\"srv/lab\"\n", none,
+        QStringLiteral("göreli bir yol (srv/lab)"));
+    row("the last relative one counts", "ScoreFolder=/srv/lab\nScoreFolder=~/lab\n", none,
+        QStringLiteral("göreli"));
+    row("unmatched quotes", "ScoreFolder=\"/srv/lab'\n", none, QStringLiteral("tırnakları"));
+    row("a quote alone", "ScoreFolder=\"\n", none, QStringLiteral("tırnakları"));
+    row("not UTF-8", "ScoreFolder=/srv/\xFF\n", none, QStringLiteral("UTF-8"));
+    row("a control character", "ScoreFolder=/srv/\x01lab\n", none,
+        QStringLiteral("denetim karakteri"));
+    row("empty value", "ScoreFolder=\n", none);
+    row("empty quotes", "ScoreFolder=''\n", none);
+    row("commented out", "#ScoreFolder=/x\n", none);
+    row("empty file", QByteArray(), none);
+    row("byte-order mark alone", "\xEF\xBB\xBF", none);
+    QTest::newRow("larger than 64 KiB") << file << QByteArray(64 * 1024 + 1, '#') << 0644 << none
+                                        << QStringLiteral("64 KiB") << true;
+    QTest::newRow("writable by others") << file << QByteArray("ScoreFolder=/x\n") << 0666 << none
+                                        << QStringLiteral("başkası da yazabiliyor") << true;
+    QTest::newRow("writable by the group") << file << QByteArray("ScoreFolder=/x\n") << 0664 << none
+                                           << QStringLiteral("başkası da yazabiliyor") << true;
+    QTest::newRow("readable by root only") << file << QByteArray("ScoreFolder=/x\n") << 0600 << none
+                                           << QStringLiteral("her hesap okuyamıyor") << true;
+    QTest::newRow("not root's") << QStringLiteral("pupil's") << QByteArray("ScoreFolder=/x\n")
+                                << 0644 << none << QStringLiteral("sahibi root değil") << true;
+    QTest::newRow("a folder") << QStringLiteral("folder") << QByteArray() << 0755 << none
+                              << QStringLiteral("düz bir dosya değil") << true;
+    QTest::newRow("no file") << QStringLiteral("missing") << QByteArray() << 0644 << none << none
+                             << false;
+    QTest::newRow("symbolic link") << QStringLiteral("symlink") << QByteArray("ScoreFolder=/x\n")
+                                   << 0644 << none << QStringLiteral("sembolik bağ") << true;
 }
 
 void TestScoreFile::settingFile() {
@@ -892,8 +929,21 @@ void TestScoreFile::settingFile() {
     QFETCH(QByteArray, contents);
     QFETCH(int, mode);
     QFETCH(QString, folder);
+    QFETCH(QString, problem);
+    QFETCH(bool, found);
+    auto check = [&](const tik::LabSetting& setting) {
+        QCOMPARE(setting.folder, folder);
+        QCOMPARE(setting.found, found);
+        QVERIFY2(problem.isEmpty() ? setting.problem.isEmpty() : setting.problem.contains(problem),
+                 qPrintable(setting.problem));
+    };
     if (!isRoot()) {
-        QSKIP("the setting is trusted only when root owns it");
+        // Only root's file is trusted: without root, the contents' rules alone.
+        if (how != QLatin1String("file") || mode != 0644 || contents.size() > 64 * 1024) {
+            QSKIP("the setting is trusted only when root owns it");
+        }
+        check(tik::parseScoreFolderSetting(contents));
+        return;
     }
     QTemporaryDir dir;
     const QString real = dir.filePath(QStringLiteral("real.conf"));
@@ -902,11 +952,148 @@ void TestScoreFile::settingFile() {
     QCOMPARE(::chmod(QFile::encodeName(real).constData(), mode_t(mode)), 0);
     if (how == QLatin1String("file")) {
         QVERIFY(QFile::rename(real, setting));
+    } else if (how == QLatin1String("pupil's")) {
+        constexpr uid_t kPupil = 47161;
+        QCOMPARE(::chown(QFile::encodeName(real).constData(), kPupil, kPupil), 0);
+        QVERIFY(QFile::rename(real, setting));
+    } else if (how == QLatin1String("folder")) {
+        QVERIFY(QDir().mkpath(setting));
     } else if (how == QLatin1String("symlink")) {
         QVERIFY(QFile::link(real, setting));
     }
-    QCOMPARE(tik::readScoreFolderSetting(setting), folder);
+    check(tik::readScoreFolderSetting(setting));
 #endif
+}
+
+// A setting file this account may not open is found, and cannot be used: the pupil's game says
+// so even where root (the teacher) reads the file and sees the lab's list.
+void TestScoreFile::settingFileThisAccountCannotRead() {
+#ifdef Q_OS_WIN
+    QSKIP("no system setting on Windows");
+#else
+    QTemporaryDir dir;
+    QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+    const QString setting = dir.filePath(QStringLiteral("tikmaraton.conf"));
+    writeFile(setting, "ScoreFolder=/srv/lab/tikmaraton\n");
+    if (!isRoot()) {
+        QCOMPARE(::chmod(QFile::encodeName(setting).constData(), 0), 0);
+        const tik::LabSetting read = tik::readScoreFolderSetting(setting);
+        QCOMPARE(read.folder, QString());
+        QVERIFY(read.found);
+        QVERIFY2(read.problem.contains(QStringLiteral("okuyamıyor")), qPrintable(read.problem));
+        return;
+    }
+    // Root's file that only root may read, read by a pupil's account in a child process.
+    QCOMPARE(::chmod(QFile::encodeName(setting).constData(), 0600), 0);
+    int pipeFds[2];
+    QCOMPARE(::pipe(pipeFds), 0);
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        ::close(pipeFds[0]);
+        constexpr uid_t kPupil = 47161;
+        if (::setresgid(kPupil, kPupil, kPupil) != 0 || ::setresuid(kPupil, kPupil, kPupil) != 0) {
+            ::_exit(3);
+        }
+        const tik::LabSetting read = tik::readScoreFolderSetting(setting);
+        const QByteArray report = (read.found ? "found|" : "missing|") + read.folder.toUtf8() +
+                                  '|' + read.problem.toUtf8();
+        const bool written = ::write(pipeFds[1], report.constData(), size_t(report.size())) ==
+                             ssize_t(report.size());
+        ::_exit(written ? 0 : 4);
+    }
+    ::close(pipeFds[1]);
+    QByteArray report;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;) {
+        report.append(buffer, n);
+    }
+    ::close(pipeFds[0]);
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY(WIFEXITED(status));
+    QCOMPARE(WEXITSTATUS(status), 0);
+    const QStringList parts = QString::fromUtf8(report).split(QLatin1Char('|'));
+    QCOMPARE(parts.size(), 3);
+    QCOMPARE(parts[0], QStringLiteral("found"));
+    QCOMPARE(parts[1], QString());
+    QVERIFY2(parts[2].contains(QStringLiteral("bu hesap okuyamıyor")), qPrintable(parts[2]));
+    // Root itself reads it, and refuses it all the same: one list for every account.
+    const tik::LabSetting asRoot = tik::readScoreFolderSetting(setting);
+    QCOMPARE(asRoot.folder, QString());
+    QVERIFY2(asRoot.problem.contains(QStringLiteral("her hesap okuyamıyor")),
+             qPrintable(asRoot.problem));
+#endif
+}
+
+// The line for standard error and the system log names the file and the reason.
+void TestScoreFile::settingProblemLine() {
+    const QString line = tik::settingProblemLine(QStringLiteral("/etc/tikmaraton.conf"),
+                                                 QStringLiteral("sahibi root değil"));
+    QVERIFY(line.startsWith(QStringLiteral("/etc/tikmaraton.conf kullanılamıyor: sahibi root "
+                                           "değil")));
+    QVERIFY(!line.contains(QLatin1Char('\n')));
+}
+
+// The places as they stand, without writing or creating anything.
+void TestScoreFile::probeTouchesNothing_data() {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QList<int>>("states"); // lab, program, user
+    using State = tik::PlaceProbe::State;
+    QTest::newRow("all there with score files")
+        << QStringLiteral("files")
+        << QList<int>{int(State::Writable), int(State::Writable), int(State::Writable)};
+    QTest::newRow("empty folders, no user folder")
+        << QStringLiteral("folders")
+        << QList<int>{int(State::WouldCreate), int(State::WouldCreate), int(State::WouldCreate)};
+    QTest::newRow("no lab folder: never created")
+        << QStringLiteral("no lab")
+        << QList<int>{int(State::NotThere), int(State::WouldCreate), int(State::WouldCreate)};
+    QTest::newRow("score files that are folders")
+        << QStringLiteral("blocked")
+        << QList<int>{int(State::NotWritable), int(State::NotWritable), int(State::WouldCreate)};
+}
+
+void TestScoreFile::probeTouchesNothing() {
+    QFETCH(QString, how);
+    QFETCH(QList<int>, states);
+    QTemporaryDir dir;
+    const QString lab = dir.filePath(QStringLiteral("lab"));
+    const QString program = dir.filePath(QStringLiteral("program"));
+    const QString user = dir.filePath(QStringLiteral("user"));
+    if (how != QLatin1String("no lab")) {
+        QVERIFY(QDir().mkpath(lab));
+    }
+    QVERIFY(QDir().mkpath(program));
+    for (const QString& folder : {lab, program}) {
+        const QString file = QDir(folder).filePath(ScoreFiles::kScoreFileName);
+        if (how == QLatin1String("files")) {
+            writeFile(file, "Ali\r\n 5 \r\n");
+        } else if (how == QLatin1String("blocked")) {
+            QVERIFY(QDir().mkpath(file));
+        }
+    }
+    if (how == QLatin1String("files")) {
+        QVERIFY(QDir().mkpath(user));
+        writeFile(QDir(user).filePath(ScoreFiles::kScoreFileName), QByteArray());
+    }
+    const ScoreFiles files = ScoreFiles::forProgram(tik::ScoreSetup{lab, nullptr}, program, user);
+    const std::vector<tik::PlaceProbe> probes = files.probe();
+    QCOMPARE(probes.size(), std::size_t(3));
+    QList<int> got;
+    for (const tik::PlaceProbe& p : probes) {
+        got << int(p.state);
+    }
+    QCOMPARE(got, states);
+    QCOMPARE(int(probes[0].kind), int(tik::ScorePlace::Kind::Lab));
+    QCOMPARE(probes[1].folder, program);
+    QCOMPARE(QFileInfo::exists(user), how == QLatin1String("files"));
+    if (how == QLatin1String("files")) {
+        QCOMPARE(readFile(QDir(lab).filePath(ScoreFiles::kScoreFileName)),
+                 QByteArray("Ali\r\n 5 \r\n"));
+    } else {
+        QVERIFY(!QFileInfo(QDir(program).filePath(ScoreFiles::kScoreFileName)).isFile());
+    }
 }
 
 void TestScoreFile::labFolderOfTheSetting_data() {

@@ -1,7 +1,9 @@
-// The command line: the options, the teacher's list as text and as CSV, help and version.
+// The command line: the options, the teacher's list as text and as CSV, the check of the score
+// places, help and version.
 #include "program/command_line.h"
 
 #include "results/ranking.h"
+#include "results/score_setup.h"
 #include "timing/time_digits.h"
 
 #include <algorithm>
@@ -16,6 +18,7 @@ namespace {
 
 const QString kList = QStringLiteral("--list");
 const QString kCsv = QStringLiteral("--csv");
+const QString kCheck = QStringLiteral("--check");
 const QString kHelp = QStringLiteral("--help");
 const QString kHelpShort = QStringLiteral("-h");
 const QString kVersion = QStringLiteral("--version");
@@ -54,8 +57,13 @@ CommandLine parseCommandLine(const QStringList& arguments) {
         if (argument == kVersion) {
             return CommandLine{CommandLine::Action::Version, false, QString()};
         }
-        if (argument == kList) {
-            command.action = CommandLine::Action::List;
+        if (argument == kList || argument == kCheck) {
+            const auto action =
+                argument == kList ? CommandLine::Action::List : CommandLine::Action::Check;
+            if (command.action != CommandLine::Action::Play && command.action != action) {
+                return wrong(QStringLiteral("tikmaraton: --list ile --check birlikte kullanılmaz"));
+            }
+            command.action = action;
         } else if (argument == kCsv) {
             csv = true;
         } else {
@@ -112,6 +120,74 @@ QString listCsv(const std::vector<ScoreRecord>& records) {
     return csv;
 }
 
+namespace {
+
+QString placeName(ScorePlace::Kind kind) {
+    switch (kind) {
+    case ScorePlace::Kind::Lab:
+        return QStringLiteral("ortak klasör (ayar dosyasından)");
+    case ScorePlace::Kind::PerPc:
+        return QStringLiteral("bu bilgisayarın klasörü");
+    case ScorePlace::Kind::Program:
+        return QStringLiteral("programın klasörü");
+    case ScorePlace::Kind::User:
+        return QStringLiteral("bu hesabın klasörü");
+    }
+    return QString();
+}
+
+QString stateText(PlaceProbe::State state) {
+    switch (state) {
+    case PlaceProbe::State::Writable:
+        return QStringLiteral("yazılabilir");
+    case PlaceProbe::State::WouldCreate:
+        return QStringLiteral("yazılabilir (skor dosyası ilk oyunda oluşturulur)");
+    case PlaceProbe::State::NotWritable:
+        return QStringLiteral("yazılamıyor");
+    case PlaceProbe::State::NotThere:
+        return QStringLiteral("yok");
+    }
+    return QString();
+}
+
+QString settingText(const LabSetting& setting) {
+    if (!setting.problem.isEmpty()) {
+        return QStringLiteral("kullanılamıyor: %1").arg(setting.problem);
+    }
+    if (!setting.found) {
+        return QStringLiteral("yok; ortak klasör kullanılmıyor");
+    }
+    if (setting.folder.isEmpty()) {
+        return QStringLiteral("ScoreFolder yok; ortak klasör kullanılmıyor");
+    }
+    return QStringLiteral("ScoreFolder=%1").arg(setting.folder);
+}
+
+} // namespace
+
+QString checkText(const QString& settingFile, const LabSetting& setting,
+                  const std::vector<PlaceProbe>& places) {
+    QString text = QStringLiteral("Ayar dosyası %1: %2\n").arg(settingFile, settingText(setting));
+    text += QStringLiteral("Oyunların yerleri, sırasıyla:\n");
+    const PlaceProbe* next = nullptr;
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        const PlaceProbe& place = places[i];
+        text += QStringLiteral("  %1. %2: %3 — %4\n")
+                    .arg(i + 1)
+                    .arg(placeName(place.kind), place.folder, stateText(place.state));
+        if (next == nullptr && place.takesGames()) {
+            next = &place;
+        }
+    }
+    if (next == nullptr) {
+        text += QStringLiteral("Sonraki oyun hiçbir yere yazılamaz.\n");
+    } else {
+        text += QStringLiteral("Sonraki oyunun yeri: %1: %2\n")
+                    .arg(placeName(next->kind), next->folder);
+    }
+    return text;
+}
+
 QString helpText() {
     return QStringLiteral(
         "Kullanım: tikmaraton [SEÇENEK]\n"
@@ -120,6 +196,9 @@ QString helpText() {
         "\n"
         "  --list         en iyiler listesini sırasıyla yazar: sıra, ad, süre (dk:ss:salise)\n"
         "  --list --csv   aynı listeyi hesap tablosu için CSV olarak yazar (UTF-8)\n"
+        "  --check        bu hesabın oyunlarının nereye yazılacağını ve nedenini gösterir:\n"
+        "                 ayar dosyası (/etc/tikmaraton.conf), yerler sırasıyla ve sonraki\n"
+        "                 oyunun yeri; bir öğrenci hesabıyla çalıştırın\n"
         "  -h, --help     bu yardımı gösterir\n"
         "  --version      sürümü gösterir\n"
         "\n"
@@ -147,6 +226,10 @@ int runCommand(const CommandLine& command, const ScoreFiles& scoreFiles, QTextSt
         out << (command.csv ? listCsv(records) : listText(records));
         break;
     }
+    case CommandLine::Action::Check:
+        out << checkText(QString::fromLatin1(kSystemSettingFile), scoreFiles.setting(),
+                         scoreFiles.probe());
+        break;
     case CommandLine::Action::Help:
         out << helpText();
         break;

@@ -1,5 +1,5 @@
-// The command line: the game with no arguments, the teacher's list (--list, --list --csv),
-// --help and --version.
+// The command line: the game with no arguments, the teacher's list (--list, --list --csv), the
+// check of where the games go (--check), --help and --version.
 #pragma once
 
 #include "results/score_file.h"
@@ -12,14 +12,14 @@
 namespace tik {
 
 struct CommandLine {
-    enum class Action { Play, List, Help, Version, Wrong };
+    enum class Action { Play, List, Check, Help, Version, Wrong };
     Action action = Action::Play;
     bool csv = false; // with List: comma-separated values instead of aligned text
     QString problem;  // with Wrong: the one line that says what is wrong
 };
 
 // The arguments after the program's name. Every argument but the known options is wrong; so is
-// --csv without --list.
+// --csv without --list, and --list with --check.
 CommandLine parseCommandLine(const QStringList& arguments);
 
 // The time of a Score as the best list shows it: minutes, then two digits of seconds and two of
@@ -35,10 +35,17 @@ QString listText(const std::vector<ScoreRecord>& records);
 // its double quotes doubled.
 QString listCsv(const std::vector<ScoreRecord>& records);
 
+// What --check prints: the setting file and what was read from it (or why it cannot be used),
+// each place in order with whether it can take a game now, and last the place the next game
+// goes to. Lines end in LF.
+QString checkText(const QString& settingFile, const LabSetting& setting,
+                  const std::vector<PlaceProbe>& places);
+
 QString helpText();
 QString versionText();
 
-// Carries out every action but Play: the list from the score files, help or version on `out`;
+// Carries out every action but Play: the list from the score files, the check of their places
+// (ScoreFiles::probe()), help or version on `out`;
 // the problem of a wrong command line on `err`. Returns the exit status: 0, or 2 when wrong.
 int runCommand(const CommandLine& command, const ScoreFiles& scoreFiles, QTextStream& out,
                QTextStream& err);

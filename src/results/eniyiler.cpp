@@ -19,6 +19,8 @@ const QString Eniyiler::kOnlyThisAccountText =
     QStringLiteral("Bu oyun yalnızca bu hesapta saklandı.");
 const QString Eniyiler::kNotInLabListText =
     QStringLiteral("Ortak listeye yazılamadı: bu oyun bu bilgisayarda saklandı.");
+const QString Eniyiler::kSettingUnusableText =
+    QStringLiteral("Ortak liste ayarı kullanılamadı: bu oyun bu bilgisayarda saklandı.");
 
 namespace {
 
@@ -161,22 +163,13 @@ void Eniyiler::loadStep() {
     std::vector<ScoreRecord> read;
     if (const auto* bitis = game().screen<Bitis>(QStringLiteral("bitis"))) {
         read = bitis->listed();
-        switch (bitis->outcome().value_or(ScoreFiles::Outcome::Saved)) {
-        case ScoreFiles::Outcome::Saved:
-            break;
-        case ScoreFiles::Outcome::SavedInFallback:
-            kayitUyari_->setText(kNotInLabListText);
-            kayitUyari_->show();
-            break;
-        case ScoreFiles::Outcome::SavedInUserFolder:
-            kayitUyari_->setText(kOnlyThisAccountText);
-            kayitUyari_->show();
-            break;
-        case ScoreFiles::Outcome::NotSaved:
+        if (bitis->outcome() == ScoreFiles::Outcome::NotSaved) {
             read.push_back(ScoreRecord{recordableName(game().run().name), game().run().time});
-            kayitUyari_->setText(kNotSavedText);
-            kayitUyari_->show();
-            break;
+        }
+        if (bitis->outcome().has_value()) {
+            const QString notice = noticeText(*bitis->outcome(), bitis->scoreFiles().setting());
+            kayitUyari_->setText(notice);
+            kayitUyari_->setVisible(!notice.isEmpty());
         }
     } else {
         read = ScoreFiles::forProgram(systemScoreSetup(), game().programFolder()).read_score_file();
@@ -200,6 +193,26 @@ void Eniyiler::loadStep() {
         name_[k - 1]->setText(records_[k - 1].name);
         timeDecode(records_[k - 1].score, k - 1);
     }
+}
+
+QString Eniyiler::noticeText(ScoreFiles::Outcome outcome, const LabSetting& setting) {
+    if (outcome == ScoreFiles::Outcome::NotSaved) {
+        return kNotSavedText; // kept nowhere: no other notice would be true
+    }
+    if (!setting.problem.isEmpty()) {
+        return kSettingUnusableText;
+    }
+    switch (outcome) {
+    case ScoreFiles::Outcome::Saved:
+        return QString();
+    case ScoreFiles::Outcome::SavedInFallback:
+        return kNotInLabListText;
+    case ScoreFiles::Outcome::SavedInUserFolder:
+        return kOnlyThisAccountText;
+    case ScoreFiles::Outcome::NotSaved:
+        break;
+    }
+    return kNotSavedText;
 }
 
 void Eniyiler::ownRowTest(int record, int row) {

@@ -23,10 +23,16 @@ public:
     // mark_row when no row of the page holds the own record.
     static constexpr int kNoOwnRow = 22;
     // The notice beside the list: the game was written nowhere, only in this account's folder,
-    // or not in the lab folder of the system setting.
+    // not in the lab folder of the system setting, or not there since the setting cannot be used.
     static const QString kNotSavedText;
     static const QString kOnlyThisAccountText;
     static const QString kNotInLabListText;
+    static const QString kSettingUnusableText;
+
+    // The one notice for a game's outcome (empty: none). When the system setting could not be
+    // used, a game kept anywhere but nowhere stayed off the lab list for that reason, and the
+    // notice says so.
+    static QString noticeText(ScoreFiles::Outcome outcome, const LabSetting& setting);
 
     // Clears the ten rows: stops the blink timer, every digit "0", no name, rank "-", every row
     // frame back to its own colour.

@@ -310,7 +310,11 @@ int keepIfRegular(int fd) {
 }
 #endif
 
-enum class OpenFor { Reading, Appending };
+enum class OpenFor {
+    Reading,
+    Appending,
+    Probing, // as for appending, but never created
+};
 
 // The file `name` in `folder`, a regular file reached without a symbolic link; created when
 // missing if opened for appending. -1 when it cannot be had.
@@ -323,9 +327,12 @@ int openScoreFile(const QString& folder, const QString& name, OpenFor purpose) {
         return -1;
     }
     int fd = -1;
-    const int flags = purpose == OpenFor::Appending
-                          ? _O_RDWR | _O_APPEND | _O_CREAT | _O_BINARY | _O_NOINHERIT
-                          : _O_RDONLY | _O_BINARY | _O_NOINHERIT;
+    int flags = _O_RDONLY | _O_BINARY | _O_NOINHERIT;
+    if (purpose == OpenFor::Appending) {
+        flags = _O_RDWR | _O_APPEND | _O_CREAT | _O_BINARY | _O_NOINHERIT;
+    } else if (purpose == OpenFor::Probing) {
+        flags = _O_RDWR | _O_APPEND | _O_BINARY | _O_NOINHERIT;
+    }
     if (_wsopen_s(&fd, path.c_str(), flags, _SH_DENYNO, _S_IREAD | _S_IWRITE) != 0) {
         return -1;
     }
@@ -346,6 +353,8 @@ int openScoreFile(const QString& folder, const QString& name, OpenFor purpose) {
     int fd = -1;
     if (purpose == OpenFor::Reading) {
         fd = keepIfRegular(::openat(dir, file.constData(), O_RDONLY | kSafe));
+    } else if (purpose == OpenFor::Probing) {
+        fd = keepIfRegular(::openat(dir, file.constData(), O_RDWR | O_APPEND | kSafe));
     } else {
         constexpr int kAppend = O_RDWR | O_APPEND | kSafe;
         constexpr int kAttempts = 3; // the file may come and go between two steps
@@ -894,6 +903,50 @@ QByteArray newGameId() {
     return QUuid::createUuid().toByteArray(QUuid::Id128);
 }
 
+// A folder the game creates when it is missing: whether the nearest folder that exists above it
+// can take it.
+bool canBeCreated(const QString& folder) {
+    QString existing = canonicalFolder(folder);
+    while (!QFileInfo::exists(existing)) {
+        const QString up = QFileInfo(existing).absolutePath();
+        if (up == existing) {
+            return false;
+        }
+        existing = up;
+    }
+    const QFileInfo info(existing);
+    return info.isDir() && info.isWritable();
+}
+
+PlaceProbe::State probeFolder(const ScorePlace& place) {
+    using State = PlaceProbe::State;
+    if (place.held != nullptr) {
+        return place.held->scoreFile() >= 0 ? State::Writable : State::NotWritable;
+    }
+    if (place.folder.isEmpty()) {
+        return State::NotThere;
+    }
+    const bool mayCreate =
+        place.kind == ScorePlace::Kind::Program || place.kind == ScorePlace::Kind::User;
+    const QFileInfo folder(place.folder);
+    if (!folder.exists()) {
+        return mayCreate && canBeCreated(place.folder) ? State::WouldCreate : State::NotThere;
+    }
+    if (!folder.isDir()) {
+        return State::NotWritable;
+    }
+    const int fd = openScoreFile(place.folder, ScoreFiles::kScoreFileName, OpenFor::Probing);
+    if (fd >= 0) {
+        closeFile(fd);
+        return State::Writable;
+    }
+    const QFileInfo file(QDir(place.folder).filePath(ScoreFiles::kScoreFileName));
+    if (file.exists() || file.isSymLink()) {
+        return State::NotWritable;
+    }
+    return folder.isWritable() ? State::WouldCreate : State::NotWritable;
+}
+
 } // namespace
 
 const QString ScoreFiles::kJournalName = QStringLiteral("fare-bekleyen.txt");
@@ -944,7 +997,9 @@ ScoreFiles ScoreFiles::forProgram(const ScoreSetup& setup, const QString& progra
                           ? QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
                           : userFolder,
                       nullptr});
-    return ScoreFiles(std::move(places));
+    ScoreFiles files(std::move(places));
+    files.setting_ = setup.setting;
+    return files;
 }
 
 std::optional<std::size_t> ScoreFiles::labIndex() const {
@@ -1165,6 +1220,15 @@ std::vector<ScoreRecord> ScoreFiles::read_score_file() const {
         }
     }
     return records;
+}
+
+std::vector<PlaceProbe> ScoreFiles::probe() const {
+    std::vector<PlaceProbe> probes;
+    probes.reserve(places_.size());
+    for (const ScorePlace& place : places_) {
+        probes.push_back(PlaceProbe{place.kind, place.folder, probeFolder(place)});
+    }
+    return probes;
 }
 
 QString ScoreFiles::folder() const {

@@ -88,10 +88,35 @@ struct ScorePlace {
     std::shared_ptr<const OpenScoreFiles> held; // set for PerPc: its folder is never reopened
 };
 
+// What the system setting file gave (see score_setup.h): the lab folder, or why the file
+// cannot be used.
+struct LabSetting {
+    QString folder;     // the lab folder; empty when there is none to use
+    QString problem;    // why the file cannot be used, one Turkish phrase; empty when it can be,
+                        // when it does not exist and when it names no folder
+    bool found = false; // the file exists
+    bool operator==(const LabSetting& other) const = default;
+};
+
 // What the system decided at start-up (see score_setup.h); empty in tests and on a plain build.
 struct ScoreSetup {
     QString labFolder;                           // the setting's folder, empty when not set
     std::shared_ptr<const OpenScoreFiles> perPc; // the per-PC files, null when not held
+    LabSetting setting{};                        // the setting as read, for the reports
+};
+
+// How a place stands right now, for the teacher's check.
+struct PlaceProbe {
+    enum class State {
+        Writable,    // the score file opens for appending
+        WouldCreate, // no score file yet; the first game creates it
+        NotWritable, // the folder or its score file cannot be written
+        NotThere,    // the folder does not exist (a lab folder is never created)
+    };
+    ScorePlace::Kind kind = ScorePlace::Kind::Program;
+    QString folder;
+    State state = State::NotThere;
+    bool takesGames() const { return state == State::Writable || state == State::WouldCreate; }
 };
 
 // ---- Work on one folder, run by a worker (a short-lived process, see score_worker.h) so that a
@@ -199,6 +224,13 @@ public:
     QString folder() const;
     const std::vector<ScorePlace>& places() const { return places_; }
 
+    // Each place in order, as it stands now: the score file is opened for appending and closed
+    // again, nothing is written or created. Every probe of the folders goes through here.
+    std::vector<PlaceProbe> probe() const;
+
+    // The system setting these places were made from (empty unless made by forProgram).
+    const LabSetting& setting() const { return setting_; }
+
     // How long an append or a read waits for the other holders of the file lock (3 s).
     void setLockWait(std::chrono::milliseconds wait) { lockWait_ = wait; }
     // How long a read of the lab folder waits for it (kListWaitMs).
@@ -233,6 +265,7 @@ private:
     std::optional<std::size_t> firstReadable() const;
 
     std::vector<ScorePlace> places_;
+    LabSetting setting_;
     std::optional<std::size_t> written_; // the place that took the game
     std::optional<KeptGame> kept_;       // the game, when it was kept away from the lab folder
     mutable std::vector<std::optional<Seen>> seen_; // per place, what a job read

@@ -1,17 +1,21 @@
 // Start-up of the score files: the per-PC files held open with the games group, the group given
-// up for good, the lab folder of the system setting.
+// up for good, the lab folder of the system setting (or why it cannot be used).
 #include "results/score_setup.h"
 
 #include <QDir>
 #include <QFile>
+#include <QStringDecoder>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <optional>
 
 #ifndef Q_OS_WIN
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <syslog.h>
 #include <unistd.h>
 #endif
 
@@ -61,57 +65,174 @@ bool dropGroupForGood() {
 #endif
 }
 
-QString readScoreFolderSetting(const QString& settingFile) {
-#ifdef Q_OS_WIN
-    Q_UNUSED(settingFile);
-    return QString();
-#else
-    const int fd = ::open(QFile::encodeName(settingFile).constData(),
-                          O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        return QString();
-    }
-    struct stat st {};
-    const bool trusted = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == 0 &&
-                         (st.st_mode & (S_IWGRP | S_IWOTH)) == 0 && st.st_size <= kMaxSettingBytes;
-    QByteArray bytes;
-    if (trusted) {
-        bytes.resize(kMaxSettingBytes);
-        qsizetype got = 0;
-        for (;;) {
-            const ssize_t n = ::read(fd, bytes.data() + got, size_t(bytes.size() - got));
-            if (n < 0 && errno == EINTR) {
-                continue;
-            }
-            if (n <= 0) {
-                break;
-            }
-            got += n;
-            if (got == bytes.size()) {
-                break;
-            }
-        }
-        bytes.truncate(got);
-    }
-    ::close(fd);
+namespace {
 
-    QString folder;
-    for (const QByteArray& raw : bytes.split('\n')) {
+constexpr char kScoreFolderKey[] = "ScoreFolder";
+constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
+
+LabSetting unusable(const QString& problem) {
+    return LabSetting{QString(), problem, true};
+}
+
+// The setting of one ScoreFolder value, spaces around it already gone.
+LabSetting settingOfValue(QByteArray value) {
+    for (const char c : value) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b < 0x20 || b == 0x7F) {
+            return unusable(QStringLiteral("ScoreFolder değerinde denetim karakteri var"));
+        }
+    }
+    const auto isQuote = [](char c) { return c == '"' || c == '\''; };
+    if (!value.isEmpty() && (isQuote(value.front()) || isQuote(value.back()))) {
+        if (value.size() < 2 || value.front() != value.back()) {
+            return unusable(QStringLiteral("ScoreFolder değerinin tırnakları eşleşmiyor: %1")
+                                .arg(QString::fromUtf8(value)));
+        }
+        value = value.mid(1, value.size() - 2);
+    }
+    if (value.isEmpty()) {
+        return LabSetting{QString(), QString(), true};
+    }
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString path = utf8.decode(value);
+    if (utf8.hasError()) {
+        return unusable(QStringLiteral("ScoreFolder değeri UTF-8 değil"));
+    }
+    if (!path.startsWith(QLatin1Char('/'))) {
+        return unusable(
+            QStringLiteral("ScoreFolder göreli bir yol (%1); \"/\" ile başlayan tam yol olmalı")
+                .arg(path));
+    }
+    return LabSetting{QDir::cleanPath(path), QString(), true};
+}
+
+#ifndef Q_OS_WIN
+QString systemError(int error) {
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// Why a setting file that could not be opened cannot be used; empty when it is simply not there.
+QString openProblem(int error) {
+    switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+        return QString();
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("bu hesap okuyamıyor (izin yok)");
+    case ELOOP:
+        return QStringLiteral("sembolik bağ; düz bir dosya olmalı");
+    default:
+        return QStringLiteral("açılamıyor (%1)").arg(systemError(error));
+    }
+}
+
+// Why a setting file with these properties is not trusted; empty when it is.
+QString trustProblem(const struct stat& st) {
+    if (!S_ISREG(st.st_mode)) {
+        return QStringLiteral("düz bir dosya değil");
+    }
+    if (st.st_uid != 0) {
+        return QStringLiteral("sahibi root değil");
+    }
+    if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+        return QStringLiteral("root'tan başkası da yazabiliyor (chmod 644 olmalı)");
+    }
+    // A file only root can read would give root one list and every pupil another.
+    if ((st.st_mode & S_IROTH) == 0) {
+        return QStringLiteral("her hesap okuyamıyor (chmod 644 olmalı)");
+    }
+    if (st.st_size > kMaxSettingBytes) {
+        return QStringLiteral("64 KiB'tan büyük");
+    }
+    return QString();
+}
+
+// The bytes of an open file, up to kMaxSettingBytes; nullopt on a read error (errno set).
+std::optional<QByteArray> readAll(int fd) {
+    QByteArray bytes(kMaxSettingBytes, Qt::Uninitialized);
+    qsizetype got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = ::read(fd, bytes.data() + got, size_t(bytes.size() - got));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            return std::nullopt;
+        }
+        if (n == 0) {
+            break;
+        }
+        got += n;
+    }
+    bytes.truncate(got);
+    return bytes;
+}
+
+// Standard error and the system log (the journal on systemd systems).
+void reportSettingProblem(const QString& line) {
+    const QByteArray text = line.toUtf8();
+    std::fprintf(stderr, "tikmaraton: %s\n", text.constData());
+    std::fflush(stderr);
+    ::openlog("tikmaraton", LOG_PID, LOG_USER);
+    ::syslog(LOG_USER | LOG_WARNING, "%s", text.constData());
+    ::closelog();
+}
+#endif
+
+} // namespace
+
+LabSetting parseScoreFolderSetting(const QByteArray& contents) {
+    QByteArrayView text(contents);
+    if (text.startsWith(kByteOrderMark)) {
+        text = text.sliced(qsizetype(sizeof kByteOrderMark - 1));
+    }
+    LabSetting setting{QString(), QString(), true};
+    for (const QByteArray& raw : text.toByteArray().split('\n')) {
         const QByteArray line = raw.trimmed();
         const qsizetype equals = line.indexOf('=');
         if (line.isEmpty() || line.startsWith('#') || line.startsWith(';') || equals < 0) {
             continue;
         }
-        if (line.left(equals).trimmed() != "ScoreFolder") {
+        if (line.left(equals).trimmed().compare(kScoreFolderKey, Qt::CaseInsensitive) != 0) {
             continue;
         }
-        const QString value = QString::fromUtf8(line.mid(equals + 1).trimmed());
-        if (value.startsWith(QLatin1Char('/')) && !value.contains(QChar(0))) {
-            folder = QDir::cleanPath(value);
+        setting = settingOfValue(line.mid(equals + 1).trimmed());
+    }
+    return setting;
+}
+
+LabSetting readScoreFolderSetting(const QString& settingFile) {
+#ifdef Q_OS_WIN
+    Q_UNUSED(settingFile);
+    return LabSetting{};
+#else
+    const int fd = ::open(QFile::encodeName(settingFile).constData(),
+                          O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        const QString problem = openProblem(errno);
+        return LabSetting{QString(), problem, !problem.isEmpty()};
+    }
+    struct stat st {};
+    QString problem = ::fstat(fd, &st) == 0
+                          ? trustProblem(st)
+                          : QStringLiteral("durumu okunamıyor (%1)").arg(systemError(errno));
+    std::optional<QByteArray> bytes;
+    if (problem.isEmpty()) {
+        bytes = readAll(fd);
+        if (!bytes.has_value()) {
+            problem = QStringLiteral("okunamıyor (%1)").arg(systemError(errno));
         }
     }
-    return folder;
+    ::close(fd);
+    return problem.isEmpty() ? parseScoreFolderSetting(*bytes) : unusable(problem);
 #endif
+}
+
+QString settingProblemLine(const QString& settingFile, const QString& problem) {
+    return QStringLiteral("%1 kullanılamıyor: %2; oyunlar ortak klasöre değil, bu bilgisayarda "
+                          "saklanıyor.")
+        .arg(settingFile, problem);
 }
 
 void takeSystemScoreFiles() {
@@ -123,7 +244,12 @@ void takeSystemScoreFiles() {
         std::fputs("tikmaraton: could not give up the games group; not starting.\n", stderr);
         std::abort();
     }
-    setup().labFolder = readScoreFolderSetting(QString::fromLatin1(kSystemSettingFile));
+    const QString settingFile = QString::fromLatin1(kSystemSettingFile);
+    setup().setting = readScoreFolderSetting(settingFile);
+    setup().labFolder = setup().setting.folder;
+    if (!setup().setting.problem.isEmpty()) {
+        reportSettingProblem(settingProblemLine(settingFile, setup().setting.problem));
+    }
 #endif
 }
 

@@ -14,8 +14,9 @@ inline constexpr char kPerPcScoreFolder[] = "/var/games/tikmaraton";
 
 // First thing in main, before anything else runs: when the program is the installed one, opens
 // the per-PC score files (created when missing), then gives up the group the program was started
-// with, for good (aborts when it cannot); then reads the system setting. The result is what
-// systemScoreSetup() gives from then on.
+// with, for good (aborts when it cannot); then reads the system setting, and when the setting
+// file cannot be used says why, once, on standard error and in the system log. The result is
+// what systemScoreSetup() gives from then on.
 void takeSystemScoreFiles();
 
 // What takeSystemScoreFiles() found; empty until it ran (so in tests).
@@ -25,10 +26,19 @@ const ScoreSetup& systemScoreSetup();
 // the system refuses or any of them differs afterwards.
 bool dropGroupForGood();
 
-// The ScoreFolder of a setting file: a regular file owned by root and writable by no one else, at
-// most 64 KiB; lines "key=value", spaces around either are ignored, lines starting with "#" or
-// ";" and lines without "=" are skipped, as is every other key. The value must be an absolute
-// path; the last ScoreFolder line counts. Empty when not set or not trusted.
-QString readScoreFolderSetting(const QString& settingFile);
+// The ScoreFolder of a setting file. The file must be a regular file owned by root, readable by
+// every account and writable by no one else, at most 64 KiB; otherwise it is found but cannot be
+// used, and `problem` says why. Lines "key=value" (a UTF-8 byte-order mark before the first is
+// skipped); spaces around key and value are ignored, the key in any case; lines starting with
+// "#" or ";" and lines without "=" are skipped, as is every other key. The value may stand in
+// matching double or single quotes and must then be an absolute path; the last ScoreFolder line
+// counts. An empty value names no folder.
+LabSetting readScoreFolderSetting(const QString& settingFile);
+
+// The same rules for the contents of a setting file that could be read and trusted.
+LabSetting parseScoreFolderSetting(const QByteArray& contents);
+
+// The one line that reports a setting file that cannot be used (no line end).
+QString settingProblemLine(const QString& settingFile, const QString& problem);
 
 } // namespace tik
