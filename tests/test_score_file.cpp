@@ -54,6 +54,30 @@ QStringList listed(const std::vector<ScoreRecord>& records) {
     return out;
 }
 
+QStringList listed(const tik::ScoreList& records) {
+    return listed(records.toVector());
+}
+
+// The records of the bytes fed to the reader in pieces of `step` bytes.
+QStringList listedInPieces(const QByteArray& bytes, qsizetype step) {
+    tik::ScoreFileParser parser;
+    for (qsizetype at = 0; at < bytes.size(); at += step) {
+        parser.feed(QByteArrayView(bytes).sliced(at, std::min(step, bytes.size() - at)));
+    }
+    parser.finish();
+    return listed(parser.records());
+}
+
+// The records of the bytes fed in two pieces, cut at `cut`, with an empty piece in between.
+QStringList listedCutAt(const QByteArray& bytes, qsizetype cut) {
+    tik::ScoreFileParser parser;
+    parser.feed(QByteArrayView(bytes).first(cut));
+    parser.feed(QByteArrayView());
+    parser.feed(QByteArrayView(bytes).sliced(cut));
+    parser.finish();
+    return listed(parser.records());
+}
+
 // Lines of a file written by the game: every line ends in CR LF and nothing else breaks a line.
 int crlfLines(const QByteArray& bytes) {
     const auto crlf = int(bytes.count("\r\n"));
@@ -248,7 +272,7 @@ void TestScoreFile::tenGamesMakeTwentyAndThirtyLines() {
     }
     QCOMPARE(crlfLines(readFile(dir.filePath(ScoreFiles::kScoreFileName))), 20);
     QCOMPARE(crlfLines(readFile(dir.filePath(ScoreFiles::kScoreLogName))), 30);
-    const std::vector<ScoreRecord> read = files.read_score_file();
+    const tik::ScoreList read = files.read_score_file();
     QCOMPARE(read.size(), std::size_t(10));
     QCOMPARE(read.back(), (ScoreRecord{QStringLiteral("Oyuncu 10"), 1110}));
 }
@@ -378,6 +402,21 @@ void TestScoreFile::readsSoundRecords_data() {
     QTest::newRow("line of 1 MB") << (QByteArray(1 << 20, 'x') + "\r\n 4 \r\nA\r\n 1 \r\n" +
                                       QByteArray(1 << 20, ' '))
                                   << QStringList{QString(32, QLatin1Char('x')) + "=4", "A=1"};
+    // Score lines in a row are paired from the last: an odd run takes the line before it.
+    QTest::newRow("odd run of score lines") << QByteArray("A\r\n 1 \r\n 2 \r\n 3 \r\nB\r\n 4 \r\n")
+                                            << QStringList{"A=1", " 2 =3", "B=4"};
+    QTest::newRow("even run of score lines")
+        << QByteArray("A\r\n 1 \r\n 2 \r\n 3 \r\n 4 \r\n") << QStringList{" 1 =2", " 3 =4"};
+    QTest::newRow("odd run after a line that is no name")
+        << QByteArray("\r\n 1 \r\n 2 \r\n 3 \r\n") << QStringList{" 2 =3"};
+    QTest::newRow("score lines longer than 32 bytes")
+        << ("A\r\n" + QByteArray(40, ' ') + "5 \r\nB\r\n 6" + QByteArray(40, ' ') + "\r\n" +
+            QByteArray(40, ' ') + "7 \r\n 8 \r\n")
+        << QStringList{"A=5", "B=6", QString(32, QLatin1Char(' ')) + "=8"};
+    QTest::newRow("Scores around 32 bits")
+        << QByteArray("A\r\n 4294967294 \r\nB\r\n 4294967295 \r\nC\r\n 4294967296 \r\n"
+                      " 4294967295 \r\n 4294967297 \r\n")
+        << QStringList{"A=4294967294", "B=4294967295", "C=4294967296", " 4294967295 =4294967297"};
 }
 
 void TestScoreFile::readsSoundRecords() {
@@ -389,6 +428,17 @@ void TestScoreFile::readsSoundRecords() {
     writeFile(path, contents);
     QCOMPARE(listed(ScoreFiles(dir.path(), dir.filePath("user")).read_score_file()), records);
     QCOMPARE(readFile(path), contents); // reading changes nothing
+
+    // However the contents come, a piece at a time, the records are the same.
+    QCOMPARE(listed(tik::parseScoreFile(contents)), records);
+    for (const qsizetype step : {1, 2, 3, 5, 64}) {
+        QCOMPARE(listedInPieces(contents, step), records);
+    }
+    if (contents.size() <= 512) {
+        for (qsizetype cut = 0; cut <= contents.size(); ++cut) {
+            QCOMPARE(listedCutAt(contents, cut), records);
+        }
+    }
 }
 
 void TestScoreFile::appendStartsOnANewLine_data() {

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <limits>
 
 #ifdef Q_OS_WIN
@@ -178,21 +179,6 @@ qint64 scoreOfLine(const char* begin, const char* end) {
         ++p;
     }
     return p == end ? value : -1;
-}
-
-// A name line we can show: no control character (binary junk is no name). Its length does not
-// matter; it is cut to kMaxReadNameLength characters.
-bool isShowableName(const char* begin, const char* end) {
-    if (begin == end) {
-        return false;
-    }
-    for (const char* p = begin; p != end; ++p) {
-        const auto b = static_cast<unsigned char>(*p);
-        if (b < 0x20 || b == 0x7F) {
-            return false;
-        }
-    }
-    return true;
 }
 
 // ---- Files as descriptors: opened without following a symbolic link and without blocking,
@@ -508,27 +494,29 @@ bool appendRecord(int fd, const QByteArray& record, std::chrono::milliseconds lo
     return ok;
 }
 
-// The whole file under the shared lock. A writer that holds the lock too long is not waited for:
-// the file is read as it stands, and a half-written record is skipped by the reader.
-std::optional<QByteArray> readWhole(int fd, std::chrono::milliseconds lockWait) {
+// The whole file under the shared lock, fed to the parser a piece at a time. A writer that holds
+// the lock too long is not waited for: the file is read as it stands, and a half-written record is
+// skipped by the reader.
+bool readInto(int fd, std::chrono::milliseconds lockWait, ScoreFileParser& parser) {
     const bool locked = lockWithin(fd, LockKind::Shared, lockWait);
-    QByteArray bytes;
     constexpr qint64 kChunk = 1 << 16;
+    QByteArray chunk(kChunk, Qt::Uninitialized);
+    qint64 at = 0;
     bool ok = true;
     for (;;) {
-        const qsizetype at = bytes.size();
-        bytes.resize(at + kChunk);
-        const qint64 n = readAt(fd, at, bytes.data() + at, kChunk);
-        bytes.resize(at + std::max<qint64>(n, 0));
+        const qint64 n = readAt(fd, at, chunk.data(), kChunk);
         if (n <= 0) {
             ok = n == 0;
             break;
         }
+        parser.feed(QByteArrayView(chunk.constData(), n));
+        at += n;
     }
     if (locked) {
         unlock(fd);
     }
-    return ok ? std::optional(bytes) : std::nullopt;
+    parser.finish();
+    return ok;
 }
 
 } // namespace
@@ -586,58 +574,309 @@ QByteArray scoreLogRecord(const QString& name, qint64 score, const QString& clas
 //  - A name is read exactly as written ("007" stays "007", spaces stay), cut to
 //    kMaxReadNameLength characters; a name with control characters (binary junk) is dropped.
 std::vector<ScoreRecord> parseScoreFile(const QByteArray& bytes) {
-    struct Line {
-        const char* begin;
-        const char* end;
-        qint64 score; // -1 when not a score line
-    };
-    std::vector<Line> lines;
-    const char* p = bytes.constData();
-    const char* const end = p + bytes.size();
-    while (p != end) {
-        const char* lineBegin = p;
-        while (p != end && *p != '\r' && *p != '\n') {
-            ++p;
-        }
-        const char* lineEnd = p;
-        if (p != end) {
-            if (*p == '\r' && p + 1 != end && p[1] == '\n') {
-                ++p;
-            }
-            ++p;
-        }
-        lines.push_back(Line{lineBegin, lineEnd, scoreOfLine(lineBegin, lineEnd)});
-    }
+    ScoreFileParser parser;
+    parser.feed(bytes);
+    parser.finish();
+    return parser.records().toVector();
+}
 
-    std::vector<ScoreRecord> records;
-    const auto add = [&records](const Line& name, const Line& score) {
-        if (isShowableName(name.begin, name.end)) {
-            const qsizetype length = std::min<qsizetype>(name.end - name.begin, kMaxReadNameLength);
-            records.push_back(ScoreRecord{
-                fromWindows1254(QByteArray::fromRawData(name.begin, length)), score.score});
+// The rule above, a piece at a time. A run can only be paired once it has ended, so its lines wait
+// in the list's pool, each as it would be stored as a name (one head byte, at most 32 bytes, and
+// the line's Score only when the kept bytes are not the whole line), preceded by the line before
+// the run when that may be a name. When the run ends, its records are written over those lines
+// from the run's start: a record never takes more room than the lines it is made of, so the pool
+// never holds more than the names' bytes and the lines of the one unfinished run.
+namespace {
+
+constexpr unsigned char kValueFollows = 0x40;
+
+} // namespace
+
+void ScoreFileParser::feed(QByteArrayView piece) {
+    const char* p = piece.data();
+    const char* const end = p + piece.size();
+    if (p != end && afterCr_) {
+        afterCr_ = false;
+        if (*p == '\n') {
+            ++p;
+        }
+    }
+    while (p != end) {
+        const char* q = p;
+        while (q != end && *q != '\r' && *q != '\n') {
+            ++q;
+        }
+        take(p, q);
+        if (q == end) {
+            break;
+        }
+        endLine();
+        if (*q == '\r') {
+            if (q + 1 == end) {
+                afterCr_ = true;
+            } else if (q[1] == '\n') {
+                ++q;
+            }
+        }
+        p = q + 1;
+    }
+}
+
+void ScoreFileParser::finish() {
+    if (lineBytes_ > 0) {
+        endLine();
+    }
+    afterCr_ = false;
+    endRun();
+}
+
+// Part of a line: the bytes kept for its name, whether it holds a control character, and one step
+// of the score line's form (see scoreOfLine) for each byte.
+void ScoreFileParser::take(const char* begin, const char* end) {
+    if (begin == end) {
+        return;
+    }
+    lineBytes_ += end - begin;
+    const qsizetype room = kMaxReadNameLength - line_.length;
+    if (room > 0) {
+        const qsizetype n = std::min<qsizetype>(room, end - begin);
+        std::memcpy(line_.text.data() + line_.length, begin, std::size_t(n));
+        line_.length += n;
+    }
+    if (control_ && state_ == ScoreState::Not) {
+        return;
+    }
+    constexpr qint64 kMax = std::numeric_limits<qint64>::max();
+    for (const char* p = begin; p != end; ++p) {
+        const auto b = static_cast<unsigned char>(*p);
+        if (b < 0x20 || b == 0x7F) {
+            control_ = true;
+        }
+        const bool digit = b >= '0' && b <= '9';
+        switch (state_) {
+        case ScoreState::Start:
+            state_ = b == ' ' ? ScoreState::Leading : ScoreState::Not;
+            break;
+        case ScoreState::Leading:
+            if (digit) {
+                value_ = b - '0';
+                state_ = ScoreState::Digits;
+            } else if (b != ' ') {
+                state_ = ScoreState::Not;
+            }
+            break;
+        case ScoreState::Digits:
+            if (digit) {
+                const int d = b - '0';
+                if (value_ > (kMax - d) / 10) {
+                    state_ = ScoreState::Not;
+                } else {
+                    value_ = value_ * 10 + d;
+                }
+            } else {
+                state_ = b == ' ' ? ScoreState::Trailing : ScoreState::Not;
+            }
+            break;
+        case ScoreState::Trailing:
+            if (b != ' ') {
+                state_ = ScoreState::Not;
+            }
+            break;
+        case ScoreState::Not:
+            break;
+        }
+    }
+}
+
+void ScoreFileParser::endLine() {
+    line_.whole = lineBytes_ == line_.length;
+    line_.showable = lineBytes_ > 0 && !control_;
+    line_.score = state_ == ScoreState::Trailing ? value_ : -1;
+    if (!full_) {
+        if (line_.score >= 0) {
+            keepRunLine(line_);
+        } else {
+            endRun();
+            previous_ = line_;
+            havePrevious_ = true;
+        }
+    }
+    line_.length = 0;
+    lineBytes_ = 0;
+    control_ = false;
+    state_ = ScoreState::Start;
+    value_ = 0;
+}
+
+void ScoreFileParser::keepRunLine(const Line& line) {
+    QByteArray& pool = list_.pool_;
+    const auto keep = [&](const Line& kept) {
+        constexpr qsizetype kMostBytes = 1 + kMaxReadNameLength + sizeof(qint64);
+        if (pool.size() + kMostBytes > ScoreList::kMaxNameBytes) {
+            full_ = true;
+            return;
+        }
+        pool.append(char(kept.length | (kept.whole ? 0 : kValueFollows)));
+        pool.append(kept.text.data(), kept.length);
+        if (!kept.whole) {
+            pool.append(reinterpret_cast<const char*>(&kept.score), sizeof kept.score);
         }
     };
-    std::size_t i = 0;
-    while (i < lines.size()) {
-        if (lines[i].score < 0) {
-            ++i;
-            continue;
+    if (!inRun_) {
+        inRun_ = true;
+        runStart_ = pool.size();
+        runLines_ = 0;
+        runHasName_ = havePrevious_ && previous_.showable;
+        if (runHasName_) {
+            keep(previous_);
         }
-        std::size_t runEnd = i;
-        while (runEnd < lines.size() && lines[runEnd].score >= 0) {
-            ++runEnd;
+    }
+    keep(line);
+    if (!full_) {
+        ++runLines_;
+    }
+}
+
+void ScoreFileParser::endRun() {
+    if (!inRun_) {
+        return;
+    }
+    inRun_ = false;
+    QByteArray& pool = list_.pool_;
+    const char* const kept = pool.data();
+    qint64 read = runStart_;
+    qint64 written = runStart_;
+    // The next kept line; the name before the run reads as no score, which is never asked for.
+    const auto next = [&](Line& line) {
+        const auto head = static_cast<unsigned char>(kept[read]);
+        line.length = head & ScoreList::kLengthBits;
+        std::memcpy(line.text.data(), kept + read + 1, std::size_t(line.length));
+        read += 1 + line.length;
+        if (head & kValueFollows) {
+            std::memcpy(&line.score, kept + read, sizeof line.score);
+            read += sizeof line.score;
+        } else {
+            line.score = scoreOfLine(line.text.data(), line.text.data() + line.length);
         }
-        if ((runEnd - i) % 2 == 1) {
-            if (i > 0) {
-                add(lines[i - 1], lines[i]);
-            }
-            ++i;
+    };
+    Line name;
+    Line score;
+    qint64 pairs = runLines_ / 2;
+    if (runLines_ % 2 == 1) {
+        if (runHasName_) {
+            next(name);
         }
-        for (; i < runEnd; i += 2) {
-            add(lines[i], lines[i + 1]);
+        next(score);
+        if (runHasName_) {
+            written = list_.put(written, name.text.data(), name.length, score.score);
         }
+    } else if (runHasName_) {
+        next(name); // the line before an even run stands alone
+    }
+    for (; pairs > 0; --pairs) {
+        next(name);
+        next(score);
+        written = list_.put(written, name.text.data(), name.length, score.score);
+    }
+    pool.resize(written);
+}
+
+qint64 ScoreList::scoreAt(quint64 entry) const {
+    if ((entry >> 32) != kBigScoreEntry) {
+        return qint64(entry >> 32);
+    }
+    const auto at = qsizetype(entry & 0xFFFFFFFFULL);
+    const qsizetype length = static_cast<unsigned char>(pool_[at]) & kLengthBits;
+    qint64 score = 0;
+    std::memcpy(&score, pool_.constData() + at + 1 + length, sizeof score);
+    return score;
+}
+
+qint64 ScoreList::score(std::size_t i) const {
+    return scoreAt(entries_[qsizetype(i)]);
+}
+
+QString ScoreList::name(std::size_t i) const {
+    const auto at = qsizetype(entries_[qsizetype(i)] & 0xFFFFFFFFULL);
+    return fromWindows1254(QByteArray::fromRawData(
+        pool_.constData() + at + 1, static_cast<unsigned char>(pool_[at]) & kLengthBits));
+}
+
+qsizetype ScoreList::nameLength(std::size_t i) const {
+    const auto at = qsizetype(entries_[qsizetype(i)] & 0xFFFFFFFFULL);
+    return static_cast<unsigned char>(pool_[at]) & kLengthBits;
+}
+
+// Writes a record's name at `at`, either the end of the pool or (for the parser) over lines
+// already read; returns where the next one goes. Scores are never negative.
+qint64 ScoreList::put(qint64 at, const char* name, qsizetype length, qint64 score) {
+    length = std::min(length, kMaxReadNameLength);
+    const bool big = quint64(score) >= kBigScoreEntry;
+    std::array<char, 1 + kMaxReadNameLength + sizeof(qint64)> bytes{};
+    bytes[0] = char(length | (big ? kBigScore : 0));
+    std::memcpy(bytes.data() + 1, name, std::size_t(length));
+    qsizetype size = 1 + length;
+    if (big) {
+        std::memcpy(bytes.data() + size, &score, sizeof score);
+        size += qsizetype(sizeof score);
+    }
+    if (at == pool_.size()) {
+        if (at + size > kMaxNameBytes) {
+            return at;
+        }
+        pool_.append(bytes.data(), size);
+    } else {
+        Q_ASSERT(at + size <= pool_.size());
+        std::memcpy(pool_.data() + at, bytes.data(), std::size_t(size));
+    }
+    entries_.append(((big ? kBigScoreEntry : quint64(score)) << 32) | quint64(at));
+    return at + size;
+}
+
+void ScoreList::push_back(const ScoreRecord& record) {
+    const QByteArray name = toWindows1254(record.name);
+    put(pool_.size(), name.constData(), name.size(), record.score);
+}
+
+void ScoreList::append(const ScoreList& other) {
+    const qint64 shift = pool_.size();
+    if (shift + other.pool_.size() > kMaxNameBytes) {
+        return;
+    }
+    pool_.append(other.pool_);
+    entries_.reserve(entries_.size() + other.entries_.size());
+    for (const quint64 entry : other.entries_) {
+        entries_.append(entry + quint64(shift));
+    }
+}
+
+std::vector<ScoreRecord> ScoreList::toVector() const {
+    std::vector<ScoreRecord> records;
+    records.reserve(size());
+    for (std::size_t i = 0; i < size(); ++i) {
+        records.push_back((*this)[i]);
     }
     return records;
+}
+
+void ScoreList::swap(std::size_t i, std::size_t j) {
+    std::swap(entries_[qsizetype(i)], entries_[qsizetype(j)]);
+}
+
+// An entry orders by its Score, then by where its name lies: names are only ever added at the end
+// of the pool (or, by the parser, in file order), so that is the order the records were added in.
+void ScoreList::sortByScore() {
+    quint64* const begin = entries_.data();
+    std::sort(begin, begin + entries_.size(), [this](quint64 a, quint64 b) {
+        if ((a >> 32) == kBigScoreEntry && (b >> 32) == kBigScoreEntry) {
+            const qint64 scoreA = scoreAt(a);
+            const qint64 scoreB = scoreAt(b);
+            if (scoreA != scoreB) {
+                return scoreA < scoreB;
+            }
+        }
+        return a < b;
+    });
 }
 
 std::shared_ptr<const OpenScoreFiles> OpenScoreFiles::open(const QString& folder) {
@@ -764,21 +1003,22 @@ ScoreFiles::Outcome ScoreFiles::record_game(const QString& name, qint64 score,
     return Outcome::NotSaved;
 }
 
-std::optional<std::vector<ScoreRecord>> ScoreFiles::readPlace(const ScorePlace& place) const {
-    std::optional<QByteArray> bytes;
+std::optional<ScoreList> ScoreFiles::readPlace(const ScorePlace& place) const {
+    ScoreFileParser parser;
+    bool read = false;
     if (place.held != nullptr) {
-        bytes = readWhole(place.held->scoreFile(), lockWait_);
+        read = readInto(place.held->scoreFile(), lockWait_, parser);
     } else if (!place.folder.isEmpty()) {
         const int fd = openScoreFile(place.folder, kScoreFileName, OpenFor::Reading);
         if (fd >= 0) {
-            bytes = readWhole(fd, lockWait_);
+            read = readInto(fd, lockWait_, parser);
             closeFile(fd);
         }
     }
-    if (!bytes.has_value()) {
+    if (!read) {
         return std::nullopt;
     }
-    return parseScoreFile(*bytes);
+    return parser.takeRecords();
 }
 
 std::optional<std::size_t> ScoreFiles::firstReadable() const {
@@ -790,8 +1030,8 @@ std::optional<std::size_t> ScoreFiles::firstReadable() const {
     return std::nullopt;
 }
 
-std::vector<ScoreRecord> ScoreFiles::read_score_file() const {
-    std::vector<ScoreRecord> records;
+ScoreList ScoreFiles::read_score_file() const {
+    ScoreList records;
     std::optional<std::size_t> first;
     for (std::size_t i = 0; i < places_.size() && !first.has_value(); ++i) {
         if (auto read = readPlace(places_[i])) {
@@ -801,7 +1041,7 @@ std::vector<ScoreRecord> ScoreFiles::read_score_file() const {
     }
     if (written_.has_value() && written_ != first) {
         if (auto own = readPlace(places_[*written_])) {
-            records.insert(records.end(), own->begin(), own->end());
+            records.append(*own);
         }
     }
     return records;
