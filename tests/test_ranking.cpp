@@ -149,6 +149,7 @@ void TestRanking::compactListRanksAlike_data() {
     QTest::newRow("at the limit") << int(kExchangeSortLimit) << 5 << false;
     QTest::newRow("past the limit") << int(kExchangeSortLimit) + 1 << 5 << false;
     QTest::newRow("past the limit, huge Scores") << 5000 << 6 << true;
+    QTest::newRow("past the limit, Scores of three bytes") << 50000 << 100000 << false;
 }
 
 // The list as read from the files ranks exactly as the records one by one do.

@@ -580,15 +580,71 @@ std::vector<ScoreRecord> parseScoreFile(const QByteArray& bytes) {
     return parser.records().toVector();
 }
 
-// The rule above, a piece at a time. A run can only be paired once it has ended, so its lines wait
-// in the list's pool, each as it would be stored as a name (one head byte, at most 32 bytes, and
-// the line's Score only when the kept bytes are not the whole line), preceded by the line before
-// the run when that may be a name. When the run ends, its records are written over those lines
-// from the run's start: a record never takes more room than the lines it is made of, so the pool
-// never holds more than the names' bytes and the lines of the one unfinished run.
+// The rule above, a piece at a time. A run can only be paired once it has ended. Its first line
+// waits in the parser (a run of one line is how the game writes every record); from its second
+// line on, the run's lines wait in the list's pool, each as it would be stored as a name (one head
+// byte, at most 32 bytes, and the line's Score only when the kept bytes are not the whole line),
+// preceded by the line before the run when that may be a name. When the run ends, its records are
+// written over those lines from the run's start: a record never takes more room than the lines it
+// is made of, so the pool never holds more than the names' bytes and the lines of the one
+// unfinished run.
 namespace {
 
 constexpr unsigned char kValueFollows = 0x40;
+
+// Sorts distinct 64-bit keys in place, a byte at a time from the byte at `shift` down: each byte
+// splits the keys into 256 buckets, which are swapped into place, then each bucket is sorted by
+// the next byte. A byte all keys share is skipped; small buckets are left to std::sort.
+void sortEntries(quint64* begin, quint64* end, int shift) {
+    constexpr std::ptrdiff_t kSmall = 64;
+    for (;;) {
+        if (end - begin <= kSmall) {
+            std::sort(begin, end);
+            return;
+        }
+        std::array<std::ptrdiff_t, 256> count{};
+        for (const quint64* p = begin; p != end; ++p) {
+            ++count[(*p >> shift) & 0xFF];
+        }
+        if (count[(*begin >> shift) & 0xFF] == end - begin) {
+            if (shift == 0) {
+                return;
+            }
+            shift -= 8;
+            continue;
+        }
+        std::array<std::ptrdiff_t, 256> next{};
+        std::array<std::ptrdiff_t, 256> last{};
+        std::ptrdiff_t at = 0;
+        for (int b = 0; b < 256; ++b) {
+            next[b] = at;
+            at += count[b];
+            last[b] = at;
+        }
+        for (int b = 0; b < 256; ++b) {
+            while (next[b] < last[b]) {
+                quint64 key = begin[next[b]];
+                int d = int((key >> shift) & 0xFF);
+                while (d != b) {
+                    std::swap(key, begin[next[d]++]);
+                    d = int((key >> shift) & 0xFF);
+                }
+                begin[next[b]++] = key;
+            }
+        }
+        if (shift == 0) {
+            return;
+        }
+        std::ptrdiff_t from = 0;
+        for (int b = 0; b < 256; ++b) {
+            if (count[b] > 1) {
+                sortEntries(begin + from, begin + from + count[b], shift - 8);
+            }
+            from += count[b];
+        }
+        return;
+    }
+}
 
 } // namespace
 
@@ -643,7 +699,12 @@ void ScoreFileParser::take(const char* begin, const char* end) {
         std::memcpy(line_.text.data() + line_.length, begin, std::size_t(n));
         line_.length += n;
     }
-    if (control_ && state_ == ScoreState::Not) {
+    if (state_ == ScoreState::Not) {
+        // No score line: only a control character still matters.
+        for (const char* p = begin; p != end && !control_; ++p) {
+            const auto b = static_cast<unsigned char>(*p);
+            control_ = b < 0x20 || b == 0x7F;
+        }
         return;
     }
     constexpr qint64 kMax = std::numeric_limits<qint64>::max();
@@ -708,33 +769,40 @@ void ScoreFileParser::endLine() {
     value_ = 0;
 }
 
-void ScoreFileParser::keepRunLine(const Line& line) {
+void ScoreFileParser::keep(const Line& line) {
     QByteArray& pool = list_.pool_;
-    const auto keep = [&](const Line& kept) {
-        constexpr qsizetype kMostBytes = 1 + kMaxReadNameLength + sizeof(qint64);
-        if (pool.size() + kMostBytes > ScoreList::kMaxNameBytes) {
-            full_ = true;
-            return;
-        }
-        pool.append(char(kept.length | (kept.whole ? 0 : kValueFollows)));
-        pool.append(kept.text.data(), kept.length);
-        if (!kept.whole) {
-            pool.append(reinterpret_cast<const char*>(&kept.score), sizeof kept.score);
-        }
-    };
+    constexpr qsizetype kMostBytes = 1 + kMaxReadNameLength + sizeof(qint64);
+    if (pool.size() + kMostBytes > ScoreList::kMaxNameBytes) {
+        full_ = true;
+        return;
+    }
+    pool.append(char(line.length | (line.whole ? 0 : kValueFollows)));
+    pool.append(line.text.data(), line.length);
+    if (!line.whole) {
+        pool.append(reinterpret_cast<const char*>(&line.score), sizeof line.score);
+    }
+}
+
+// A run of one line (a record as the game writes it) is paired without the pool.
+void ScoreFileParser::keepRunLine(const Line& line) {
     if (!inRun_) {
         inRun_ = true;
-        runStart_ = pool.size();
-        runLines_ = 0;
+        inPool_ = false;
+        runFirst_ = line;
+        runLines_ = 1;
+        return;
+    }
+    if (!inPool_) {
+        inPool_ = true;
+        runStart_ = list_.pool_.size();
         runHasName_ = havePrevious_ && previous_.showable;
         if (runHasName_) {
             keep(previous_);
         }
+        keep(runFirst_);
     }
     keep(line);
-    if (!full_) {
-        ++runLines_;
-    }
+    ++runLines_;
 }
 
 void ScoreFileParser::endRun() {
@@ -742,8 +810,18 @@ void ScoreFileParser::endRun() {
         return;
     }
     inRun_ = false;
+    if (!inPool_) {
+        if (havePrevious_ && previous_.showable) {
+            list_.put(list_.pool_.size(), previous_.text.data(), previous_.length, runFirst_.score);
+        }
+        return;
+    }
     QByteArray& pool = list_.pool_;
-    const char* const kept = pool.data();
+    if (full_) {
+        pool.resize(runStart_);
+        return;
+    }
+    char* const kept = pool.data();
     qint64 read = runStart_;
     qint64 written = runStart_;
     // The next kept line; the name before the run reads as no score, which is never asked for.
@@ -781,19 +859,12 @@ void ScoreFileParser::endRun() {
     pool.resize(written);
 }
 
-qint64 ScoreList::scoreAt(quint64 entry) const {
-    if ((entry >> 32) != kBigScoreEntry) {
-        return qint64(entry >> 32);
-    }
+qint64 ScoreList::bigScoreAt(quint64 entry) const {
     const auto at = qsizetype(entry & 0xFFFFFFFFULL);
     const qsizetype length = static_cast<unsigned char>(pool_[at]) & kLengthBits;
     qint64 score = 0;
     std::memcpy(&score, pool_.constData() + at + 1 + length, sizeof score);
     return score;
-}
-
-qint64 ScoreList::score(std::size_t i) const {
-    return scoreAt(entries_[qsizetype(i)]);
 }
 
 QString ScoreList::name(std::size_t i) const {
@@ -812,22 +883,19 @@ qsizetype ScoreList::nameLength(std::size_t i) const {
 qint64 ScoreList::put(qint64 at, const char* name, qsizetype length, qint64 score) {
     length = std::min(length, kMaxReadNameLength);
     const bool big = quint64(score) >= kBigScoreEntry;
-    std::array<char, 1 + kMaxReadNameLength + sizeof(qint64)> bytes{};
-    bytes[0] = char(length | (big ? kBigScore : 0));
-    std::memcpy(bytes.data() + 1, name, std::size_t(length));
-    qsizetype size = 1 + length;
-    if (big) {
-        std::memcpy(bytes.data() + size, &score, sizeof score);
-        size += qsizetype(sizeof score);
-    }
+    const qsizetype size = 1 + length + (big ? qsizetype(sizeof score) : 0);
     if (at == pool_.size()) {
         if (at + size > kMaxNameBytes) {
             return at;
         }
-        pool_.append(bytes.data(), size);
-    } else {
-        Q_ASSERT(at + size <= pool_.size());
-        std::memcpy(pool_.data() + at, bytes.data(), std::size_t(size));
+        pool_.resize(at + size);
+    }
+    Q_ASSERT(at + size <= pool_.size());
+    char* const out = pool_.data() + at;
+    out[0] = char(length | (big ? kBigScore : 0));
+    std::memcpy(out + 1, name, std::size_t(length));
+    if (big) {
+        std::memcpy(out + 1 + length, &score, sizeof score);
     }
     entries_.append(((big ? kBigScoreEntry : quint64(score)) << 32) | quint64(at));
     return at + size;
@@ -859,23 +927,20 @@ std::vector<ScoreRecord> ScoreList::toVector() const {
     return records;
 }
 
-void ScoreList::swap(std::size_t i, std::size_t j) {
-    std::swap(entries_[qsizetype(i)], entries_[qsizetype(j)]);
-}
-
 // An entry orders by its Score, then by where its name lies: names are only ever added at the end
 // of the pool (or, by the parser, in file order), so that is the order the records were added in.
 void ScoreList::sortByScore() {
     quint64* const begin = entries_.data();
-    std::sort(begin, begin + entries_.size(), [this](quint64 a, quint64 b) {
-        if ((a >> 32) == kBigScoreEntry && (b >> 32) == kBigScoreEntry) {
-            const qint64 scoreA = scoreAt(a);
-            const qint64 scoreB = scoreAt(b);
-            if (scoreA != scoreB) {
-                return scoreA < scoreB;
-            }
-        }
-        return a < b;
+    quint64* const end = begin + entries_.size();
+    sortEntries(begin, end, 56);
+    // Scores too big for an entry sort last, among themselves by where their names lie: order
+    // those by the Score itself.
+    quint64* const big =
+        std::partition_point(begin, end, [](quint64 e) { return (e >> 32) != kBigScoreEntry; });
+    std::sort(big, end, [this](quint64 a, quint64 b) {
+        const qint64 scoreA = bigScoreAt(a);
+        const qint64 scoreB = bigScoreAt(b);
+        return scoreA != scoreB ? scoreA < scoreB : a < b;
     });
 }
 

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace tik {
@@ -61,7 +62,7 @@ public:
     ScoreRecord operator[](std::size_t i) const { return {name(i), score(i)}; }
     ScoreRecord front() const { return (*this)[0]; }
     ScoreRecord back() const { return (*this)[size() - 1]; }
-    qint64 score(std::size_t i) const;
+    qint64 score(std::size_t i) const { return scoreAt(entries_[qsizetype(i)]); }
     QString name(std::size_t i) const;
     qsizetype nameLength(std::size_t i) const; // in characters, without decoding the name
 
@@ -72,7 +73,9 @@ public:
     std::vector<ScoreRecord> toVector() const;
 
     // Records i and j change places.
-    void swap(std::size_t i, std::size_t j);
+    void swap(std::size_t i, std::size_t j) {
+        std::swap(entries_[qsizetype(i)], entries_[qsizetype(j)]);
+    }
     // Ascending Score; records with equal Scores keep the order they were added in.
     void sortByScore();
 
@@ -105,7 +108,10 @@ private:
     static constexpr unsigned char kBigScore = 0x80;
     static constexpr unsigned char kLengthBits = 0x3F;
     qint64 put(qint64 at, const char* name, qsizetype length, qint64 score);
-    qint64 scoreAt(quint64 entry) const;
+    qint64 scoreAt(quint64 entry) const {
+        return (entry >> 32) != kBigScoreEntry ? qint64(entry >> 32) : bigScoreAt(entry);
+    }
+    qint64 bigScoreAt(quint64 entry) const;
 
     QByteArray pool_;
     QList<quint64> entries_;
@@ -137,6 +143,7 @@ private:
     void take(const char* begin, const char* end);
     void endLine();
     void keepRunLine(const Line& line);
+    void keep(const Line& line);
     void endRun();
 
     ScoreList list_;
@@ -150,8 +157,11 @@ private:
     // The line before the current run (or the last line read, outside a run).
     bool havePrevious_ = false;
     Line previous_;
-    // The run of score lines being read, kept in the pool from runStart_.
+    // The run of score lines being read: its first line here; from its second line on, every
+    // line in the pool from runStart_.
     bool inRun_ = false;
+    Line runFirst_;
+    bool inPool_ = false;
     bool runHasName_ = false; // the line before the run is kept first, as a possible name
     qint64 runStart_ = 0;
     qint64 runLines_ = 0;
