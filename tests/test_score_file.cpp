@@ -7,10 +7,12 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <set>
@@ -56,6 +58,65 @@ QStringList listed(const std::vector<ScoreRecord>& records) {
 
 QStringList listed(const tik::ScoreList& records) {
     return listed(records.toVector());
+}
+
+// The reader's rule applied to the whole contents at once, the plain way: every line found first,
+// then each run of score lines paired from its end. What the reader must match on any input.
+QStringList pairedByTheRule(const QByteArray& bytes) {
+    QList<QByteArray> lines;
+    qsizetype at = 0;
+    while (at < bytes.size()) {
+        qsizetype end = at;
+        while (end < bytes.size() && bytes[end] != '\r' && bytes[end] != '\n') {
+            ++end;
+        }
+        lines << bytes.mid(at, end - at);
+        if (end < bytes.size() && bytes[end] == '\r' && end + 1 < bytes.size() &&
+            bytes[end + 1] == '\n') {
+            ++end;
+        }
+        at = end + 1;
+    }
+    static const QRegularExpression scoreLine(QStringLiteral("^ +([0-9]+) +$"));
+    const auto score = [&](qsizetype i) -> qint64 {
+        const auto match = scoreLine.match(QString::fromLatin1(lines[i]));
+        bool ok = false;
+        const qint64 value = match.hasMatch() ? match.captured(1).toLongLong(&ok) : -1;
+        return ok ? value : -1;
+    };
+    const auto showable = [&](qsizetype i) {
+        return !lines[i].isEmpty() && std::none_of(lines[i].begin(), lines[i].end(), [](char c) {
+            return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
+        });
+    };
+    QStringList records;
+    const auto add = [&](qsizetype name, qsizetype scored) {
+        if (showable(name)) {
+            records << tik::fromWindows1254(lines[name].left(tik::kMaxReadNameLength)) + "=" +
+                           QString::number(score(scored));
+        }
+    };
+    qsizetype i = 0;
+    while (i < lines.size()) {
+        if (score(i) < 0) {
+            ++i;
+            continue;
+        }
+        qsizetype runEnd = i;
+        while (runEnd < lines.size() && score(runEnd) >= 0) {
+            ++runEnd;
+        }
+        if ((runEnd - i) % 2 == 1) {
+            if (i > 0) {
+                add(i - 1, i);
+            }
+            ++i;
+        }
+        for (; i < runEnd; i += 2) {
+            add(i, i + 1);
+        }
+    }
+    return records;
 }
 
 // The records of the bytes fed to the reader in pieces of `step` bytes.
@@ -190,6 +251,7 @@ private slots:
     void codePageRoundTrip();
     void readsSoundRecords_data();
     void readsSoundRecords();
+    void readsRandomBytesByTheRule();
     void appendStartsOnANewLine_data();
     void appendStartsOnANewLine();
     void damagedTailMisleadsNoLaterRecord_data();
@@ -437,6 +499,28 @@ void TestScoreFile::readsSoundRecords() {
     if (contents.size() <= 512) {
         for (qsizetype cut = 0; cut <= contents.size(); ++cut) {
             QCOMPARE(listedCutAt(contents, cut), records);
+        }
+    }
+}
+
+// Random contents made of the bytes that matter to the pairing: long runs of score lines, names
+// that look like scores, control characters, every kind of line end, lines past 32 bytes.
+void TestScoreFile::readsRandomBytesByTheRule() {
+    static const char kAlphabet[] = {' ', ' ', ' ', '1', '7', '0', 'A', '\r', '\n', '\n', '\x01'};
+    QRandomGenerator random(20241213);
+    for (int round = 0; round < 3000; ++round) {
+        QByteArray bytes;
+        const int size = random.bounded(1 + round % 200);
+        for (int k = 0; k < size; ++k) {
+            bytes += kAlphabet[random.bounded(int(sizeof kAlphabet))];
+        }
+        const QStringList expected = pairedByTheRule(bytes);
+        const qsizetype step = 1 + random.bounded(9);
+        if (listed(tik::parseScoreFile(bytes)) != expected ||
+            listedInPieces(bytes, step) != expected) {
+            QFAIL(qPrintable(QStringLiteral("round %1: %2")
+                                 .arg(round)
+                                 .arg(QString::fromLatin1(bytes.toPercentEncoding()))));
         }
     }
 }
