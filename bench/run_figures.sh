@@ -27,7 +27,8 @@
 #     for a run is ended before the next, which would otherwise find it.
 #  3. Peak memory: /usr/bin/time -v over a whole run (name, Tamam, 2 s of stopwatch, its X);
 #     the bare window for comparison (mapped, 2 s, then ended).
-#  4. The best list: bench_best_list's read + parse + rank times for 2,000 and 100,000 records.
+#  4. The best list: bench_best_list's read + parse + rank times for 2,000 and 100,000 records
+#     (it also measures 2,000,000 records and the peak memory of each size; see PERFORMANCE.md).
 set -euo pipefail
 
 HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)

@@ -2,6 +2,7 @@
 // that what is read back is always something the game could have written.
 #include "results/score_file.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -57,6 +58,29 @@ void checkAppendedRecordsRead(const QByteArray& bytes) {
     }
 }
 
+// However the bytes come, in pieces of any size, the reader finds the same records as in the
+// whole: pieces of every size from 1 to 8, and one cut at every place for short inputs.
+void checkPieces(const QByteArray& bytes) {
+    const std::vector<tik::ScoreRecord> whole = tik::parseScoreFile(bytes);
+    const auto inPieces = [&](qsizetype first, qsizetype step) {
+        tik::ScoreFileParser parser;
+        parser.feed(QByteArrayView(bytes).first(std::min(first, bytes.size())));
+        for (qsizetype at = std::min(first, bytes.size()); at < bytes.size(); at += step) {
+            parser.feed(QByteArrayView(bytes).sliced(at, std::min(step, bytes.size() - at)));
+        }
+        parser.finish();
+        return parser.records().toVector();
+    };
+    for (qsizetype step = 1; step <= 8; ++step) {
+        check(inPieces(0, step) == whole, "the same records from pieces of any size");
+    }
+    if (bytes.size() <= 256) {
+        for (qsizetype cut = 0; cut <= bytes.size(); ++cut) {
+            check(inPieces(cut, bytes.size() + 1) == whole, "the same records however cut");
+        }
+    }
+}
+
 void checkCodePage(const QByteArray& bytes) {
     const QString text = tik::fromWindows1254(bytes);
     check(text.size() == bytes.size(), "one character a byte");
@@ -86,6 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size));
     checkRecords(bytes);
     checkAppendedRecordsRead(bytes);
+    checkPieces(bytes);
     checkCodePage(bytes);
     checkRecordableName(tik::fromWindows1254(bytes));
 

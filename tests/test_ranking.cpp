@@ -4,6 +4,8 @@
 #include <QRandomGenerator>
 #include <QTest>
 
+#include <limits>
+
 using namespace tik;
 
 namespace {
@@ -57,6 +59,15 @@ std::vector<ScoreRecord> randomFile(QRandomGenerator& random, int count, int dis
     return file;
 }
 
+// The same records in the compact list the score files are read into.
+ScoreList listOf(const std::vector<ScoreRecord>& records) {
+    ScoreList list;
+    for (const ScoreRecord& r : records) {
+        list.push_back(r);
+    }
+    return list;
+}
+
 } // namespace
 
 class TestRanking : public QObject {
@@ -67,6 +78,8 @@ private slots:
     void matchesTheExchangeSortOnRandomFiles();
     void matchesTheExchangeSortAtTheLimit();
     void pastTheLimitEqualScoresKeepFileOrder();
+    void compactListRanksAlike_data();
+    void compactListRanksAlike();
 };
 
 void TestRanking::equalScoresEndWhereTheExchangesLeaveThem_data() {
@@ -123,6 +136,38 @@ void TestRanking::pastTheLimitEqualScoresKeepFileOrder() {
             QVERIFY2(before.name.toInt() < after.name.toInt(), qPrintable(after.name));
         }
     }
+}
+
+void TestRanking::compactListRanksAlike_data() {
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("distinct");
+    QTest::addColumn<bool>("huge"); // Scores past 32 bits mixed in
+
+    QTest::newRow("empty") << 0 << 1 << false;
+    QTest::newRow("300, few Scores") << 300 << 3 << false;
+    QTest::newRow("300, huge Scores") << 300 << 4 << true;
+    QTest::newRow("at the limit") << int(kExchangeSortLimit) << 5 << false;
+    QTest::newRow("past the limit") << int(kExchangeSortLimit) + 1 << 5 << false;
+    QTest::newRow("past the limit, huge Scores") << 5000 << 6 << true;
+    QTest::newRow("past the limit, Scores of three bytes") << 50000 << 100000 << false;
+}
+
+// The list as read from the files ranks exactly as the records one by one do.
+void TestRanking::compactListRanksAlike() {
+    QFETCH(int, count);
+    QFETCH(int, distinct);
+    QFETCH(bool, huge);
+    QRandomGenerator random(quint32(count + distinct));
+    std::vector<ScoreRecord> file = randomFile(random, count, distinct);
+    if (huge) {
+        const qint64 scores[] = {0xFFFFFFFELL, 0xFFFFFFFFLL, 0x100000000LL,
+                                 std::numeric_limits<qint64>::max()};
+        for (std::size_t k = 0; k < file.size(); k += 3) {
+            file[k].score = scores[random.bounded(4)];
+        }
+    }
+    const ScoreList ranked = rankRecords(listOf(file));
+    QVERIFY(ranked.toVector() == rankRecords(file));
 }
 
 QTEST_MAIN(TestRanking)

@@ -7,10 +7,12 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <set>
@@ -52,6 +54,89 @@ QStringList listed(const std::vector<ScoreRecord>& records) {
         out << r.name + QLatin1Char('=') + QString::number(r.score);
     }
     return out;
+}
+
+QStringList listed(const tik::ScoreList& records) {
+    return listed(records.toVector());
+}
+
+// The reader's rule applied to the whole contents at once, the plain way: every line found first,
+// then each run of score lines paired from its end. What the reader must match on any input.
+QStringList pairedByTheRule(const QByteArray& bytes) {
+    QList<QByteArray> lines;
+    qsizetype at = 0;
+    while (at < bytes.size()) {
+        qsizetype end = at;
+        while (end < bytes.size() && bytes[end] != '\r' && bytes[end] != '\n') {
+            ++end;
+        }
+        lines << bytes.mid(at, end - at);
+        if (end < bytes.size() && bytes[end] == '\r' && end + 1 < bytes.size() &&
+            bytes[end + 1] == '\n') {
+            ++end;
+        }
+        at = end + 1;
+    }
+    static const QRegularExpression scoreLine(QStringLiteral("^ +([0-9]+) +$"));
+    const auto score = [&](qsizetype i) -> qint64 {
+        const auto match = scoreLine.match(QString::fromLatin1(lines[i]));
+        bool ok = false;
+        const qint64 value = match.hasMatch() ? match.captured(1).toLongLong(&ok) : -1;
+        return ok ? value : -1;
+    };
+    const auto showable = [&](qsizetype i) {
+        return !lines[i].isEmpty() && std::none_of(lines[i].begin(), lines[i].end(), [](char c) {
+            return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
+        });
+    };
+    QStringList records;
+    const auto add = [&](qsizetype name, qsizetype scored) {
+        if (showable(name)) {
+            records << tik::fromWindows1254(lines[name].left(tik::kMaxReadNameLength)) + "=" +
+                           QString::number(score(scored));
+        }
+    };
+    qsizetype i = 0;
+    while (i < lines.size()) {
+        if (score(i) < 0) {
+            ++i;
+            continue;
+        }
+        qsizetype runEnd = i;
+        while (runEnd < lines.size() && score(runEnd) >= 0) {
+            ++runEnd;
+        }
+        if ((runEnd - i) % 2 == 1) {
+            if (i > 0) {
+                add(i - 1, i);
+            }
+            ++i;
+        }
+        for (; i < runEnd; i += 2) {
+            add(i, i + 1);
+        }
+    }
+    return records;
+}
+
+// The records of the bytes fed to the reader in pieces of `step` bytes.
+QStringList listedInPieces(const QByteArray& bytes, qsizetype step) {
+    tik::ScoreFileParser parser;
+    for (qsizetype at = 0; at < bytes.size(); at += step) {
+        parser.feed(QByteArrayView(bytes).sliced(at, std::min(step, bytes.size() - at)));
+    }
+    parser.finish();
+    return listed(parser.records());
+}
+
+// The records of the bytes fed in two pieces, cut at `cut`, with an empty piece in between.
+QStringList listedCutAt(const QByteArray& bytes, qsizetype cut) {
+    tik::ScoreFileParser parser;
+    parser.feed(QByteArrayView(bytes).first(cut));
+    parser.feed(QByteArrayView());
+    parser.feed(QByteArrayView(bytes).sliced(cut));
+    parser.finish();
+    return listed(parser.records());
 }
 
 // Lines of a file written by the game: every line ends in CR LF and nothing else breaks a line.
@@ -166,6 +251,7 @@ private slots:
     void codePageRoundTrip();
     void readsSoundRecords_data();
     void readsSoundRecords();
+    void readsRandomBytesByTheRule();
     void appendStartsOnANewLine_data();
     void appendStartsOnANewLine();
     void damagedTailMisleadsNoLaterRecord_data();
@@ -252,7 +338,7 @@ void TestScoreFile::tenGamesMakeTwentyAndThirtyLines() {
     }
     QCOMPARE(crlfLines(readFile(dir.filePath(ScoreFiles::kScoreFileName))), 20);
     QCOMPARE(crlfLines(readFile(dir.filePath(ScoreFiles::kScoreLogName))), 30);
-    const std::vector<ScoreRecord> read = files.read_score_file();
+    const tik::ScoreList read = files.read_score_file();
     QCOMPARE(read.size(), std::size_t(10));
     QCOMPARE(read.back(), (ScoreRecord{QStringLiteral("Oyuncu 10"), 1110}));
 }
@@ -382,6 +468,21 @@ void TestScoreFile::readsSoundRecords_data() {
     QTest::newRow("line of 1 MB") << (QByteArray(1 << 20, 'x') + "\r\n 4 \r\nA\r\n 1 \r\n" +
                                       QByteArray(1 << 20, ' '))
                                   << QStringList{QString(32, QLatin1Char('x')) + "=4", "A=1"};
+    // Score lines in a row are paired from the last: an odd run takes the line before it.
+    QTest::newRow("odd run of score lines") << QByteArray("A\r\n 1 \r\n 2 \r\n 3 \r\nB\r\n 4 \r\n")
+                                            << QStringList{"A=1", " 2 =3", "B=4"};
+    QTest::newRow("even run of score lines")
+        << QByteArray("A\r\n 1 \r\n 2 \r\n 3 \r\n 4 \r\n") << QStringList{" 1 =2", " 3 =4"};
+    QTest::newRow("odd run after a line that is no name")
+        << QByteArray("\r\n 1 \r\n 2 \r\n 3 \r\n") << QStringList{" 2 =3"};
+    QTest::newRow("score lines longer than 32 bytes")
+        << ("A\r\n" + QByteArray(40, ' ') + "5 \r\nB\r\n 6" + QByteArray(40, ' ') + "\r\n" +
+            QByteArray(40, ' ') + "7 \r\n 8 \r\n")
+        << QStringList{"A=5", "B=6", QString(32, QLatin1Char(' ')) + "=8"};
+    QTest::newRow("Scores around 32 bits")
+        << QByteArray("A\r\n 4294967294 \r\nB\r\n 4294967295 \r\nC\r\n 4294967296 \r\n"
+                      " 4294967295 \r\n 4294967297 \r\n")
+        << QStringList{"A=4294967294", "B=4294967295", "C=4294967296", " 4294967295 =4294967297"};
 }
 
 void TestScoreFile::readsSoundRecords() {
@@ -393,6 +494,39 @@ void TestScoreFile::readsSoundRecords() {
     writeFile(path, contents);
     QCOMPARE(listed(ScoreFiles(dir.path(), dir.filePath("user")).read_score_file()), records);
     QCOMPARE(readFile(path), contents); // reading changes nothing
+
+    // However the contents come, a piece at a time, the records are the same.
+    QCOMPARE(listed(tik::parseScoreFile(contents)), records);
+    for (const qsizetype step : {1, 2, 3, 5, 64}) {
+        QCOMPARE(listedInPieces(contents, step), records);
+    }
+    if (contents.size() <= 512) {
+        for (qsizetype cut = 0; cut <= contents.size(); ++cut) {
+            QCOMPARE(listedCutAt(contents, cut), records);
+        }
+    }
+}
+
+// Random contents made of the bytes that matter to the pairing: long runs of score lines, names
+// that look like scores, control characters, every kind of line end, lines past 32 bytes.
+void TestScoreFile::readsRandomBytesByTheRule() {
+    static const char kAlphabet[] = {' ', ' ', ' ', '1', '7', '0', 'A', '\r', '\n', '\n', '\x01'};
+    QRandomGenerator random(20241213);
+    for (int round = 0; round < 3000; ++round) {
+        QByteArray bytes;
+        const int size = random.bounded(1 + round % 200);
+        for (int k = 0; k < size; ++k) {
+            bytes += kAlphabet[random.bounded(int(sizeof kAlphabet))];
+        }
+        const QStringList expected = pairedByTheRule(bytes);
+        const qsizetype step = 1 + random.bounded(9);
+        if (listed(tik::parseScoreFile(bytes)) != expected ||
+            listedInPieces(bytes, step) != expected) {
+            QFAIL(qPrintable(QStringLiteral("round %1: %2")
+                                 .arg(round)
+                                 .arg(QString::fromLatin1(bytes.toPercentEncoding()))));
+        }
+    }
 }
 
 void TestScoreFile::appendStartsOnANewLine_data() {

@@ -33,7 +33,8 @@ void writeFile(const QString& path, const QByteArray& bytes) {
     QCOMPARE(file.write(bytes), bytes.size());
 }
 
-QStringList listed(const std::vector<ScoreRecord>& records) {
+QStringList listed(const tik::ScoreList& list) {
+    const std::vector<ScoreRecord> records = list.toVector();
     QStringList out;
     for (const ScoreRecord& r : records) {
         out << r.name + QLatin1Char('=') + QString::number(r.score);
@@ -43,7 +44,10 @@ QStringList listed(const std::vector<ScoreRecord>& records) {
 }
 
 QStringList listedFile(const QString& path) {
-    return listed(tik::parseScoreFile(readFile(path)));
+    tik::ScoreFileParser parser;
+    parser.feed(readFile(path));
+    parser.finish();
+    return listed(parser.records());
 }
 
 // A share that hangs until the test lets it go: the lab folder's jobs wait at the gate, then do
@@ -362,11 +366,17 @@ void TestScoreWorker::workerProcessDoesTheJob() {
     const auto noted = answers->next(patience);
     QVERIFY(noted.has_value());
     QCOMPARE(noted->kind, FolderAnswer::Kind::Noted);
-    const auto read = answers->next(patience);
-    QVERIFY(read.has_value());
-    QCOMPARE(read->kind, FolderAnswer::Kind::Read);
-    QCOMPARE(read->bytes, QByteArray::fromHex("4B75FE0D0A2039383736200D0A"));
-    QCOMPARE(readFile(QDir(job.folder).filePath(ScoreFiles::kScoreFileName)), read->bytes);
+    const QByteArray record = QByteArray::fromHex("4B75FE0D0A2039383736200D0A");
+    QCOMPARE(readFile(QDir(job.folder).filePath(ScoreFiles::kScoreFileName)), record);
+    QByteArray read;
+    std::optional<FolderAnswer> part;
+    while ((part = answers->next(patience)).has_value() &&
+           part->kind == FolderAnswer::Kind::ReadPart) {
+        read += part->bytes;
+    }
+    QVERIFY(part.has_value());
+    QCOMPARE(part->kind, FolderAnswer::Kind::Read);
+    QCOMPARE(read, record);
     QVERIFY(!answers->next(patience).has_value()); // and then the worker is done
 #endif
 }

@@ -90,33 +90,46 @@ QString listTime(qint64 score) {
         .arg(d.hundredths);
 }
 
-QString listText(const std::vector<ScoreRecord>& records) {
-    const std::vector<ScoreRecord> ranked = rankRecords(records);
+void writeList(QTextStream& out, ScoreList records, bool csv) {
+    const ScoreList ranked = rankRecords(std::move(records));
+    if (csv) {
+        out << kRankHeader << QLatin1Char(',') << kNameHeader << QLatin1Char(',') << kTimeHeader
+            << kCrLf;
+        for (std::size_t i = 0; i < ranked.size(); ++i) {
+            out << QString::number(i + 1) << QLatin1Char(',') << csvField(ranked.name(i))
+                << QLatin1Char(',') << listTime(ranked.score(i)) << kCrLf;
+        }
+        return;
+    }
     const qsizetype rankWidth =
         std::max(kRankHeader.size(), QString::number(qsizetype(ranked.size())).size());
     qsizetype nameWidth = kNameHeader.size();
-    for (const ScoreRecord& r : ranked) {
-        nameWidth = std::max(nameWidth, r.name.size());
+    for (std::size_t i = 0; i < ranked.size(); ++i) {
+        nameWidth = std::max(nameWidth, ranked.nameLength(i));
     }
     const auto line = [&](const QString& rank, const QString& name, const QString& time) {
-        return rank.rightJustified(rankWidth) + kColumnGap + name.leftJustified(nameWidth) +
-               kColumnGap + time + QLatin1Char('\n');
+        out << rank.rightJustified(rankWidth) << kColumnGap << name.leftJustified(nameWidth)
+            << kColumnGap << time << QLatin1Char('\n');
     };
-    QString text = line(kRankHeader, kNameHeader, kTimeHeader);
+    line(kRankHeader, kNameHeader, kTimeHeader);
     for (std::size_t i = 0; i < ranked.size(); ++i) {
-        text += line(QString::number(i + 1), ranked[i].name, listTime(ranked[i].score));
+        line(QString::number(i + 1), ranked.name(i), listTime(ranked.score(i)));
     }
+}
+
+QString listText(const ScoreList& records) {
+    QString text;
+    QTextStream out(&text);
+    writeList(out, records, false);
+    out.flush();
     return text;
 }
 
-QString listCsv(const std::vector<ScoreRecord>& records) {
-    const std::vector<ScoreRecord> ranked = rankRecords(records);
-    QString csv =
-        kRankHeader + QLatin1Char(',') + kNameHeader + QLatin1Char(',') + kTimeHeader + kCrLf;
-    for (std::size_t i = 0; i < ranked.size(); ++i) {
-        csv += QString::number(i + 1) + QLatin1Char(',') + csvField(ranked[i].name) +
-               QLatin1Char(',') + listTime(ranked[i].score) + kCrLf;
-    }
+QString listCsv(const ScoreList& records) {
+    QString csv;
+    QTextStream out(&csv);
+    writeList(out, records, true);
+    out.flush();
     return csv;
 }
 
@@ -215,7 +228,7 @@ int runCommand(const CommandLine& command, const ScoreFiles& scoreFiles, QTextSt
     constexpr int kWrongUsage = 2;
     switch (command.action) {
     case CommandLine::Action::List: {
-        const std::vector<ScoreRecord> records = scoreFiles.read_score_file();
+        const ScoreList records = scoreFiles.read_score_file();
         if (scoreFiles.labDidNotAnswer()) {
             err << QStringLiteral("tikmaraton: ortak klasör %1 %2 saniyede yanıt vermedi; bu "
                                   "bilgisayarın listesi yazılıyor.\n")
@@ -223,7 +236,7 @@ int runCommand(const CommandLine& command, const ScoreFiles& scoreFiles, QTextSt
                        .arg(ScoreFiles::kListWaitMs / 1000);
             err.flush();
         }
-        out << (command.csv ? listCsv(records) : listText(records));
+        writeList(out, records, command.csv);
         break;
     }
     case CommandLine::Action::Check:

@@ -7,7 +7,6 @@
 #include <QString>
 #include <QStringList>
 #include <QTextStream>
-#include <vector>
 
 namespace tik {
 
@@ -28,12 +27,15 @@ QString listTime(qint64 score);
 
 // The best list in its ranked order, as aligned text lines ("Sıra", "Ad", "Süre" and one line a
 // record), each ending in LF.
-QString listText(const std::vector<ScoreRecord>& records);
+QString listText(const ScoreList& records);
 
 // The same list as CSV (RFC 4180): a header line, then rank, name and time; every line ends in
 // CR LF; a field with a comma, a double quote, a line break or a space at either end is quoted,
 // its double quotes doubled.
-QString listCsv(const std::vector<ScoreRecord>& records);
+QString listCsv(const ScoreList& records);
+
+// Either of the two, written line by line to `out` (the list is never held whole as text).
+void writeList(QTextStream& out, ScoreList records, bool csv);
 
 // What --check prints: the setting file and what was read from it (or why it cannot be used),
 // each place in order with whether it can take a game now, and last the place the next game

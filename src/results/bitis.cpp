@@ -185,7 +185,7 @@ void Bitis::delayTick() {
     game().runInBackground([this, files = *scoreFiles_, name = isim_->text(), score = score(),
                             classText = classText()]() mutable -> Game::Continuation {
         const ScoreFiles::Outcome outcome = files.record_game(name, score, classText);
-        std::vector<ScoreRecord> listed = files.read_score_file();
+        ScoreList listed = files.read_score_file();
         return [this, files = std::move(files), outcome, listed = std::move(listed)]() mutable {
             scoreFiles_.emplace(std::move(files));
             outcome_ = outcome;

@@ -31,7 +31,7 @@ public:
     // thread, after the fourth tick.
     std::optional<ScoreFiles::Outcome> outcome() const { return outcome_; }
     // The list read back right after the record, for the best list (unranked).
-    const std::vector<ScoreRecord>& listed() const { return listed_; }
+    const ScoreList& listed() const { return listed_; }
 
     // The run's Score and class: what the record holds.
     qint64 score() const;
@@ -50,7 +50,7 @@ private:
     int ticks_ = 0;
     std::optional<ScoreFiles> scoreFiles_;
     std::optional<ScoreFiles::Outcome> outcome_;
-    std::vector<ScoreRecord> listed_;
+    ScoreList listed_;
 
     Label* isim_ = nullptr;
     Label* dk_ = nullptr;

@@ -160,7 +160,7 @@ Eniyiler::Eniyiler(Game& game) : Screen(game, QStringLiteral("eniyiler"), kBackg
 void Eniyiler::loadStep() {
     markRow_ = kNoOwnRow;
 
-    std::vector<ScoreRecord> read;
+    ScoreList read;
     if (const auto* bitis = game().screen<Bitis>(QStringLiteral("bitis"))) {
         read = bitis->listed();
         if (bitis->outcome() == ScoreFiles::Outcome::NotSaved) {
@@ -190,8 +190,8 @@ void Eniyiler::loadStep() {
         if (markRow_ <= kRows) {
             timer1_->start();
         }
-        name_[k - 1]->setText(records_[k - 1].name);
-        timeDecode(records_[k - 1].score, k - 1);
+        name_[k - 1]->setText(records_.name(std::size_t(k - 1)));
+        timeDecode(records_.score(std::size_t(k - 1)), k - 1);
     }
 }
 
@@ -220,8 +220,9 @@ void Eniyiler::ownRowTest(int record, int row) {
     if (bitis == nullptr) {
         return;
     }
-    const ScoreRecord& r = records_[record - 1];
-    if (r.name == recordableName(game().run().name) && r.score == game().run().time) {
+    const auto k = std::size_t(record - 1);
+    if (records_.score(k) == game().run().time &&
+        records_.name(k) == recordableName(game().run().name)) {
         markRow_ = row;
     }
 }
@@ -262,8 +263,8 @@ void Eniyiler::yazmaca() {
         sno_[n - 1]->setText(QString::number(i));
         ownRowTest(i, n);
         timer1_->setEnabled(markRow_ <= kRows);
-        name_[n - 1]->setText(records_[i - 1].name);
-        timeDecode(records_[i - 1].score, n - 1);
+        name_[n - 1]->setText(records_.name(std::size_t(i - 1)));
+        timeDecode(records_.score(std::size_t(i - 1)), n - 1);
     }
 }
 

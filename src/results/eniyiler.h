@@ -5,7 +5,6 @@
 #include "results/score_file.h"
 
 #include <array>
-#include <vector>
 
 namespace tik {
 
@@ -41,7 +40,7 @@ public:
     void yazmaca();
 
     // The ranked records: record k of the list (k from 1) at index k - 1.
-    const std::vector<ScoreRecord>& records() const { return records_; }
+    const ScoreList& records() const { return records_; }
     int page() const { return page_; }
     int markRow() const { return markRow_; }
     int ticks() const { return ticks_; }
@@ -57,7 +56,7 @@ private:
     void pageUp();
     void blinkTick();
 
-    std::vector<ScoreRecord> records_;
+    ScoreList records_; // decoded a page at a time
     int count_ = 0;
     int page_ = 0;
     int last_ = 0;

@@ -22,5 +22,7 @@ inline constexpr std::size_t kExchangeSortLimit = 2000;
 // Beyond kExchangeSortLimit (a file the list was never meant to hold): every record is still
 // ranked, by a stable sort on the Score, so records with equal Scores keep their file order.
 std::vector<ScoreRecord> rankRecords(std::vector<ScoreRecord> records);
+// The same order for the compact list the score files are read into.
+ScoreList rankRecords(ScoreList records);
 
 } // namespace tik

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <limits>
 
 #ifdef Q_OS_WIN
@@ -182,21 +183,6 @@ qint64 scoreOfLine(const char* begin, const char* end) {
         ++p;
     }
     return p == end ? value : -1;
-}
-
-// A name line we can show: no control character (binary junk is no name). Its length does not
-// matter; it is cut to kMaxReadNameLength characters.
-bool isShowableName(const char* begin, const char* end) {
-    if (begin == end) {
-        return false;
-    }
-    for (const char* p = begin; p != end; ++p) {
-        const auto b = static_cast<unsigned char>(*p);
-        if (b < 0x20 || b == 0x7F) {
-            return false;
-        }
-    }
-    return true;
 }
 
 // ---- Files as descriptors: opened without following a symbolic link and without blocking,
@@ -531,27 +517,45 @@ bool appendRecord(int fd, const QByteArray& record, std::chrono::milliseconds lo
     return ok;
 }
 
-// The whole file under the shared lock. A writer that holds the lock too long is not waited for:
-// the file is read as it stands, and a half-written record is skipped by the reader.
-std::optional<QByteArray> readWhole(int fd, std::chrono::milliseconds lockWait) {
+// The whole file under the shared lock, a piece at a time. A writer that holds the lock too long
+// is not waited for: the file is read as it stands, and a half-written record is skipped by the
+// reader.
+bool readPieces(int fd, std::chrono::milliseconds lockWait,
+                const std::function<void(QByteArrayView)>& take) {
     const bool locked = lockWithin(fd, LockKind::Shared, lockWait);
-    QByteArray bytes;
     constexpr qint64 kChunk = 1 << 16;
+    QByteArray chunk(kChunk, Qt::Uninitialized);
+    qint64 at = 0;
     bool ok = true;
     for (;;) {
-        const qsizetype at = bytes.size();
-        bytes.resize(at + kChunk);
-        const qint64 n = readAt(fd, at, bytes.data() + at, kChunk);
-        bytes.resize(at + std::max<qint64>(n, 0));
+        const qint64 n = readAt(fd, at, chunk.data(), kChunk);
         if (n <= 0) {
             ok = n == 0;
             break;
         }
+        take(QByteArrayView(chunk.constData(), n));
+        at += n;
     }
     if (locked) {
         unlock(fd);
     }
-    return ok ? std::optional(bytes) : std::nullopt;
+    return ok;
+}
+
+// The score file's records, read as they come.
+bool readInto(int fd, std::chrono::milliseconds lockWait, ScoreFileParser& parser) {
+    const bool ok = readPieces(fd, lockWait, [&](QByteArrayView piece) { parser.feed(piece); });
+    parser.finish();
+    return ok;
+}
+
+// A small file (a journal, a ledger) whole.
+std::optional<QByteArray> readWhole(int fd, std::chrono::milliseconds lockWait) {
+    QByteArray bytes;
+    if (!readPieces(fd, lockWait, [&](QByteArrayView piece) { bytes.append(piece); })) {
+        return std::nullopt;
+    }
+    return bytes;
 }
 
 } // namespace
@@ -609,58 +613,374 @@ QByteArray scoreLogRecord(const QString& name, qint64 score, const QString& clas
 //  - A name is read exactly as written ("007" stays "007", spaces stay), cut to
 //    kMaxReadNameLength characters; a name with control characters (binary junk) is dropped.
 std::vector<ScoreRecord> parseScoreFile(const QByteArray& bytes) {
-    struct Line {
-        const char* begin;
-        const char* end;
-        qint64 score; // -1 when not a score line
-    };
-    std::vector<Line> lines;
-    const char* p = bytes.constData();
-    const char* const end = p + bytes.size();
-    while (p != end) {
-        const char* lineBegin = p;
-        while (p != end && *p != '\r' && *p != '\n') {
-            ++p;
-        }
-        const char* lineEnd = p;
-        if (p != end) {
-            if (*p == '\r' && p + 1 != end && p[1] == '\n') {
-                ++p;
-            }
-            ++p;
-        }
-        lines.push_back(Line{lineBegin, lineEnd, scoreOfLine(lineBegin, lineEnd)});
-    }
+    ScoreFileParser parser;
+    parser.feed(bytes);
+    parser.finish();
+    return parser.records().toVector();
+}
 
-    std::vector<ScoreRecord> records;
-    const auto add = [&records](const Line& name, const Line& score) {
-        if (isShowableName(name.begin, name.end)) {
-            const qsizetype length = std::min<qsizetype>(name.end - name.begin, kMaxReadNameLength);
-            records.push_back(ScoreRecord{
-                fromWindows1254(QByteArray::fromRawData(name.begin, length)), score.score});
+// The rule above, a piece at a time. A run can only be paired once it has ended. Its first line
+// waits in the parser (a run of one line is how the game writes every record); from its second
+// line on, the run's lines wait in the list's pool, each as it would be stored as a name (one head
+// byte, at most 32 bytes, and the line's Score only when the kept bytes are not the whole line),
+// preceded by the line before the run when that may be a name. When the run ends, its records are
+// written over those lines from the run's start: a record never takes more room than the lines it
+// is made of, so the pool never holds more than the names' bytes and the lines of the one
+// unfinished run.
+namespace {
+
+constexpr unsigned char kValueFollows = 0x40;
+
+// Sorts distinct 64-bit keys in place, a byte at a time from the byte at `shift` down: each byte
+// splits the keys into 256 buckets, which are swapped into place, then each bucket is sorted by
+// the next byte. A byte all keys share is skipped; small buckets are left to std::sort.
+void sortEntries(quint64* begin, quint64* end, int shift) {
+    constexpr std::ptrdiff_t kSmall = 64;
+    for (;;) {
+        if (end - begin <= kSmall) {
+            std::sort(begin, end);
+            return;
         }
-    };
-    std::size_t i = 0;
-    while (i < lines.size()) {
-        if (lines[i].score < 0) {
-            ++i;
+        std::array<std::ptrdiff_t, 256> count{};
+        for (const quint64* p = begin; p != end; ++p) {
+            ++count[(*p >> shift) & 0xFF];
+        }
+        if (count[(*begin >> shift) & 0xFF] == end - begin) {
+            if (shift == 0) {
+                return;
+            }
+            shift -= 8;
             continue;
         }
-        std::size_t runEnd = i;
-        while (runEnd < lines.size() && lines[runEnd].score >= 0) {
-            ++runEnd;
+        std::array<std::ptrdiff_t, 256> next{};
+        std::array<std::ptrdiff_t, 256> last{};
+        std::ptrdiff_t at = 0;
+        for (int b = 0; b < 256; ++b) {
+            next[b] = at;
+            at += count[b];
+            last[b] = at;
         }
-        if ((runEnd - i) % 2 == 1) {
-            if (i > 0) {
-                add(lines[i - 1], lines[i]);
+        for (int b = 0; b < 256; ++b) {
+            while (next[b] < last[b]) {
+                quint64 key = begin[next[b]];
+                int d = int((key >> shift) & 0xFF);
+                while (d != b) {
+                    std::swap(key, begin[next[d]++]);
+                    d = int((key >> shift) & 0xFF);
+                }
+                begin[next[b]++] = key;
             }
-            ++i;
         }
-        for (; i < runEnd; i += 2) {
-            add(lines[i], lines[i + 1]);
+        if (shift == 0) {
+            return;
+        }
+        std::ptrdiff_t from = 0;
+        for (int b = 0; b < 256; ++b) {
+            if (count[b] > 1) {
+                sortEntries(begin + from, begin + from + count[b], shift - 8);
+            }
+            from += count[b];
+        }
+        return;
+    }
+}
+
+} // namespace
+
+void ScoreFileParser::feed(QByteArrayView piece) {
+    const char* p = piece.data();
+    const char* const end = p + piece.size();
+    if (p != end && afterCr_) {
+        afterCr_ = false;
+        if (*p == '\n') {
+            ++p;
         }
     }
+    while (p != end) {
+        const char* q = p;
+        while (q != end && *q != '\r' && *q != '\n') {
+            ++q;
+        }
+        take(p, q);
+        if (q == end) {
+            break;
+        }
+        endLine();
+        if (*q == '\r') {
+            if (q + 1 == end) {
+                afterCr_ = true;
+            } else if (q[1] == '\n') {
+                ++q;
+            }
+        }
+        p = q + 1;
+    }
+}
+
+void ScoreFileParser::finish() {
+    if (lineBytes_ > 0) {
+        endLine();
+    }
+    afterCr_ = false;
+    endRun();
+}
+
+// Part of a line: the bytes kept for its name, whether it holds a control character, and one step
+// of the score line's form (see scoreOfLine) for each byte.
+void ScoreFileParser::take(const char* begin, const char* end) {
+    if (begin == end) {
+        return;
+    }
+    lineBytes_ += end - begin;
+    const qsizetype room = kMaxReadNameLength - line_.length;
+    if (room > 0) {
+        const qsizetype n = std::min<qsizetype>(room, end - begin);
+        std::memcpy(line_.text.data() + line_.length, begin, std::size_t(n));
+        line_.length += n;
+    }
+    if (state_ == ScoreState::Not) {
+        // No score line: only a control character still matters.
+        for (const char* p = begin; p != end && !control_; ++p) {
+            const auto b = static_cast<unsigned char>(*p);
+            control_ = b < 0x20 || b == 0x7F;
+        }
+        return;
+    }
+    constexpr qint64 kMax = std::numeric_limits<qint64>::max();
+    for (const char* p = begin; p != end; ++p) {
+        const auto b = static_cast<unsigned char>(*p);
+        if (b < 0x20 || b == 0x7F) {
+            control_ = true;
+        }
+        const bool digit = b >= '0' && b <= '9';
+        switch (state_) {
+        case ScoreState::Start:
+            state_ = b == ' ' ? ScoreState::Leading : ScoreState::Not;
+            break;
+        case ScoreState::Leading:
+            if (digit) {
+                value_ = b - '0';
+                state_ = ScoreState::Digits;
+            } else if (b != ' ') {
+                state_ = ScoreState::Not;
+            }
+            break;
+        case ScoreState::Digits:
+            if (digit) {
+                const int d = b - '0';
+                if (value_ > (kMax - d) / 10) {
+                    state_ = ScoreState::Not;
+                } else {
+                    value_ = value_ * 10 + d;
+                }
+            } else {
+                state_ = b == ' ' ? ScoreState::Trailing : ScoreState::Not;
+            }
+            break;
+        case ScoreState::Trailing:
+            if (b != ' ') {
+                state_ = ScoreState::Not;
+            }
+            break;
+        case ScoreState::Not:
+            break;
+        }
+    }
+}
+
+void ScoreFileParser::endLine() {
+    line_.whole = lineBytes_ == line_.length;
+    line_.showable = lineBytes_ > 0 && !control_;
+    line_.score = state_ == ScoreState::Trailing ? value_ : -1;
+    if (!full_) {
+        if (line_.score >= 0) {
+            keepRunLine(line_);
+        } else {
+            endRun();
+            previous_ = line_;
+            havePrevious_ = true;
+        }
+    }
+    line_.length = 0;
+    lineBytes_ = 0;
+    control_ = false;
+    state_ = ScoreState::Start;
+    value_ = 0;
+}
+
+void ScoreFileParser::keep(const Line& line) {
+    QByteArray& pool = list_.pool_;
+    constexpr qsizetype kMostBytes = 1 + kMaxReadNameLength + sizeof(qint64);
+    if (pool.size() + kMostBytes > ScoreList::kMaxNameBytes) {
+        full_ = true;
+        return;
+    }
+    pool.append(char(line.length | (line.whole ? 0 : kValueFollows)));
+    pool.append(line.text.data(), line.length);
+    if (!line.whole) {
+        pool.append(reinterpret_cast<const char*>(&line.score), sizeof line.score);
+    }
+}
+
+// A run of one line (a record as the game writes it) is paired without the pool.
+void ScoreFileParser::keepRunLine(const Line& line) {
+    if (!inRun_) {
+        inRun_ = true;
+        inPool_ = false;
+        runFirst_ = line;
+        runLines_ = 1;
+        return;
+    }
+    if (!inPool_) {
+        inPool_ = true;
+        runStart_ = list_.pool_.size();
+        runHasName_ = havePrevious_ && previous_.showable;
+        if (runHasName_) {
+            keep(previous_);
+        }
+        keep(runFirst_);
+    }
+    keep(line);
+    ++runLines_;
+}
+
+void ScoreFileParser::endRun() {
+    if (!inRun_) {
+        return;
+    }
+    inRun_ = false;
+    if (!inPool_) {
+        if (havePrevious_ && previous_.showable) {
+            list_.put(list_.pool_.size(), previous_.text.data(), previous_.length, runFirst_.score);
+        }
+        return;
+    }
+    QByteArray& pool = list_.pool_;
+    if (full_) {
+        pool.resize(runStart_);
+        return;
+    }
+    char* const kept = pool.data();
+    qint64 read = runStart_;
+    qint64 written = runStart_;
+    // The next kept line; the name before the run reads as no score, which is never asked for.
+    const auto next = [&](Line& line) {
+        const auto head = static_cast<unsigned char>(kept[read]);
+        line.length = head & ScoreList::kLengthBits;
+        std::memcpy(line.text.data(), kept + read + 1, std::size_t(line.length));
+        read += 1 + line.length;
+        if (head & kValueFollows) {
+            std::memcpy(&line.score, kept + read, sizeof line.score);
+            read += sizeof line.score;
+        } else {
+            line.score = scoreOfLine(line.text.data(), line.text.data() + line.length);
+        }
+    };
+    Line name;
+    Line score;
+    qint64 pairs = runLines_ / 2;
+    if (runLines_ % 2 == 1) {
+        if (runHasName_) {
+            next(name);
+        }
+        next(score);
+        if (runHasName_) {
+            written = list_.put(written, name.text.data(), name.length, score.score);
+        }
+    } else if (runHasName_) {
+        next(name); // the line before an even run stands alone
+    }
+    for (; pairs > 0; --pairs) {
+        next(name);
+        next(score);
+        written = list_.put(written, name.text.data(), name.length, score.score);
+    }
+    pool.resize(written);
+}
+
+qint64 ScoreList::bigScoreAt(quint64 entry) const {
+    const auto at = qsizetype(entry & 0xFFFFFFFFULL);
+    const qsizetype length = static_cast<unsigned char>(pool_[at]) & kLengthBits;
+    qint64 score = 0;
+    std::memcpy(&score, pool_.constData() + at + 1 + length, sizeof score);
+    return score;
+}
+
+QString ScoreList::name(std::size_t i) const {
+    const auto at = qsizetype(entries_[qsizetype(i)] & 0xFFFFFFFFULL);
+    return fromWindows1254(QByteArray::fromRawData(
+        pool_.constData() + at + 1, static_cast<unsigned char>(pool_[at]) & kLengthBits));
+}
+
+qsizetype ScoreList::nameLength(std::size_t i) const {
+    const auto at = qsizetype(entries_[qsizetype(i)] & 0xFFFFFFFFULL);
+    return static_cast<unsigned char>(pool_[at]) & kLengthBits;
+}
+
+// Writes a record's name at `at`, either the end of the pool or (for the parser) over lines
+// already read; returns where the next one goes. Scores are never negative.
+qint64 ScoreList::put(qint64 at, const char* name, qsizetype length, qint64 score) {
+    length = std::min(length, kMaxReadNameLength);
+    const bool big = quint64(score) >= kBigScoreEntry;
+    const qsizetype size = 1 + length + (big ? qsizetype(sizeof score) : 0);
+    if (at == pool_.size()) {
+        if (at + size > kMaxNameBytes) {
+            return at;
+        }
+        pool_.resize(at + size);
+    }
+    Q_ASSERT(at + size <= pool_.size());
+    char* const out = pool_.data() + at;
+    out[0] = char(length | (big ? kBigScore : 0));
+    std::memcpy(out + 1, name, std::size_t(length));
+    if (big) {
+        std::memcpy(out + 1 + length, &score, sizeof score);
+    }
+    entries_.append(((big ? kBigScoreEntry : quint64(score)) << 32) | quint64(at));
+    return at + size;
+}
+
+void ScoreList::push_back(const ScoreRecord& record) {
+    const QByteArray name = toWindows1254(record.name);
+    put(pool_.size(), name.constData(), name.size(), record.score);
+}
+
+void ScoreList::append(const ScoreList& other) {
+    const qint64 shift = pool_.size();
+    if (shift + other.pool_.size() > kMaxNameBytes) {
+        return;
+    }
+    pool_.append(other.pool_);
+    entries_.reserve(entries_.size() + other.entries_.size());
+    for (const quint64 entry : other.entries_) {
+        entries_.append(entry + quint64(shift));
+    }
+}
+
+std::vector<ScoreRecord> ScoreList::toVector() const {
+    std::vector<ScoreRecord> records;
+    records.reserve(size());
+    for (std::size_t i = 0; i < size(); ++i) {
+        records.push_back((*this)[i]);
+    }
     return records;
+}
+
+// An entry orders by its Score, then by where its name lies: names are only ever added at the end
+// of the pool (or, by the parser, in file order), so that is the order the records were added in.
+void ScoreList::sortByScore() {
+    quint64* const begin = entries_.data();
+    quint64* const end = begin + entries_.size();
+    sortEntries(begin, end, 56);
+    // Scores too big for an entry sort last, among themselves by where their names lie: order
+    // those by the Score itself.
+    quint64* const big =
+        std::partition_point(begin, end, [](quint64 e) { return (e >> 32) != kBigScoreEntry; });
+    std::sort(big, end, [this](quint64 a, quint64 b) {
+        const qint64 scoreA = bigScoreAt(a);
+        const qint64 scoreB = bigScoreAt(b);
+        return scoreA != scoreB ? scoreA < scoreB : a < b;
+    });
 }
 
 std::shared_ptr<const OpenScoreFiles> OpenScoreFiles::open(const QString& folder) {
@@ -880,16 +1200,26 @@ void runFolderJob(const FolderJob& job, const AnswerSink& answer,
         }
     }
     if (job.read) {
-        FolderAnswer readAnswer;
-        if (auto bytes = readFileOf(job.folder, ScoreFiles::kScoreFileName, wait)) {
-            readAnswer.kind = FolderAnswer::Kind::Read;
-            readAnswer.bytes = std::move(*bytes);
-            if (job.lab && !kept.empty()) {
-                const auto ledger = readFileOf(job.folder, ScoreFiles::kLedgerName, wait);
-                readAnswer.pending = notIn(kept, ledger ? lineSet(*ledger) : home);
+        // The score file goes out a piece at a time, as it is read: nobody holds it whole.
+        FolderAnswer last;
+        const int fd = openScoreFile(job.folder, ScoreFiles::kScoreFileName, OpenFor::Reading);
+        if (fd >= 0) {
+            FolderAnswer part;
+            part.kind = FolderAnswer::Kind::ReadPart;
+            const bool read = readPieces(fd, wait, [&](QByteArrayView piece) {
+                part.bytes = piece.toByteArray();
+                answer(part);
+            });
+            closeFile(fd);
+            if (read) {
+                last.kind = FolderAnswer::Kind::Read;
+                if (job.lab && !kept.empty()) {
+                    const auto ledger = readFileOf(job.folder, ScoreFiles::kLedgerName, wait);
+                    last.pending = notIn(kept, ledger ? lineSet(*ledger) : home);
+                }
             }
         }
-        answer(readAnswer);
+        answer(last);
     }
 }
 
@@ -1055,16 +1385,9 @@ ScoreFiles::Outcome ScoreFiles::record_game(const QString& name, qint64 score,
     const KeptGame game{newGameId(), recordableName(name), score, classText};
     const QDeadlineTimer end(kGameEndMs);
     const std::optional<std::size_t> lab = labIndex();
-    // Kept games held open in this process travel with the job; the account's journal is read
+    // Kept games held open in this process travel with the job; the folders' journals are read
     // by the job itself.
-    std::vector<KeptGame> heldKept;
-    for (const ScorePlace& place : places_) {
-        if (lab && place.held != nullptr && place.held->journal() >= 0) {
-            if (const auto journal = readWhole(place.held->journal(), lockWait_)) {
-                addKept(heldKept, pendingKeptGames(*journal));
-            }
-        }
-    }
+    const std::vector<KeptGame> heldKept = lab ? heldKeptGames() : std::vector<KeptGame>();
     for (std::size_t i = 0; i < places_.size(); ++i) {
         const ScorePlace& place = places_[i];
         const bool keeping = lab.has_value() && i > *lab;
@@ -1117,14 +1440,7 @@ ScoreFiles::Outcome ScoreFiles::record_game(const QString& name, qint64 score,
             }
             // The list as the job read it right after; a place that did not take the game is
             // given no more time than it had.
-            if (auto read = answers->next(took ? end : due)) {
-                Seen seen;
-                if (read->kind == FolderAnswer::Kind::Read) {
-                    seen.bytes = std::move(read->bytes);
-                }
-                seen.pending = std::move(read->pending);
-                seen_[i] = std::move(seen);
-            }
+            seen_[i] = collectRead(*answers, took ? end : due);
             if (!took) {
                 continue;
             }
@@ -1142,6 +1458,48 @@ ScoreFiles::Outcome ScoreFiles::record_game(const QString& name, qint64 score,
     return Outcome::NotSaved;
 }
 
+std::vector<KeptGame> ScoreFiles::heldKeptGames() const {
+    std::vector<KeptGame> kept;
+    for (const ScorePlace& place : places_) {
+        if (place.held != nullptr && place.held->journal() >= 0) {
+            if (const auto journal = readWhole(place.held->journal(), lockWait_)) {
+                addKept(kept, pendingKeptGames(*journal));
+            }
+        }
+    }
+    return kept;
+}
+
+// The score file as a job reads it back, parsed as its pieces come; nothing when the job did not
+// finish reading in time.
+std::optional<ScoreFiles::Seen> ScoreFiles::collectRead(Answers& answers,
+                                                        const QDeadlineTimer& deadline) {
+    ScoreFileParser parser;
+    for (;;) {
+        std::optional<FolderAnswer> answer = answers.next(deadline);
+        if (!answer.has_value()) {
+            return std::nullopt;
+        }
+        switch (answer->kind) {
+        case FolderAnswer::Kind::ReadPart:
+            parser.feed(answer->bytes);
+            continue;
+        case FolderAnswer::Kind::Read: {
+            parser.finish();
+            Seen seen;
+            seen.list = parser.takeRecords();
+            seen.pending = std::move(answer->pending);
+            return seen;
+        }
+        case FolderAnswer::Kind::Unreadable:
+            return Seen{};
+        case FolderAnswer::Kind::Noted:
+        case FolderAnswer::Kind::NotNoted:
+            continue;
+        }
+    }
+}
+
 std::optional<ScoreFiles::Seen> ScoreFiles::readPlace(std::size_t index) const {
     if (seen_[index].has_value()) {
         return seen_[index];
@@ -1153,33 +1511,28 @@ std::optional<ScoreFiles::Seen> ScoreFiles::readPlace(std::size_t index) const {
     }
     Seen seen;
     if (place.held != nullptr) {
-        seen.bytes = readWhole(place.held->scoreFile(), lockWait_);
+        ScoreFileParser parser;
+        if (readInto(place.held->scoreFile(), lockWait_, parser)) {
+            seen.list = parser.takeRecords();
+        }
     } else {
         FolderJob job;
         job.folder = place.folder;
         job.read = true;
         job.lab = lab;
         if (lab) {
-            for (const ScorePlace& held : places_) {
-                if (held.held != nullptr && held.held->journal() >= 0) {
-                    if (const auto journal = readWhole(held.held->journal(), lockWait_)) {
-                        addKept(job.carry, pendingKeptGames(*journal));
-                    }
-                }
-            }
+            job.carry = heldKeptGames();
             job.journalFolders = journalFolders();
         }
         job.lockWaitMs = int(lockWait_.count());
         const QDeadlineTimer due(lab ? labReadWait_.count() : kListWaitMs);
-        const std::optional<FolderAnswer> read = start(job)->next(due);
+        const std::unique_ptr<Answers> answers = start(job);
+        std::optional<Seen> read = collectRead(*answers, due);
         if (!read.has_value()) {
             labSilent_ = labSilent_ || lab;
             return std::nullopt;
         }
-        if (read->kind == FolderAnswer::Kind::Read) {
-            seen.bytes = read->bytes;
-            seen.pending = read->pending;
-        }
+        seen = std::move(*read);
     }
     seen_[index] = seen;
     return seen;
@@ -1188,20 +1541,20 @@ std::optional<ScoreFiles::Seen> ScoreFiles::readPlace(std::size_t index) const {
 std::optional<std::size_t> ScoreFiles::firstReadable() const {
     for (std::size_t i = 0; i < places_.size(); ++i) {
         const auto seen = readPlace(i);
-        if (seen.has_value() && seen->bytes.has_value()) {
+        if (seen.has_value() && seen->list.has_value()) {
             return i;
         }
     }
     return std::nullopt;
 }
 
-std::vector<ScoreRecord> ScoreFiles::read_score_file() const {
+ScoreList ScoreFiles::read_score_file() const {
     const std::optional<std::size_t> first = firstReadable();
     if (!first.has_value()) {
         return {};
     }
-    const Seen shown = *seen_[*first];
-    std::vector<ScoreRecord> records = parseScoreFile(*shown.bytes);
+    const Seen& shown = *seen_[*first];
+    ScoreList records = *shown.list;
     if (places_[*first].kind == ScorePlace::Kind::Lab) {
         // Games kept away from the lab's file, each once: the ledger said which it lacks.
         std::vector<KeptGame> kept = shown.pending;
@@ -1214,9 +1567,8 @@ std::vector<ScoreRecord> ScoreFiles::read_score_file() const {
         return records;
     }
     if (written_.has_value() && written_ != first) {
-        if (const auto own = readPlace(*written_); own.has_value() && own->bytes.has_value()) {
-            const std::vector<ScoreRecord> more = parseScoreFile(*own->bytes);
-            records.insert(records.end(), more.begin(), more.end());
+        if (const auto own = readPlace(*written_); own.has_value() && own->list.has_value()) {
+            records.append(*own->list);
         }
     }
     return records;

@@ -2,14 +2,18 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QDeadlineTimer>
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace tik {
@@ -44,6 +48,127 @@ QString fromWindows1254(const QByteArray& bytes);
 // record could not be read back.
 QByteArray scoreFileRecord(const QString& name, qint64 score);
 QByteArray scoreLogRecord(const QString& name, qint64 score, const QString& classText);
+
+// The records of one or more score files, held compactly: every name as its Windows-1254 bytes
+// in one pool, and 8 bytes a record beside it (its Score, where its name lies). A record becomes
+// a ScoreRecord only when it is asked for: the rows of one page, one line of a printout.
+// Records are kept in the order they were added until sortByScore() or swap() reorders them.
+class ScoreList {
+public:
+    // The names a list can hold, in bytes: past this (a file of several gigabytes) no record is
+    // added.
+    static constexpr qint64 kMaxNameBytes = 0xFFFFFFFFLL;
+
+    std::size_t size() const { return std::size_t(entries_.size()); }
+    bool empty() const { return entries_.isEmpty(); }
+    ScoreRecord operator[](std::size_t i) const { return {name(i), score(i)}; }
+    ScoreRecord front() const { return (*this)[0]; }
+    ScoreRecord back() const { return (*this)[size() - 1]; }
+    qint64 score(std::size_t i) const { return scoreAt(entries_[qsizetype(i)]); }
+    QString name(std::size_t i) const;
+    qsizetype nameLength(std::size_t i) const; // in characters, without decoding the name
+
+    // The name is stored in Windows-1254 (what the code page lacks becomes "?"), cut to
+    // kMaxReadNameLength characters.
+    void push_back(const ScoreRecord& record);
+    void append(const ScoreList& other);
+    std::vector<ScoreRecord> toVector() const;
+
+    // Records i and j change places.
+    void swap(std::size_t i, std::size_t j) {
+        std::swap(entries_[qsizetype(i)], entries_[qsizetype(j)]);
+    }
+    // Ascending Score; records with equal Scores keep the order they were added in.
+    void sortByScore();
+
+    class const_iterator {
+    public:
+        using value_type = ScoreRecord;
+        using difference_type = std::ptrdiff_t;
+        const_iterator(const ScoreList* list, std::size_t at) : list_(list), at_(at) {}
+        ScoreRecord operator*() const { return (*list_)[at_]; }
+        const_iterator& operator++() {
+            ++at_;
+            return *this;
+        }
+        bool operator==(const const_iterator& other) const = default;
+
+    private:
+        const ScoreList* list_;
+        std::size_t at_;
+    };
+    const_iterator begin() const { return {this, 0}; }
+    const_iterator end() const { return {this, size()}; }
+
+private:
+    friend class ScoreFileParser;
+    // A record's name in the pool: one head byte (the length, kBigScore when the Score follows
+    // the name), the name's bytes, then a Score too big for an entry as 8 bytes. An entry is the
+    // Score (or kBigScoreEntry) in its upper 32 bits and the name's place in the pool in its
+    // lower 32, so that entries added later sort after earlier ones of the same Score.
+    static constexpr quint64 kBigScoreEntry = 0xFFFFFFFFULL;
+    static constexpr unsigned char kBigScore = 0x80;
+    static constexpr unsigned char kLengthBits = 0x3F;
+    qint64 put(qint64 at, const char* name, qsizetype length, qint64 score);
+    qint64 scoreAt(quint64 entry) const {
+        return (entry >> 32) != kBigScoreEntry ? qint64(entry >> 32) : bigScoreAt(entry);
+    }
+    qint64 bigScoreAt(quint64 entry) const;
+
+    QByteArray pool_;
+    QList<quint64> entries_;
+};
+
+// Reads a score file's contents as they come, a piece at a time, from any source (a file, a
+// pipe): feed() every piece in order, then finish(). It keeps only the line being read and the
+// lines of an unfinished run of score lines (in the list's pool), never the whole contents. The
+// records are exactly those parseScoreFile() reads from the same bytes, however they were cut.
+class ScoreFileParser {
+public:
+    void feed(QByteArrayView piece);
+    // The contents are over: a last line without its line end counts.
+    void finish();
+    const ScoreList& records() const { return list_; }
+    ScoreList takeRecords() { return std::move(list_); }
+
+private:
+    // A line kept for the pairing: the first kMaxReadNameLength bytes, whether it may be a name,
+    // and its Score when it is a score line (-1 when not).
+    struct Line {
+        std::array<char, kMaxReadNameLength> text{};
+        qsizetype length = 0; // bytes kept in text
+        bool whole = true;    // text holds the whole line
+        bool showable = false;
+        qint64 score = -1;
+    };
+    enum class ScoreState { Start, Leading, Digits, Trailing, Not };
+    void take(const char* begin, const char* end);
+    void endLine();
+    void keepRunLine(const Line& line);
+    void keep(const Line& line);
+    void endRun();
+
+    ScoreList list_;
+    // The line being read.
+    Line line_;
+    qint64 lineBytes_ = 0;
+    bool control_ = false;
+    ScoreState state_ = ScoreState::Start;
+    qint64 value_ = 0;
+    bool afterCr_ = false; // a CR ended the last line: an LF right after it belongs to it
+    // The line before the current run (or the last line read, outside a run).
+    bool havePrevious_ = false;
+    Line previous_;
+    // The run of score lines being read: its first line here; from its second line on, every
+    // line in the pool from runStart_.
+    bool inRun_ = false;
+    Line runFirst_;
+    bool inPool_ = false;
+    bool runHasName_ = false; // the line before the run is kept first, as a possible name
+    qint64 runStart_ = 0;
+    qint64 runLines_ = 0;
+    bool full_ = false;
+};
 
 // Every record of a score file's contents, in file order; the rule is written beside the
 // definition. Any line end (CR LF, LF, CR) is accepted.
@@ -152,9 +277,9 @@ struct FolderJob {
 
 // The worker's answers, one per step, in order.
 struct FolderAnswer {
-    enum class Kind : qint32 { Noted, NotNoted, Read, Unreadable };
+    enum class Kind : qint32 { Noted, NotNoted, ReadPart, Read, Unreadable };
     Kind kind = Kind::Unreadable;
-    QByteArray bytes;              // Read: the score file's contents
+    QByteArray bytes;              // ReadPart: the next piece of the score file; Read ends it
     std::vector<KeptGame> pending; // lab, Noted/Read: kept games the lab's file does not hold
     QList<QByteArray> home;        // lab, Noted: ids of kept games the lab's file now holds
 };
@@ -214,7 +339,7 @@ public:
     // the game went to another place, that place's records too (merged; the caller ranks them).
     // When the first place is the lab folder, the games kept away from it are merged instead,
     // each once, however late a write to the lab folder completed.
-    std::vector<ScoreRecord> read_score_file() const;
+    ScoreList read_score_file() const;
 
     // Whether the lab folder gave no answer in time (it hangs or is very slow).
     bool labDidNotAnswer() const { return labSilent_; }
@@ -253,8 +378,8 @@ public:
 
 private:
     struct Seen {
-        std::optional<QByteArray> bytes; // the score file, when it could be read
-        std::vector<KeptGame> pending;   // lab: kept games it does not hold
+        std::optional<ScoreList> list; // the score file's records, when it could be read
+        std::vector<KeptGame> pending; // lab: kept games it does not hold
     };
     std::optional<std::size_t> labIndex() const;
     QStringList journalFolders() const;
@@ -262,6 +387,8 @@ private:
     bool noteHeld(const ScorePlace& place, const QByteArray& scoreRecord,
                   const QByteArray& logRecord, const KeptGame* keep) const;
     std::optional<Seen> readPlace(std::size_t index) const;
+    std::vector<KeptGame> heldKeptGames() const;
+    static std::optional<Seen> collectRead(Answers& answers, const QDeadlineTimer& deadline);
     std::optional<std::size_t> firstReadable() const;
 
     std::vector<ScorePlace> places_;
