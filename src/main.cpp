@@ -2,6 +2,7 @@
 #include "app/clock.h"
 #include "app/game.h"
 #include "app/platform.h"
+#include "app/secure_environment.h"
 #include "app/timer_service.h"
 #include "assets/pictures.h"
 #include "program/command_line.h"
@@ -42,6 +43,9 @@ QStringList argumentsOf(int argc, char* argv[]) {
 
 int main(int argc, char* argv[]) {
     tik::takeSystemScoreFiles(); // first: holds the per-PC score files, then gives up the group
+    // Started setgid, the program holds the PC's score files: Qt must load nothing but the
+    // system's code, whatever plugin paths and names the user's environment holds.
+    tik::keepOnlySafeEnvironment();
     const tik::CommandLine command = tik::parseCommandLine(argumentsOf(argc, argv));
     if (command.action != tik::CommandLine::Action::Play) {
         // The teacher's list, help and version need no display.
