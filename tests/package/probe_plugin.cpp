@@ -59,7 +59,7 @@ class Probe : public QObject {
     Q_OBJECT
 #ifdef PROBE_PLATFORM
     Q_PLUGIN_METADATA(IID "org.qt-project.Qt.QPA.QPlatformIntegrationFactoryInterface.5.3" FILE
-                      "probe.json")
+                          "probe.json")
 #else
     Q_PLUGIN_METADATA(IID "org.qt-project.Qt.QGenericPluginFactoryInterface" FILE "probe.json")
 #endif
