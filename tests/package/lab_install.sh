@@ -8,13 +8,15 @@
 # game (on the screen, and in `tikmaraton --list` run as that pupil), then purges the package
 # and removes the accounts, whatever happened.
 # The first pupil plays with a hostile environment: a Qt generic plugin in QT_PLUGIN_PATH named
-# by QT_QPA_GENERIC_PLUGINS, a platform plugin "xcb" in QT_QPA_PLATFORM_PLUGIN_PATH, and, with
-# XDG_CURRENT_DESKTOP=XFCE, a GTK module named in the pupil's own GTK settings (tests/package/
-# probe_plugin.cpp, built here with g++ and moc). The installed game must load none of them (a
-# plain copy of it, run the same way, loads each), so no forged record reaches fare.bmp; the
-# descriptors it holds on the score files are close-on-exec; a pupil can neither open the score
-# files (to read, to hold a read lock, or to append) nor list the folder, and `tikmaraton --list`
-# still prints the list; `dpkg-reconfigure` brings files of an earlier install back to 0660.
+# by QT_QPA_GENERIC_PLUGINS and, with XDG_CURRENT_DESKTOP=XFCE, a GTK module named in the
+# pupil's own GTK settings; then starts the game on a platform plugin of its own
+# (QT_QPA_PLATFORM_PLUGIN_PATH, QT_QPA_PLATFORM naming it). The plugins are
+# tests/package/probe_plugin.cpp, built here with g++ and moc. The installed game must load
+# none of them (a plain copy of it, run the same way, loads each), so no forged record reaches
+# fare.bmp; the descriptors it holds on the score files are close-on-exec; a pupil can neither
+# open the score files (to read, to hold a read lock, or to append) nor list the folder, and
+# `tikmaraton --list` still prints the list; `dpkg-reconfigure` brings files of an earlier
+# install back to 0660.
 #
 # Usage: lab_install.sh PACKAGE_DIR TIKMARATON_LAYOUT WORK
 #   PACKAGE_DIR holds tikmaraton_<version>_amd64.deb (tests/package/check_deb.sh builds it);
@@ -254,9 +256,12 @@ FIRST_HOME=$(getent passwd "${PUPILS[0]}" | cut -d: -f6)
 PROBE_LOG=$FIRST_HOME/probe.log
 # The hostile environment: Qt's plugin paths and a plugin name, and the desktop whose platform
 # theme is GTK's, which loads the modules of the pupil's ~/.config/gtk-3.0/settings.ini.
-HOSTILE_ENV=("QT_PLUGIN_PATH=$FIRST_HOME/qtplugins"
-    "QT_QPA_PLATFORM_PLUGIN_PATH=$FIRST_HOME/platforms" "QT_QPA_GENERIC_PLUGINS=tikprobe"
+HOSTILE_ENV=("QT_PLUGIN_PATH=$FIRST_HOME/qtplugins" "QT_QPA_GENERIC_PLUGINS=tikprobe"
+    "QT_QPA_PLATFORM_PLUGIN_PATH=$FIRST_HOME/platforms"
     "XDG_CURRENT_DESKTOP=XFCE" "DESKTOP_SESSION=xfce")
+# The pupil's own platform: found only in the pupil's folder, so no program that keeps to the
+# system's plugins can start on it.
+PLATFORM_ENV=("QT_QPA_PLATFORM_PLUGIN_PATH=$FIRST_HOME/platforms" "QT_QPA_PLATFORM=tikprobe")
 
 # build_probe KIND KEY OUT [DEFINE...]: the probe built as a pupil would build it.
 build_probe() {
@@ -276,13 +281,13 @@ build_probe() {
         fail "the $kind probe does not build"
 }
 build_probe generic tikprobe "$FIRST_HOME/qtplugins/generic/libtikprobe.so" -DPROBE_QT
-build_probe platform xcb "$FIRST_HOME/platforms/libtikprobe.so" -DPROBE_QT -DPROBE_PLATFORM
+build_probe platform tikprobe "$FIRST_HOME/platforms/libtikprobe.so" -DPROBE_QT -DPROBE_PLATFORM
 build_probe gtk-module gtk "$FIRST_HOME/gtkmodules/libtikprobe.so"
 mkdir -p "$FIRST_HOME/.config/gtk-3.0"
 printf '[Settings]\ngtk-modules=%s\n' "$FIRST_HOME/gtkmodules/libtikprobe.so" \
     >"$FIRST_HOME/.config/gtk-3.0/settings.ini"
 chown -R "${PUPILS[0]}:" "$FIRST_HOME"
-log "the pupil's plugins are built: a generic one, a platform \"xcb\", a GTK module"
+log "the pupil's plugins are built: a generic one, a platform, a GTK module"
 
 # The game's own descriptors on the PC's score files: both held, both close-on-exec.
 expect_held_files_close_on_exec() {
@@ -362,6 +367,17 @@ cmp -s "$WORK/list.txt" "$WORK/list-first.txt" ||
     fail "${PUPILS[0]}'s list differs: $(cat "$WORK/list-first.txt")"
 expect_no_probe "tikmaraton --list"
 
+# The installed game on the pupil's platform: it finds no such platform among the system's
+# plugins, and ends.
+begin_scenario installed-platform
+PUPIL_ENV=("${PLATFORM_ENV[@]}")
+status=0
+(run_as "${PUPILS[0]}" timeout 60 "$PROGRAM") >"$SCN_DIR/tikmaraton.log" 2>&1 || status=$?
+PUPIL_ENV=()
+((status != 0 && status != 124)) ||
+    fail "the installed game on the pupil's platform: exit status $status, not a failed start"
+expect_no_probe "the installed game on the pupil's platform, which it could not start on"
+
 # ---- a pupil's own hands on the PC's files ------------------------------------------------------
 
 # try_open PUPIL MODE FILE: what happens when the pupil opens FILE ("rb": with a read lock over
@@ -396,8 +412,8 @@ log "no pupil can open the score files (to read, lock or append) nor list their 
 # ---- the same plugins in a plain copy of the program --------------------------------------------
 
 # The probes work: a copy of the program without the setgid bit, run by the same pupil in the
-# same environment, loads each. The platform probe, keyed "xcb", takes the place of the real
-# platform, so that run ends at once; the other two come in a second run.
+# same environments, loads each. The platform probe is no real platform, so that run ends at
+# once; the other two come in a second run.
 COPY=$FIRST_HOME/tikmaraton-copy
 install -o "${PUPILS[0]}" -g "${PUPILS[0]}" -m 0755 "$PROGRAM" "$COPY"
 expect_mode "$COPY" "755 ${PUPILS[0]}:${PUPILS[0]}"
@@ -412,14 +428,13 @@ wait_for_probe() {
     log "the plain copy loaded the pupil's $1 plugin"
 }
 begin_scenario copy-platform
-PUPIL_ENV=("QT_QPA_PLATFORM_PLUGIN_PATH=$FIRST_HOME/platforms")
+PUPIL_ENV=("${PLATFORM_ENV[@]}")
 (run_as "${PUPILS[0]}" "$COPY") >"$SCN_DIR/tikmaraton.log" 2>&1 &
 copy_pid=$!
 wait_for_probe platform
 stop_process "$copy_pid"
 begin_scenario copy-generic
-PUPIL_ENV=("QT_PLUGIN_PATH=$FIRST_HOME/qtplugins" "QT_QPA_GENERIC_PLUGINS=tikprobe"
-    "XDG_CURRENT_DESKTOP=XFCE" "DESKTOP_SESSION=xfce")
+PUPIL_ENV=("${HOSTILE_ENV[@]}")
 (run_as "${PUPILS[0]}" "$COPY") >"$SCN_DIR/tikmaraton.log" 2>&1 &
 APP_PID=$!
 wait_for_probe generic

@@ -1,9 +1,9 @@
 // A plugin such as any account can build: once loaded into a process it notes where (a line in
 // PROBE_LOG) and appends a forged record to every file of /var/games/tikmaraton the process holds
-// open. lab_install.sh builds it three ways (a Qt generic plugin, a Qt platform plugin keyed
-// "xcb", a bare library for GTK's module list), puts them where a pupil's environment and GTK
-// settings point, and checks that the installed game loads none of them while a plain copy of
-// the program loads them all.
+// open. lab_install.sh builds it three ways (a Qt generic plugin, a Qt platform plugin, a bare
+// library for GTK's module list), puts them where a pupil's environment and GTK settings point, and
+// checks that the installed game loads none of them while a plain copy of the program loads them
+// all.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
