@@ -2,6 +2,7 @@
 #include "app/clock.h"
 #include "app/game.h"
 #include "app/platform.h"
+#include "app/secure_environment.h"
 #include "app/timer_service.h"
 #include "assets/pictures.h"
 #include "program/command_line.h"
@@ -48,6 +49,9 @@ int main(int argc, char* argv[]) {
         return tik::dropGroupForGood() ? tik::runScoreWorker() : 2;
     }
     tik::takeSystemScoreFiles(); // first: holds the per-PC score files, then gives up the group
+    // Started setgid, the program holds the PC's score files: Qt must load nothing but the
+    // system's code, whatever plugin paths and names the user's environment holds.
+    tik::keepOnlySafeEnvironment();
 #ifndef Q_OS_WIN
     // Score-file work on folders runs in workers: this very program file, whatever its path.
     tik::setWorkerProgram(QStringLiteral("/proc/self/exe"));

@@ -827,10 +827,13 @@ void TestScoreFile::createdFilesFollowTheFolder_data() {
     QTest::newRow("lab folder 0777") << 0777 << 0666;
     QTest::newRow("games folder 0775") << 0775 << 0664;
     QTest::newRow("own folder 0755") << 0755 << 0644;
-    QTest::newRow("own folder 0700") << 0700 << 0644;
+    QTest::newRow("own folder 0700") << 0700 << 0600;
+    QTest::newRow("games folder 0770") << 0770 << 0660;
+    QTest::newRow("group may enter only 0750") << 0750 << 0640;
 }
 
-// Whatever the creator's umask, a folder others may write gets score files they may write.
+// Whatever the creator's umask, the score files are as open as their folder: readable by whoever
+// may enter it, writable by whoever may write it.
 void TestScoreFile::createdFilesFollowTheFolder() {
 #ifdef Q_OS_WIN
     QSKIP("POSIX modes");
@@ -929,6 +932,9 @@ void TestScoreFile::heldFilesAreUsedWhereverTheyAre() {
     const auto held = tik::OpenScoreFiles::open(games);
     QVERIFY(held != nullptr);
     QVERIFY(held->scoreLog() >= 0);
+    // Held for the whole run: no program started from here inherits them.
+    QVERIFY((::fcntl(held->scoreFile(), F_GETFD) & FD_CLOEXEC) != 0);
+    QVERIFY((::fcntl(held->scoreLog(), F_GETFD) & FD_CLOEXEC) != 0);
     QCOMPARE(int(modeOf(QDir(games).filePath(ScoreFiles::kScoreFileName))), 0664);
     QVERIFY(QDir().rename(games, moved));
 

@@ -266,17 +266,23 @@ bool truncateTo(int fd, qint64 size) {
     return cut && syncData(fd) && sizeOf(fd) == size;
 }
 
-// The mode of a score file created in a folder: readable by all, and writable by the group and
-// the others exactly when the folder is, whatever the creator's umask.
+// The mode of a score file created in a folder, whatever the creator's umask: as open as the
+// folder. The group and the others may read it when they may enter the folder, and write it
+// when they may write there: a lab folder every pupil writes gives files every pupil writes, the
+// games group's folder (0770) files no pupil can open, not even to hold a lock on.
 #ifndef Q_OS_WIN
 mode_t createdMode(int folderFd) {
-    constexpr mode_t kOwnerRead = 0644;
-    constexpr mode_t kOthersWrite = S_IWGRP | S_IWOTH;
+    constexpr mode_t kOwnerOnly = S_IRUSR | S_IWUSR;
     struct stat st {};
     if (::fstat(folderFd, &st) != 0) {
-        return kOwnerRead;
+        return kOwnerOnly;
     }
-    return kOwnerRead | (st.st_mode & kOthersWrite);
+    mode_t mode = kOwnerOnly;
+    mode |= (st.st_mode & S_IXGRP) != 0 ? S_IRGRP : 0;
+    mode |= (st.st_mode & S_IWGRP) != 0 ? S_IWGRP : 0;
+    mode |= (st.st_mode & S_IXOTH) != 0 ? S_IROTH : 0;
+    mode |= (st.st_mode & S_IWOTH) != 0 ? S_IWOTH : 0;
+    return mode;
 }
 
 // Opened without blocking (a FIFO would hang a blocking open or read), then used only when it is
