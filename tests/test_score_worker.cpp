@@ -69,9 +69,11 @@ public:
         state_->changed.wait(lock, [this] { return state_->running == 0; });
     }
 
-    ScoreFiles::JobStarter starter() const {
-        return [state = state_](const FolderJob& job) -> std::unique_ptr<ScoreFiles::Answers> {
-            if (!job.lab) {
+    // Jobs on `folder` go through the share; the others are done as usual.
+    ScoreFiles::JobStarter starter(const QString& folder) const {
+        return [state = state_,
+                folder](const FolderJob& job) -> std::unique_ptr<ScoreFiles::Answers> {
+            if (job.folder != folder) {
                 return tik::startWorkerThread(job);
             }
             auto answers = std::make_unique<Queued>();
@@ -143,7 +145,7 @@ struct Lab {
     }
     ScoreFiles files() const {
         ScoreFiles files = ScoreFiles::forProgram(tik::ScoreSetup{lab, nullptr}, program, user);
-        files.setJobStarter(share.starter());
+        files.setJobStarter(share.starter(lab));
         return files;
     }
     QString labFile(const QString& name = ScoreFiles::kScoreFileName) const {
@@ -168,6 +170,7 @@ private slots:
     void keptGameComesHomeOnce_data();
     void keptGameComesHomeOnce();
     void listWaitsForTheLabOnlySoLong();
+    void checkSaysWhichFolderDoesNotAnswer();
     void workerProcessDoesTheJob();
 };
 
@@ -346,6 +349,24 @@ void TestScoreWorker::listWaitsForTheLabOnlySoLong() {
     lab.share.settle();
     QVERIFY(!lab.files().labDidNotAnswer());
     QCOMPARE(listed(lab.files().read_score_file()), (QStringList{"Lab=1"}));
+}
+
+// `--check` gives up on a folder that does not answer, and says so for that folder alone.
+void TestScoreWorker::checkSaysWhichFolderDoesNotAnswer() {
+    Lab lab;
+    writeFile(lab.pcFile(), QByteArray());
+    lab.share.hang();
+    std::vector<tik::PlaceProbe::State> states;
+    for (const tik::PlaceProbe& probe : lab.files().probe()) {
+        states.push_back(probe.state);
+    }
+    using State = tik::PlaceProbe::State;
+    QCOMPARE(int(states.at(0)), int(State::NotAnswering));
+    QCOMPARE(int(states.at(1)), int(State::Writable));
+    QCOMPARE(int(states.at(2)), int(State::WouldCreate));
+    lab.share.release();
+    lab.share.settle();
+    QCOMPARE(lab.files().probe().front().state, State::WouldCreate);
 }
 
 // The program itself as the worker: the same job, done in a process of its own.

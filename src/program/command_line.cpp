@@ -159,6 +159,8 @@ QString stateText(PlaceProbe::State state) {
         return QStringLiteral("yazılamıyor");
     case PlaceProbe::State::NotThere:
         return QStringLiteral("yok");
+    case PlaceProbe::State::NotAnswering:
+        return QStringLiteral("yanıt vermiyor");
     }
     return QString();
 }

@@ -1155,6 +1155,51 @@ std::vector<KeptGame> pendingKeptGames(const QByteArray& journal) {
     return notIn(kept, home);
 }
 
+namespace {
+
+// A folder the game creates when it is missing: whether the nearest folder that exists above it
+// can take it.
+bool canBeCreated(const QString& folder) {
+    QString existing = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    while (!QFileInfo::exists(existing)) {
+        const QString up = QFileInfo(existing).absolutePath();
+        if (up == existing) {
+            return false;
+        }
+        existing = up;
+    }
+    const QFileInfo info(existing);
+    return info.isDir() && info.isWritable();
+}
+
+// How a folder stands now: its score file is opened for appending and closed again; nothing is
+// written or created.
+PlaceProbe::State probeFolder(const QString& path, bool mayCreate) {
+    using State = PlaceProbe::State;
+    if (path.isEmpty()) {
+        return State::NotThere;
+    }
+    const QFileInfo folder(path);
+    if (!folder.exists()) {
+        return mayCreate && canBeCreated(path) ? State::WouldCreate : State::NotThere;
+    }
+    if (!folder.isDir()) {
+        return State::NotWritable;
+    }
+    const int fd = openScoreFile(path, ScoreFiles::kScoreFileName, OpenFor::Probing);
+    if (fd >= 0) {
+        closeFile(fd);
+        return State::Writable;
+    }
+    const QFileInfo file(QDir(path).filePath(ScoreFiles::kScoreFileName));
+    if (file.exists() || file.isSymLink()) {
+        return State::NotWritable;
+    }
+    return folder.isWritable() ? State::WouldCreate : State::NotWritable;
+}
+
+} // namespace
+
 void runFolderJob(const FolderJob& job, const AnswerSink& answer,
                   const ScoreFiles::WriteFunction& write) {
     const std::chrono::milliseconds wait(job.lockWaitMs);
@@ -1205,6 +1250,12 @@ void runFolderJob(const FolderJob& job, const AnswerSink& answer,
                            wait, write);
         }
     }
+    if (job.probe) {
+        FolderAnswer probed;
+        probed.kind = FolderAnswer::Kind::Probed;
+        probed.state = qint32(probeFolder(job.folder, job.mayCreate));
+        answer(probed);
+    }
     if (job.read) {
         // The score file goes out a piece at a time, as it is read: nobody holds it whole.
         FolderAnswer last;
@@ -1237,50 +1288,6 @@ QString canonicalFolder(const QString& folder) {
 
 QByteArray newGameId() {
     return QUuid::createUuid().toByteArray(QUuid::Id128);
-}
-
-// A folder the game creates when it is missing: whether the nearest folder that exists above it
-// can take it.
-bool canBeCreated(const QString& folder) {
-    QString existing = canonicalFolder(folder);
-    while (!QFileInfo::exists(existing)) {
-        const QString up = QFileInfo(existing).absolutePath();
-        if (up == existing) {
-            return false;
-        }
-        existing = up;
-    }
-    const QFileInfo info(existing);
-    return info.isDir() && info.isWritable();
-}
-
-PlaceProbe::State probeFolder(const ScorePlace& place) {
-    using State = PlaceProbe::State;
-    if (place.held != nullptr) {
-        return place.held->scoreFile() >= 0 ? State::Writable : State::NotWritable;
-    }
-    if (place.folder.isEmpty()) {
-        return State::NotThere;
-    }
-    const bool mayCreate =
-        place.kind == ScorePlace::Kind::Program || place.kind == ScorePlace::Kind::User;
-    const QFileInfo folder(place.folder);
-    if (!folder.exists()) {
-        return mayCreate && canBeCreated(place.folder) ? State::WouldCreate : State::NotThere;
-    }
-    if (!folder.isDir()) {
-        return State::NotWritable;
-    }
-    const int fd = openScoreFile(place.folder, ScoreFiles::kScoreFileName, OpenFor::Probing);
-    if (fd >= 0) {
-        closeFile(fd);
-        return State::Writable;
-    }
-    const QFileInfo file(QDir(place.folder).filePath(ScoreFiles::kScoreFileName));
-    if (file.exists() || file.isSymLink()) {
-        return State::NotWritable;
-    }
-    return folder.isWritable() ? State::WouldCreate : State::NotWritable;
 }
 
 } // namespace
@@ -1501,6 +1508,7 @@ std::optional<ScoreFiles::Seen> ScoreFiles::collectRead(Answers& answers,
             return Seen{};
         case FolderAnswer::Kind::Noted:
         case FolderAnswer::Kind::NotNoted:
+        case FolderAnswer::Kind::Probed:
             continue;
         }
     }
@@ -1580,11 +1588,33 @@ ScoreList ScoreFiles::read_score_file() const {
     return records;
 }
 
+// The held files in this process; every folder by a worker, all at once, given together as long
+// as `--list` gives a lab folder.
 std::vector<PlaceProbe> ScoreFiles::probe() const {
     std::vector<PlaceProbe> probes;
-    probes.reserve(places_.size());
+    std::vector<std::unique_ptr<Answers>> answers;
     for (const ScorePlace& place : places_) {
-        probes.push_back(PlaceProbe{place.kind, place.folder, probeFolder(place)});
+        PlaceProbe probe{place.kind, place.folder, PlaceProbe::State::NotAnswering};
+        if (place.held != nullptr) {
+            probe.state = place.held->scoreFile() >= 0 ? PlaceProbe::State::Writable
+                                                       : PlaceProbe::State::NotWritable;
+            answers.push_back(nullptr);
+        } else {
+            FolderJob job;
+            job.folder = place.folder;
+            job.mayCreate =
+                place.kind == ScorePlace::Kind::Program || place.kind == ScorePlace::Kind::User;
+            job.probe = true;
+            answers.push_back(start(job));
+        }
+        probes.push_back(probe);
+    }
+    const QDeadlineTimer due(kListWaitMs);
+    for (std::size_t i = 0; i < probes.size(); ++i) {
+        const auto answer = answers[i] ? answers[i]->next(due) : std::nullopt;
+        if (answer.has_value() && answer->kind == FolderAnswer::Kind::Probed) {
+            probes[i].state = PlaceProbe::State(answer->state);
+        }
     }
     return probes;
 }

@@ -233,10 +233,11 @@ struct ScoreSetup {
 // How a place stands right now, for the teacher's check.
 struct PlaceProbe {
     enum class State {
-        Writable,    // the score file opens for appending
-        WouldCreate, // no score file yet; the first game creates it
-        NotWritable, // the folder or its score file cannot be written
-        NotThere,    // the folder does not exist (a lab folder is never created)
+        Writable,     // the score file opens for appending
+        WouldCreate,  // no score file yet; the first game creates it
+        NotWritable,  // the folder or its score file cannot be written
+        NotThere,     // the folder does not exist (a lab folder is never created)
+        NotAnswering, // no answer in time: a share that hangs or is very slow
     };
     ScorePlace::Kind kind = ScorePlace::Kind::Program;
     QString folder;
@@ -272,12 +273,14 @@ struct FolderJob {
     QStringList journalFolders;  // lab: folders whose journals of kept games are read as well
     KeptGame keep;               // a later place: the game, for this folder's journal
     bool read = false;           // read the score file back
+    bool probe = false;          // say how the folder stands, first (see PlaceProbe)
     int lockWaitMs = 3000;
 };
 
 // The worker's answers, one per step, in order.
 struct FolderAnswer {
-    enum class Kind : qint32 { Noted, NotNoted, ReadPart, Read, Unreadable };
+    enum class Kind : qint32 { Noted, NotNoted, ReadPart, Read, Unreadable, Probed };
+    qint32 state = 0; // Probed: a PlaceProbe::State
     Kind kind = Kind::Unreadable;
     QByteArray bytes;              // ReadPart: the next piece of the score file; Read ends it
     std::vector<KeptGame> pending; // lab, Noted/Read: kept games the lab's file does not hold

@@ -220,7 +220,7 @@ QByteArray encodeJob(const FolderJob& job) {
     QDataStream out(&bytes, QIODevice::WriteOnly);
     out << kWireVersion << job.folder << job.mayCreate << job.gameId << job.scoreRecord
         << job.logRecord << job.lab << job.carry << job.journalFolders << job.keep << job.read
-        << qint32(job.lockWaitMs);
+        << job.probe << qint32(job.lockWaitMs);
     return bytes;
 }
 
@@ -234,7 +234,7 @@ std::optional<FolderJob> decodeJob(const QByteArray& bytes) {
         return std::nullopt;
     }
     in >> job.folder >> job.mayCreate >> job.gameId >> job.scoreRecord >> job.logRecord >>
-        job.lab >> job.carry >> job.journalFolders >> job.keep >> job.read >> lockWait;
+        job.lab >> job.carry >> job.journalFolders >> job.keep >> job.read >> job.probe >> lockWait;
     job.lockWaitMs = lockWait;
     if (in.status() != QDataStream::Ok || lockWait < 0) {
         return std::nullopt;
@@ -245,7 +245,8 @@ std::optional<FolderJob> decodeJob(const QByteArray& bytes) {
 QByteArray encodeAnswer(const FolderAnswer& answer) {
     QByteArray bytes;
     QDataStream out(&bytes, QIODevice::WriteOnly);
-    out << kWireVersion << qint32(answer.kind) << answer.bytes << answer.pending << answer.home;
+    out << kWireVersion << qint32(answer.kind) << answer.state << answer.bytes << answer.pending
+        << answer.home;
     return bytes;
 }
 
@@ -258,9 +259,8 @@ std::optional<FolderAnswer> decodeAnswer(const QByteArray& bytes) {
     if (version != kWireVersion) {
         return std::nullopt;
     }
-    in >> kind >> answer.bytes >> answer.pending >> answer.home;
-    if (in.status() != QDataStream::Ok || kind < 0 ||
-        kind > qint32(FolderAnswer::Kind::Unreadable)) {
+    in >> kind >> answer.state >> answer.bytes >> answer.pending >> answer.home;
+    if (in.status() != QDataStream::Ok || kind < 0 || kind > qint32(FolderAnswer::Kind::Probed)) {
         return std::nullopt;
     }
     answer.kind = FolderAnswer::Kind(kind);
