@@ -58,9 +58,15 @@ public:
         const std::lock_guard<std::mutex> lock(state_->mutex);
         state_->open = false;
     }
+    // The share takes writes, but what it gives back hangs.
+    void hangReads() {
+        const std::lock_guard<std::mutex> lock(state_->mutex);
+        state_->readsOpen = false;
+    }
     void release() {
         const std::lock_guard<std::mutex> lock(state_->mutex);
         state_->open = true;
+        state_->readsOpen = true;
         state_->changed.notify_all();
     }
     // Waits until every job that reached the gate has done its work.
@@ -71,29 +77,36 @@ public:
 
     // Jobs on `folder` go through the share; the others are done as usual.
     ScoreFiles::JobStarter starter(const QString& folder) const {
-        return [state = state_,
-                folder](const FolderJob& job) -> std::unique_ptr<ScoreFiles::Answers> {
-            if (job.folder != folder) {
-                return tik::startWorkerThread(job);
-            }
-            auto answers = std::make_unique<Queued>();
-            auto queue = answers->queue;
-            {
-                const std::lock_guard<std::mutex> lock(state->mutex);
-                ++state->running;
-            }
-            std::thread([state, queue, job] {
-                {
-                    std::unique_lock<std::mutex> lock(state->mutex);
-                    state->changed.wait(lock, [&] { return state->open; });
+        return
+            [state = state_, folder](const FolderJob& job) -> std::unique_ptr<ScoreFiles::Answers> {
+                if (job.folder != folder) {
+                    return tik::startWorkerThread(job);
                 }
-                tik::runFolderJob(job, [&](const FolderAnswer& answer) { queue->push(answer); });
-                const std::lock_guard<std::mutex> lock(state->mutex);
-                --state->running;
-                state->changed.notify_all();
-            }).detach();
-            return answers;
-        };
+                auto answers = std::make_unique<Queued>();
+                auto queue = answers->queue;
+                {
+                    const std::lock_guard<std::mutex> lock(state->mutex);
+                    ++state->running;
+                }
+                std::thread([state, queue, job] {
+                    {
+                        std::unique_lock<std::mutex> lock(state->mutex);
+                        state->changed.wait(lock, [&] { return state->open; });
+                    }
+                    tik::runFolderJob(job, [&](const FolderAnswer& answer) {
+                        if (answer.kind == FolderAnswer::Kind::ReadPart ||
+                            answer.kind == FolderAnswer::Kind::Read) {
+                            std::unique_lock<std::mutex> lock(state->mutex);
+                            state->changed.wait(lock, [&] { return state->readsOpen; });
+                        }
+                        queue->push(answer);
+                    });
+                    const std::lock_guard<std::mutex> lock(state->mutex);
+                    --state->running;
+                    state->changed.notify_all();
+                }).detach();
+                return answers;
+            };
     }
 
 private:
@@ -126,6 +139,7 @@ private:
         std::mutex mutex;
         std::condition_variable changed;
         bool open = true;
+        bool readsOpen = true;
         int running = 0;
     };
     std::shared_ptr<State> state_ = std::make_shared<State>();
@@ -167,6 +181,7 @@ private slots:
     void journalOfKeptGames();
     void hungLabKeepsTheGameOnThePc();
     void lateWriteIsShownAndCarriedOnce();
+    void gameIsShownWhenItsListIsLate();
     void keptGameComesHomeOnce_data();
     void keptGameComesHomeOnce();
     void listWaitsForTheLabOnlySoLong();
@@ -276,6 +291,22 @@ void TestScoreWorker::lateWriteIsShownAndCarriedOnce() {
     QCOMPARE(listedFile(lab.labFile()), (QStringList{"Geç=500", "Lab=1", "Sonra=700"}));
     QCOMPARE(listed(second.read_score_file()), (QStringList{"Geç=500", "Lab=1", "Sonra=700"}));
     QVERIFY(tik::pendingKeptGames(readFile(lab.pcFile(ScoreFiles::kJournalName))).empty());
+}
+
+// The lab takes the game but its list does not come back in time: the best list shows the PC's
+// list with the game in it, and the lab is not asked again.
+void TestScoreWorker::gameIsShownWhenItsListIsLate() {
+    Lab lab;
+    writeFile(lab.labFile(), "Lab\r\n 1 \r\n");
+    writeFile(lab.pcFile(), "Pc\r\n 2 \r\n");
+    lab.share.hangReads();
+    ScoreFiles files = lab.files();
+    QCOMPARE(files.record_game(QStringLiteral("Kuş"), 9876, QString()), ScoreFiles::Outcome::Saved);
+    QCOMPARE(listed(files.read_score_file()), (QStringList{"Kuş=9876", "Pc=2"}));
+    QVERIFY(files.labDidNotAnswer());
+    lab.share.release();
+    lab.share.settle();
+    QCOMPARE(listedFile(lab.labFile()), (QStringList{"Kuş=9876", "Lab=1"}));
 }
 
 void TestScoreWorker::keptGameComesHomeOnce_data() {

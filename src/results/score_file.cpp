@@ -1397,6 +1397,8 @@ ScoreFiles::Outcome ScoreFiles::record_game(const QString& name, qint64 score,
     }
     const KeptGame game{newGameId(), recordableName(name), score, classText};
     const QDeadlineTimer end(kGameEndMs);
+    // The list read after the game is read within the same time.
+    readBy_ = end;
     const std::optional<std::size_t> lab = labIndex();
     // Kept games held open in this process travel with the job; the folders' journals are read
     // by the job itself.
@@ -1454,11 +1456,15 @@ ScoreFiles::Outcome ScoreFiles::record_game(const QString& name, qint64 score,
             // The list as the job read it right after; a place that did not take the game is
             // given no more time than it had.
             seen_[i] = collectRead(*answers, took ? end : due);
+            if (job.lab && !seen_[i].has_value()) {
+                labSilent_ = true; // it took the game, but its list did not come in time
+            }
             if (!took) {
                 continue;
             }
         }
         written_ = i;
+        recorded_ = game;
         if (keeping) {
             kept_ = game;
         }
@@ -1539,7 +1545,11 @@ std::optional<ScoreFiles::Seen> ScoreFiles::readPlace(std::size_t index) const {
             job.journalFolders = journalFolders();
         }
         job.lockWaitMs = int(lockWait_.count());
-        const QDeadlineTimer due(lab ? labReadWait_.count() : kListWaitMs);
+        // After a game, whatever time is left of the game's end, and a little for a local folder.
+        const QDeadlineTimer due =
+            readBy_.has_value()
+                ? QDeadlineTimer(std::max<qint64>(readBy_->remainingTime(), kLastReadMs))
+                : QDeadlineTimer(lab ? labReadWait_.count() : kListWaitMs);
         const std::unique_ptr<Answers> answers = start(job);
         std::optional<Seen> read = collectRead(*answers, due);
         if (!read.has_value()) {
@@ -1564,8 +1574,15 @@ std::optional<std::size_t> ScoreFiles::firstReadable() const {
 
 ScoreList ScoreFiles::read_score_file() const {
     const std::optional<std::size_t> first = firstReadable();
+    // The game just recorded, when the list of the place that took it cannot be shown in time.
+    const auto withGame = [this](ScoreList records) {
+        if (recorded_.has_value()) {
+            records.push_back(ScoreRecord{recorded_->name, recorded_->score});
+        }
+        return records;
+    };
     if (!first.has_value()) {
-        return {};
+        return withGame({});
     }
     const Seen& shown = *seen_[*first];
     ScoreList records = *shown.list;
@@ -1583,6 +1600,8 @@ ScoreList ScoreFiles::read_score_file() const {
     if (written_.has_value() && written_ != first) {
         if (const auto own = readPlace(*written_); own.has_value() && own->list.has_value()) {
             records.append(*own->list);
+        } else {
+            return withGame(std::move(records));
         }
     }
     return records;

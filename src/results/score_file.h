@@ -311,10 +311,12 @@ public:
     static const QString kLedgerName;    // "fare-kimlik.txt": the lab's ids, one a line
 
     // How long the lab folder has to note a game (its lock wait included) before the game goes
-    // on to the next place; how long all places together may take at a game's end; how long
-    // `--list` waits for the lab folder.
+    // on to the next place; how long all places together may take at a game's end (the list read
+    // after it included: the best list opens within 3 s); how long `--list` waits for a folder.
     static constexpr int kLabAnswerMs = 1500;
-    static constexpr int kGameEndMs = 2800;
+    static constexpr int kGameEndMs = 2500;
+    // A place still to be read for the list after the game's end gets at least this (ms).
+    static constexpr int kLastReadMs = 200;
     static constexpr int kListWaitMs = 3000;
 
     enum class Outcome {
@@ -397,9 +399,11 @@ private:
     std::vector<ScorePlace> places_;
     LabSetting setting_;
     std::optional<std::size_t> written_; // the place that took the game
+    std::optional<KeptGame> recorded_;   // the game, once a place took it
     std::optional<KeptGame> kept_;       // the game, when it was kept away from the lab folder
     mutable std::vector<std::optional<Seen>> seen_; // per place, what a job read
     mutable bool labSilent_ = false;
+    std::optional<QDeadlineTimer> readBy_; // set by record_game: when the list must be read by
     std::chrono::milliseconds lockWait_{3000};
     std::chrono::milliseconds labReadWait_{kListWaitMs};
     WriteFunction write_;
