@@ -172,7 +172,9 @@ class Scenario:
     # -- the program --
 
     def new_game(self):
+        shots = self.game.shots if self.game is not None else 0
         self.game = Game(self.desktop, self.layout, self.program, self.folder, log=log)
+        self.game.shots = shots  # the screenshots of the scenario's games are numbered on
         return self.game.start()
 
     def run_list(self):
