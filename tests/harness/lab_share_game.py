@@ -227,7 +227,8 @@ class Scenario:
         kept = self.kept_lines(name)
         if len(kept) != 1:
             raise Failure("the program folder's journal has %d K lines of %s, not one: %r"
-                          % (len(kept), name, journal_lines(self.program_file("fare-bekleyen.txt"))))
+                          % (len(kept), name,
+                             journal_lines(self.program_file("fare-bekleyen.txt"))))
         log("%s: %s is in the program folder's fare.bmp and journal (id %s)"
             % (self.name, name, kept[0][1]))
         return kept[0][1]
@@ -341,7 +342,8 @@ def scenario_outage(s):
                       % (first, len(homes), journal_lines(s.program_file("fare-bekleyen.txt"))))
     ledger = read_bytes(s.lab_file("fare-kimlik.txt")).decode().split()
     if ledger.count(first_id) != 1:
-        raise Failure("the lab's ledger holds the first game's id %d times" % ledger.count(first_id))
+        raise Failure("the lab's ledger holds the first game's id %d times"
+                      % ledger.count(first_id))
     log("outage: the journal marks %s carried (T %s); the lab's ledger holds its id once"
         % (first, first_id))
     s.expect_listed_once([first, second] + [n for n, _ in LAB_RECORDS])
