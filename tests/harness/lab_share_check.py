@@ -15,9 +15,11 @@ output shows which one was read. Cases, each with the share in one state:
     normal   the lab's list, promptly.
     fail     every call on the share fails with EIO: the PC's list, promptly.
     hang     every call on the share blocks (a stuck NFS server): --list gives up on the share
-             within BOUND seconds, prints one line saying so and the PC's list.   [target]
+             after 3 s and prints the PC's list, and on stderr the one line
+             "tikmaraton: ortak klasör LAB 3 saniyede yanıt vermedi; bu bilgisayarın listesi
+             yazılıyor."
     slow     every call on the share waits 1000 ms: within BOUND seconds, either the lab's list,
-             or one line saying the share was given up and the PC's list.        [target]
+             or the PC's list and that line.
 
 A case whose program has not returned within BOUND seconds fails; the share is then released
 so that the program (and any helper process it left behind) can finish, and what it printed
@@ -25,8 +27,8 @@ then is shown. Exit status: 0 when every case passed, 1 otherwise.
 """
 
 import argparse
-import ctypes
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -36,11 +38,12 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
+from tikharness.labsetting import (  # noqa: E402
+    SETTING_FILE, SettingBusy, remove_setting, write_setting)
+from tikharness.processes import become_subreaper, children_pids, reap  # noqa: E402
 from tikharness.sharefs import LabShare, ShareUnavailable  # noqa: E402
 
 SKIP = 77
-SETTING_FILE = "/etc/tikmaraton.conf"
-MARKER = "# written by lab_share_check.py; removed when it ends; pid "
 
 # Records in "fare.bmp" form: Windows-1254 text, CR LF, the name, then the score between two
 # spaces (hundredths of a second).
@@ -48,11 +51,11 @@ LAB_RECORDS = [("LabBirinci", 5000), ("LabIkinci", 6000)]
 PC_RECORDS = [("PcBirinci", 7000)]
 
 CASES = {
-    # name: (share request, is target behaviour, what passes)
-    "normal": ("normal", False, "lab"),
-    "fail": ("fail all", False, "pc"),
-    "hang": ("hang", True, "pc+notice"),
-    "slow": ("slow 1000", True, "lab|pc+notice"),
+    # name: (share request, what passes)
+    "normal": ("normal", "lab"),
+    "fail": ("fail all", "pc"),
+    "hang": ("hang", "pc+notice"),
+    "slow": ("slow 1000", "lab|pc+notice"),
 }
 
 
@@ -64,99 +67,12 @@ class Skip(Exception):
     pass
 
 
-# -- /etc/tikmaraton.conf -------------------------------------------------------------------------
-
-
-def setting_is_ours():
-    try:
-        with open(SETTING_FILE, encoding="utf-8", errors="replace") as f:
-            first = f.readline()
-    except OSError:
-        return False
-    if not first.startswith(MARKER):
-        return False
-    try:
-        pid = int(first[len(MARKER):].strip())
-    except ValueError:
-        return False
-    if pid == os.getpid():
-        return True
-    try:
-        os.kill(pid, 0)  # a run of this check that is still going
-        return False
-    except ProcessLookupError:
-        return True  # left behind by a run that was killed
-    except PermissionError:
-        return False
-
-
-def write_setting(folder):
-    if os.path.lexists(SETTING_FILE) and not setting_is_ours():
-        raise Skip("%s exists and was not written by this check; not touching it" % SETTING_FILE)
-    temp = SETTING_FILE + ".lab_share_check"
-    with open(temp, "w", encoding="utf-8") as f:
-        f.write("%s%d\nScoreFolder=%s\n" % (MARKER, os.getpid(), folder))
-    os.chown(temp, 0, 0)
-    os.chmod(temp, 0o644)
-    os.replace(temp, SETTING_FILE)
-
-
-def remove_setting():
-    if setting_is_ours():
-        os.unlink(SETTING_FILE)
-
-
-# -- processes ------------------------------------------------------------------------------------
-
-
-def become_subreaper():
-    """Helper processes the program leaves behind become our children, so we can see them."""
-    PR_SET_CHILD_SUBREAPER = 36
-    libc = ctypes.CDLL(None, use_errno=True)
-    libc.prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0)
-
-
-def reap(pids, timeout):
-    """Waits for the given children; returns those still running when time ran out."""
-    waiting = set(pids)
-    deadline = time.monotonic() + timeout
-    while waiting:
-        for pid in list(waiting):
-            try:
-                done, _ = os.waitpid(pid, os.WNOHANG)
-            except ChildProcessError:
-                done = pid
-            if done:
-                waiting.discard(pid)
-        if not waiting or time.monotonic() > deadline:
-            break
-        time.sleep(0.05)
-    return sorted(waiting)
-
-
-def children_pids():
-    me = str(os.getpid())
-    pids = []
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        try:
-            with open("/proc/%s/stat" % entry, encoding="utf-8", errors="replace") as f:
-                fields = f.read().rsplit(")", 1)[1].split()
-        except OSError:
-            continue
-        if fields[1] == me and fields[0] != "Z":
-            pids.append((int(entry), fields[0]))
-    return pids
-
-
 # -- one case -------------------------------------------------------------------------------------
 
 
 class Outcome:
-    def __init__(self, name, target):
+    def __init__(self, name):
         self.name = name
-        self.target = target
         self.passed = False
         self.problems = []
         self.notes = []
@@ -164,8 +80,8 @@ class Outcome:
 
 
 def run_case(name, share, program, env, work, bound):
-    request, target, wanted = CASES[name]
-    outcome = Outcome(name, target)
+    request, wanted = CASES[name]
+    outcome = Outcome(name)
     share.normal()
     calls_before = share.status()["calls"]
     share.send(request)
@@ -251,7 +167,7 @@ def judge(outcome, wanted, code, stdout, stderr):
             ok = True
             if extra:
                 outcome.notes.append("with a notice: %s" % " / ".join(extra))
-        elif choice == "pc+notice" and read_pc and len(extra) == 1:
+        elif choice == "pc+notice" and read_pc and len(extra) == 1 and gave_up(stderr):
             ok = True
             outcome.notes.append("notice: %s" % extra[0])
     if not ok:
@@ -264,10 +180,19 @@ def judge(outcome, wanted, code, stdout, stderr):
 
 HEADING = ["Sıra", "Ad", "Süre"]
 
+# What --list says on stderr when it gave up on the lab folder, the folder and seconds between.
+GAVE_UP = re.compile(r"tikmaraton: ortak klasör (.+) (\d+) saniyede yanıt vermedi; "
+                     r"bu bilgisayarın listesi yazılıyor\.")
+
+
+def gave_up(stderr):
+    lines = [line for line in stderr.splitlines() if line.strip()]
+    return len(lines) == 1 and GAVE_UP.fullmatch(lines[0]) is not None
+
 DESCRIBE = {
     "lab": "the lab's list alone",
     "pc": "the PC's list",
-    "pc+notice": "the PC's list and one line saying the share was given up",
+    "pc+notice": "the PC's list and, on stderr, the one line saying the share was given up",
 }
 
 
@@ -310,7 +235,10 @@ def check(program, cases, bound):
             share = LabShare(backing, lab, log_path=os.path.join(work, "sharefs.log")).start()
         except ShareUnavailable as err:
             raise Skip("FUSE cannot be mounted here: %s" % err) from None
-        write_setting(lab)
+        try:
+            write_setting(lab, "lab_share_check.py")
+        except SettingBusy as why:
+            raise Skip(str(why)) from None
         outcomes = []
         for name in cases:
             outcome = run_case(name, share, copy, env, work, bound)
@@ -326,9 +254,8 @@ def check(program, cases, bound):
 
 def report_one(outcome):
     mark = "PASS" if outcome.passed else "FAIL"
-    target = " [target behaviour]" if outcome.target else ""
     took = "%.2fs" % outcome.seconds if outcome.seconds is not None else "no return"
-    print("lab_share_check: %s %-6s (%s)%s" % (mark, outcome.name, took, target))
+    print("lab_share_check: %s %-6s (%s)" % (mark, outcome.name, took))
     for problem in outcome.problems:
         print("    problem: %s" % problem)
     for note in outcome.notes:
@@ -363,9 +290,6 @@ def main():
         return SKIP
     passed = sum(o.passed for o in outcomes)
     failed = len(outcomes) - passed
-    targets = [o.name for o in outcomes if o.target and not o.passed]
-    if targets:
-        print("lab_share_check: not yet the target behaviour: %s" % ", ".join(targets))
     print("%d passed, %d failed" % (passed, failed))
     return 0 if failed == 0 else 1
 

@@ -6,6 +6,11 @@ Modules:
   folder and, on demand, hangs, slows down or fails them, so that a test can serve "the lab's
   shared folder" and make it behave like a stuck NFS server; plus ``LabShare``, the context
   manager that mounts it for a test and always unmounts it again.
+- ``tikharness.labsetting``: writes and removes /etc/tikmaraton.conf for a test that names a
+  lab folder, never touching one that another run or the system owns.
+- ``tikharness.processes``: the helper processes a program leaves behind, seen and waited for.
+- ``tikharness.xgame``: Xvfb and openbox, the game's places from ``tikmaraton-layout``, pixels,
+  and a whole game played with xdotool up to the best list.
 
 Everything here uses only the standard library, except the file system process itself, which
 needs Debian's ``python3-fusepy`` (and ``fuse3`` for ``fusermount3``).

@@ -1,0 +1,464 @@
+#!/usr/bin/env python3
+"""Whole games of the real program on a real X server, with the lab folder on a share that fails.
+
+    python3 tests/harness/lab_share_game.py PROGRAM LAYOUT_TOOL WORK [--scenario NAME ...]
+
+Under Xvfb and openbox at 800 x 600, xdotool plays whole games of PROGRAM (a copy in a program
+folder of its own, HOME and the XDG folders temporary); every place comes from LAYOUT_TOOL
+(tikmaraton-layout). The lab folder is a FUSE share (tikharness.sharefs) over a backing folder,
+named in /etc/tikmaraton.conf, which this script writes as root and removes at the end.
+Scenarios, each in WORK/NAME (program folder, log, screenshots, the lab's files at the end):
+
+    hang      the share hangs from the result screen on: the best list still opens in time,
+              with the notice that the game was kept on this PC, and the game is in the
+              program folder's score file and journal; "Çıkış" ends the program at once while
+              the share still hangs. Released, the share takes the late write of the worker
+              left behind: the lab's file then holds the game at most once, and --list shows
+              it once.
+    outage    the share fails every call: a game is kept on this PC, with the notice. The share
+              back, a second game carries the first one to the lab: the lab's file holds both
+              games once each, the journal marks the first one carried ("T"), --list shows
+              each once.
+    fsync     appends on the share fail at their sync, and cutting the file back fails too:
+              the game is whole in the lab's file, so it counts as there (no notice, not kept
+              on this PC); it is in the lab's file once, and --list shows it once.
+
+Exit status: 0 when every scenario passed, 77 when skipped (not root, no FUSE, X tools missing,
+or a setting file that is not ours), 1 otherwise.
+"""
+
+import argparse
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import traceback
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+from tikharness.labsetting import (  # noqa: E402
+    SETTING_FILE, SettingBusy, remove_setting, write_setting)
+from tikharness.processes import become_subreaper, children_pids, reap  # noqa: E402
+from tikharness.sharefs import LabShare, ShareUnavailable, unavailable_reason  # noqa: E402
+from tikharness.xgame import Desktop, Failure, Game, Layout, missing_tools  # noqa: E402
+
+SKIP = 77
+# The best list must open within this long after the result screen appears: the record waits
+# for the result screen's fourth second, then at most 3 s for the score files (the lab folder
+# 1.5 s of them); the rest is a margin for a busy machine.
+BEST_LIST_BOUND_S = 4 + 10
+# "Çıkış" ends the program within this long, whatever the share does.
+EXIT_BOUND_S = 5
+# How long a worker left behind may take to finish once the share answers again.
+WORKER_FINISH_S = 30
+
+LAB_RECORDS = [("LabBirinci", 5000), ("LabIkinci", 60000)]
+NOTICE = "Ortak listeye yazılamadı: bu oyun bu bilgisayarda saklandı."
+LIST_GAVE_UP = "saniyede yanıt vermedi"
+
+
+class Skip(Exception):
+    pass
+
+
+def log(text):
+    print("lab_share_game: %s" % text, flush=True)
+
+
+def score_file(records):
+    return b"".join(("%s\r\n %d \r\n" % r).encode("cp1254") for r in records)
+
+
+def read_bytes(path):
+    try:
+        with open(path, "rb") as f:
+            return f.read()
+    except FileNotFoundError:
+        return b""
+
+
+def records_of(data):
+    """(name, score) of a score file's records: a line, then a line of digits between spaces."""
+    lines = re.split(rb"\r\n|\r|\n", data)
+    found = []
+    for name, score in zip(lines, lines[1:]):
+        match = re.fullmatch(rb" (\d+) ", score)
+        if match and name.strip() and not re.fullmatch(rb" (\d+) ", name):
+            found.append((name.decode("cp1254"), int(match.group(1))))
+    return found
+
+
+def count_of(name, data):
+    return sum(1 for n, _ in records_of(data) if n == name)
+
+
+def journal_lines(path):
+    """The journal of kept games: its lines as lists of fields."""
+    return [line.split("\t") for line in read_bytes(path).decode("utf-8", "replace").splitlines()
+            if line.strip()]
+
+
+class Scenario:
+    """One scenario's lab share, program folder and checks."""
+
+    def __init__(self, name, program, desktop, layout, work, scratch):
+        self.name = name
+        self.program = program
+        self.desktop = desktop
+        self.layout = layout
+        self.folder = os.path.join(work, name)
+        shutil.rmtree(self.folder, ignore_errors=True)
+        os.makedirs(self.folder)
+        self.backing = os.path.join(scratch, name, "server")
+        self.mount = os.path.join(scratch, name, "lab")
+        os.makedirs(self.backing)
+        os.chmod(self.backing, 0o1777)
+        with open(os.path.join(self.backing, "fare.bmp"), "wb") as f:
+            f.write(score_file(LAB_RECORDS))
+        self.share = None
+        self.game = None
+        self.notes = []
+
+    # -- set-up --
+
+    def __enter__(self):
+        try:
+            self.share = LabShare(self.backing, self.mount,
+                                  log_path=os.path.join(self.folder, "sharefs.log")).start()
+        except ShareUnavailable as err:
+            raise Skip("FUSE cannot be mounted here: %s" % err) from None
+        try:
+            write_setting(self.mount, "lab_share_game.py")
+        except SettingBusy as why:
+            raise Skip(str(why)) from None
+        return self
+
+    def __exit__(self, exc_type, exc, tb):
+        if exc_type is not None and self.game is not None:
+            self.diagnose()
+        if self.game is not None:
+            self.game.stop()
+        if self.share is not None:
+            if self.share.process is not None:
+                self.share.normal()  # whatever still hangs goes on, and can end
+            try:
+                self.finish_workers()
+            except Failure as why:
+                log("%s: %s" % (self.name, why))
+            self.share.stop()
+        for name in ("fare.bmp", "fare1.bmp", "fare-kimlik.txt"):
+            source = os.path.join(self.backing, name)
+            if os.path.exists(source):
+                shutil.copy(source, os.path.join(self.folder, "lab-" + name))
+        return False
+
+    def diagnose(self):
+        try:
+            self.game.screenshot("failure")
+        except Exception:  # noqa: BLE001 - the failure itself is what matters
+            pass
+        try:
+            with open(self.game.log_path, encoding="utf-8", errors="replace") as f:
+                tail = f.read().splitlines()[-20:]
+            for line in tail:
+                log("  program| %s" % line)
+        except OSError:
+            pass
+
+    # -- the program --
+
+    def new_game(self):
+        shots = self.game.shots if self.game is not None else 0
+        self.game = Game(self.desktop, self.layout, self.program, self.folder, log=log)
+        self.game.shots = shots  # the screenshots of the scenario's games are numbered on
+        return self.game.start()
+
+    def run_list(self):
+        """`tikmaraton --list` from the program folder: (stdout, stderr)."""
+        home = os.path.join(self.folder, "home")
+        env = {k: v for k, v in os.environ.items() if not k.startswith("XDG_")}
+        env.update(HOME=home, XDG_DATA_HOME=os.path.join(home, "data"),
+                   XDG_CONFIG_HOME=os.path.join(home, "config"), QT_QPA_PLATFORM="offscreen",
+                   LC_ALL="C.UTF-8")
+        env.setdefault("ASAN_OPTIONS", "detect_leaks=0")
+        done = subprocess.run([os.path.join(self.folder, "program", "tikmaraton"), "--list"],
+                              stdin=subprocess.DEVNULL, capture_output=True, env=env, timeout=60,
+                              check=False)
+        if done.returncode != 0:
+            raise Failure("--list exited with status %d" % done.returncode)
+        out, err = done.stdout.decode(errors="replace"), done.stderr.decode(errors="replace")
+        with open(os.path.join(self.folder, "list.txt"), "a", encoding="utf-8") as f:
+            f.write(out + err)
+        return out, err
+
+    def list_count(self, out, name):
+        return sum(1 for line in out.splitlines() if name in line.split())
+
+    def expect_listed_once(self, names):
+        out, err = self.run_list()
+        for name in names:
+            n = self.list_count(out, name)
+            if n != 1:
+                raise Failure("--list shows %s %d times, not once:\n%s" % (name, n, out))
+        if LIST_GAVE_UP in err:
+            raise Failure("--list gave up on the lab folder: %s" % err.strip())
+        log("%s: --list shows %s once each" % (self.name, ", ".join(names)))
+
+    # -- files --
+
+    def program_file(self, name):
+        return os.path.join(self.folder, "program", name)
+
+    def lab_file(self, name):
+        return os.path.join(self.backing, name)
+
+    def kept_lines(self, name):
+        return [f for f in journal_lines(self.program_file("fare-bekleyen.txt"))
+                if f[0] == "K" and len(f) == 5 and f[3] == name]
+
+    def expect_kept_on_pc(self, name):
+        n = count_of(name, read_bytes(self.program_file("fare.bmp")))
+        if n != 1:
+            raise Failure("the program folder's fare.bmp holds %s %d times, not once" % (name, n))
+        kept = self.kept_lines(name)
+        if len(kept) != 1:
+            raise Failure("the program folder's journal has %d K lines of %s, not one: %r"
+                          % (len(kept), name,
+                             journal_lines(self.program_file("fare-bekleyen.txt"))))
+        log("%s: %s is in the program folder's fare.bmp and journal (id %s)"
+            % (self.name, name, kept[0][1]))
+        return kept[0][1]
+
+    # -- the screen --
+
+    def expect_best_list(self, bound, since):
+        self.game.wait(bound, "the best list (eniyiler)", self.game.best_list_shown)
+        took = time.monotonic() - since
+        log("%s: the best list is in front %.1fs after the result screen" % (self.name, took))
+        return took
+
+    def expect_notice(self, shown):
+        if shown:
+            self.game.wait(5, "the notice on the best list", self.game.notice_shown)
+            self.game.screenshot("eniyiler-notice")
+            log("%s: the best list shows the notice \"%s\"" % (self.name, NOTICE))
+        else:
+            if not self.game.best_list_shown():
+                raise Failure("the best list is not in front")
+            self.game.screenshot("eniyiler")
+            if self.game.notice_shown():
+                raise Failure("the best list shows a notice, though the lab took the game")
+            log("%s: the best list shows no notice" % self.name)
+
+    def leave(self, bound):
+        status, took = self.game.leave(seconds=max(20, bound * 4))
+        if status != 0:
+            raise Failure("the program exited with status %d" % status)
+        if took > bound:
+            raise Failure("the program took %.1fs to end after Çıkış, more than %gs"
+                          % (took, bound))
+        log("%s: Çıkış ended the program in %.2fs with status 0" % (self.name, took))
+
+    def finish_workers(self):
+        """Waits for the workers the program left behind (our children: we are a subreaper)."""
+        ours = set(self.desktop.pids())
+        if self.share is not None and self.share.process is not None:
+            ours.add(self.share.process.pid)
+        pids = [pid for pid, _ in children_pids() if pid not in ours]
+        if not pids:
+            return 0
+        stuck = reap(pids, WORKER_FINISH_S)
+        if stuck:
+            raise Failure("workers %s still run %ds after the share answered again"
+                          % (stuck, WORKER_FINISH_S))
+        return len(pids)
+
+
+# ---- the scenarios ------------------------------------------------------------------------
+
+
+def scenario_hang(s):
+    name = "Asili"
+    game = s.new_game()
+    seen = game.play_to_result(name)
+    s.share.hang()
+    log("hang: the share hangs from now on")
+    s.expect_best_list(BEST_LIST_BOUND_S - (time.monotonic() - seen), seen)
+    s.expect_notice(True)
+    status = s.share.status()
+    if not status["blocked"]:
+        raise Failure("no call is stuck on the share: the game never waited for it (%r)" % status)
+    s.expect_kept_on_pc(name)
+    if count_of(name, read_bytes(s.lab_file("fare.bmp"))):
+        raise Failure("the lab's fare.bmp holds the game while the share hangs")
+    s.leave(EXIT_BOUND_S)
+    if not s.share.status()["blocked"]:
+        raise Failure("the share no longer holds any call: the check of the exit proves nothing")
+    s.share.normal()
+    workers = s.finish_workers()
+    log("hang: the share released; %d worker(s) left behind have finished" % workers)
+    in_lab = count_of(name, read_bytes(s.lab_file("fare.bmp")))
+    if in_lab > 1:
+        raise Failure("the lab's fare.bmp holds %s %d times" % (name, in_lab))
+    log("hang: the late write left the game in the lab's fare.bmp %d time(s)" % in_lab)
+    s.expect_listed_once([name] + [n for n, _ in LAB_RECORDS])
+
+
+def scenario_outage(s):
+    first, second = "Kesinti", "Donus"
+    s.share.fail("all")
+    game = s.new_game()
+    seen = game.play_to_result(first)
+    s.expect_best_list(BEST_LIST_BOUND_S, seen)
+    s.expect_notice(True)
+    s.leave(EXIT_BOUND_S)
+    first_id = s.expect_kept_on_pc(first)
+    if count_of(first, read_bytes(s.lab_file("fare.bmp"))):
+        raise Failure("the lab's fare.bmp holds %s, though the share failed" % first)
+    s.share.normal()
+    log("outage: the share is back")
+    game = s.new_game()
+    seen = game.play_to_result(second)
+    s.expect_best_list(BEST_LIST_BOUND_S, seen)
+    s.expect_notice(False)
+    s.leave(EXIT_BOUND_S)
+    s.finish_workers()
+    lab = read_bytes(s.lab_file("fare.bmp"))
+    for name in (first, second):
+        n = count_of(name, lab)
+        if n != 1:
+            raise Failure("the lab's fare.bmp holds %s %d times, not once:\n%r" % (name, n, lab))
+    log("outage: the lab's fare.bmp holds %s and %s once each" % (first, second))
+    if count_of(second, read_bytes(s.program_file("fare.bmp"))):
+        raise Failure("the second game went to the program folder too")
+    homes = [f for f in journal_lines(s.program_file("fare-bekleyen.txt"))
+             if f == ["T", first_id]]
+    if len(homes) != 1:
+        raise Failure("the journal marks %s carried %d times, not once: %r"
+                      % (first, len(homes), journal_lines(s.program_file("fare-bekleyen.txt"))))
+    ledger = read_bytes(s.lab_file("fare-kimlik.txt")).decode().split()
+    if ledger.count(first_id) != 1:
+        raise Failure("the lab's ledger holds the first game's id %d times"
+                      % ledger.count(first_id))
+    log("outage: the journal marks %s carried (T %s); the lab's ledger holds its id once"
+        % (first, first_id))
+    s.expect_listed_once([first, second] + [n for n, _ in LAB_RECORDS])
+
+
+def scenario_fsync(s):
+    name = "Senkron"
+    s.share.fail("fsync,truncate")
+    before = s.share.status()["calls"]
+    game = s.new_game()
+    seen = game.play_to_result(name)
+    s.expect_best_list(BEST_LIST_BOUND_S, seen)
+    shown = game.notice_shown()
+    s.game.screenshot("eniyiler-notice" if shown else "eniyiler")
+    s.leave(EXIT_BOUND_S)
+    s.finish_workers()
+    calls = s.share.status()["calls"]
+    failed = {op: calls.get(op, 0) - before.get(op, 0) for op in ("fdatasync", "fsync",
+                                                                  "truncate")}
+    if not failed["fdatasync"] + failed["fsync"] or not failed["truncate"]:
+        raise Failure("the program never met a failing sync and cut on the share: %r" % failed)
+    s.share.normal()
+    in_lab = count_of(name, read_bytes(s.lab_file("fare.bmp")))
+    on_pc = count_of(name, read_bytes(s.program_file("fare.bmp")))
+    log("fsync: calls that failed: %s; the game is %d time(s) in the lab's fare.bmp, %d time(s) "
+        "in the program folder's; notice %s"
+        % (", ".join("%s %d" % kv for kv in failed.items() if kv[1]), in_lab, on_pc,
+           "shown" if shown else "not shown"))
+    if in_lab > 1:
+        raise Failure("the lab's fare.bmp holds %s %d times" % (name, in_lab))
+    if in_lab == 1 and (on_pc or shown):
+        raise Failure("the game is whole in the lab, yet was kept on this PC too "
+                      "(program folder %d, notice %s)" % (on_pc, shown))
+    if in_lab == 0 and (on_pc != 1 or not shown or len(s.kept_lines(name)) != 1):
+        raise Failure("the game is not in the lab, yet not kept on this PC with the notice")
+    s.expect_listed_once([name] + [n for n, _ in LAB_RECORDS])
+
+
+SCENARIOS = {"hang": scenario_hang, "outage": scenario_outage, "fsync": scenario_fsync}
+
+
+def check(program, layout_tool, work, names):
+    if os.geteuid() != 0:
+        raise Skip("needs root: the lab folder is named only in %s" % SETTING_FILE)
+    for tool in (program, layout_tool):
+        if not os.access(tool, os.X_OK):
+            raise Skip("no program at %s" % tool)
+    missing = missing_tools()
+    if missing:
+        raise Skip("missing %s (packages xvfb openbox xdotool x11-utils imagemagick)"
+                   % " ".join(missing))
+    reason = unavailable_reason()
+    if reason:
+        raise Skip("FUSE cannot be mounted here: %s" % reason)
+    os.makedirs(work, exist_ok=True)
+    scratch = tempfile.mkdtemp(prefix="lab-share-game-")
+    os.chmod(scratch, 0o755)
+    desktop = Desktop(work)
+    results = []
+    try:
+        desktop.start()
+        log("Xvfb 800x600 on %s with openbox" % desktop.display)
+        layout = Layout(layout_tool, 800, 600, keep_in=work)
+        for name in names:
+            started = time.monotonic()
+            log("==== scenario %s" % name)
+            try:
+                with Scenario(name, program, desktop, layout, work, scratch) as s:
+                    SCENARIOS[name](s)
+                passed = True
+            except Failure as why:
+                log("FAIL %s: %s" % (name, why))
+                passed = False
+            except Skip:
+                raise
+            except Exception:  # noqa: BLE001 - a broken step fails the scenario, not the run
+                log("FAIL %s: %s" % (name, traceback.format_exc()))
+                passed = False
+            results.append((name, passed, time.monotonic() - started))
+            log("==== scenario %s: %s (%.0fs)" % (name, "PASS" if passed else "FAIL",
+                                                   time.monotonic() - started))
+    finally:
+        desktop.stop()
+        remove_setting()
+        shutil.rmtree(scratch, ignore_errors=True)
+    return results
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("program", help="the tikmaraton executable")
+    parser.add_argument("layout_tool", help="the tikmaraton-layout executable")
+    parser.add_argument("work", help="the folder for the scenarios' files and screenshots")
+    parser.add_argument("--scenario", action="append", choices=list(SCENARIOS),
+                        help="run only this scenario (repeatable); all by default")
+    args = parser.parse_args()
+
+    def stop(signum, _frame):
+        raise SystemExit(128 + signum)
+
+    for signum in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+        signal.signal(signum, stop)
+    become_subreaper()
+    try:
+        results = check(os.path.abspath(args.program), os.path.abspath(args.layout_tool),
+                        os.path.abspath(args.work), args.scenario or list(SCENARIOS))
+    except Skip as why:
+        log("skipped: %s" % why)
+        return SKIP
+    for name, passed, took in results:
+        log("  %s  %s (%.0fs)" % ("PASS" if passed else "FAIL", name, took))
+    passed = sum(1 for _, ok, _ in results if ok)
+    print("%d passed, %d failed" % (passed, len(results) - passed))
+    return 0 if passed == len(results) else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
