@@ -13,7 +13,7 @@ source tools/setup.sh
 # real), the Wayland smoke test, the fuzzer, the Debian package and its lab install.
 PACKAGES=("${BUILD_PACKAGES[@]}" xvfb openbox xdotool x11-utils imagemagick clang
     libclang-rt-14-dev dpkg-dev file xfwm4 xfce4-panel tint2 dbus dbus-x11 weston qt6-wayland
-    debhelper lintian appstream desktop-file-utils x11-xserver-utils)
+    debhelper lintian appstream desktop-file-utils x11-xserver-utils wmctrl)
 
 section "Packages"
 install_missing "${PACKAGES[@]}"

@@ -65,6 +65,10 @@ void Stage::bringToFront(Screen* front) {
     routeInput();
 }
 
+Screen* Stage::front() const {
+    return front_;
+}
+
 void Stage::routeInput() {
     if (front_ == nullptr) {
         return;

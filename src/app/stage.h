@@ -39,7 +39,7 @@ public:
     // and no click.
     void bringToFront(Screen* front);
     // The layer brought to the front last, or null.
-    Screen* front() const { return front_; }
+    Screen* front() const;
     // The input as bringToFront gives it, again, for the layer in front (after a layer was put
     // above one of them).
     void routeInput();
