@@ -44,7 +44,6 @@ public:
     void showOwned(Screen* layer);
     Screen* owner() const { return owner_; }
 
-    Keyboard keyboard() const { return keyboard_; }
     // Where the keys go while this layer is in front: its last focused control when it takes the
     // keyboard, the layer itself otherwise. Called by the stage when the layer comes to the front.
     void takeKeyboardFocus();
@@ -69,7 +68,8 @@ protected:
     // Builds the table's controls (hidden where the table says), places them and stacks each
     // container's controls as listed.
     void build(const ControlTable& table);
-    // Before the screen is first shown.
+    // From the constructor: after the load step a layer that ignores the keyboard lets none of
+    // its controls take the focus.
     void setKeyboard(Keyboard keyboard) { keyboard_ = keyboard; }
     // A control of this screen by objectName.
     template <class T> T* control(const QString& name) const { return findChild<T*>(name); }

@@ -1002,8 +1002,9 @@ row_pixel_is() {
 # own_row_blinks ROW OTHER: the row frame hs(ROW) is yellow while hs(OTHER) keeps its green.
 own_row_blinks() { row_pixel_is "$1" "$ROW_BLINK" && row_pixel_is "$2" "$ROW_BG"; }
 
-# finish_game OWN_ROW OTHER_ROW: the result screen covering the stopwatch, the best list with
-# the own row blinking, and "Çıkış", which must end the program by itself.
+# finish_game OWN_ROW OTHER_ROW [HOW]: the result screen covering the stopwatch, the best list
+# with the own row blinking, and "Çıkış" (or the window manager's close HOW), which must end the
+# program by itself.
 finish_game() {
     reach_best_list
     leave_best_list "$@"
@@ -1026,12 +1027,18 @@ reach_best_list() {
     stopwatch_hidden || fail "eniyiler: the stopwatch shows above the best list"
 }
 
-# leave_best_list OWN_ROW OTHER_ROW: the own row of the best list blinks while the other keeps
-# its colour; "Çıkış" ends the program by itself.
+# leave_best_list OWN_ROW OTHER_ROW [HOW]: the own row of the best list blinks while the other
+# keeps its colour; "Çıkış" (or the window manager's close HOW, see close_window) ends the
+# program by itself.
 leave_best_list() {
     wait_for 10 "the own row $(($1 + 1)) of the best list to blink" own_row_blinks "$1" "$2"
     screenshot eniyiler-blinking
     log "eniyiler: row $(($1 + 1)) blinks"
+    if [[ -n "${3:-}" ]]; then
+        close_window "$3"
+        expect_program_exit "$CLOSE_EXIT_S" "the window manager's close ($3) on eniyiler"
+        return 0
+    fi
     click_control eniyiler cikis
     expect_program_exit 20 "Çıkış on eniyiler"
 }

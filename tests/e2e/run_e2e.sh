@@ -13,15 +13,17 @@
 # Scenarios, each with its own program folder and screenshots in WORK/<desktop>/<scenario>/:
 #   game         a whole game in a new program folder: score files, exit status, timing
 #   game-paused  a whole game with the process stopped for 300 ms during the digit sort, in a
-#                folder that already holds a faster game: the record is appended, ranked second
+#                folder that already holds a faster game: the record is appended, ranked second;
+#                the best list is left by the window manager's close (wmctrl -c), which leaves
+#                the record as it is (the close on the best list)
 #   exit-x       "X" on the stopwatch during the click task: no score file appears
 #   exit-background  a double-click on the colour screen's background: score files unchanged
 #   keys         a whole game with Space, Return and Tab Space pressed on every screen after the
 #                entry screen: the screen in front never changes, the game is recorded once
 #   close-SCREEN the window manager's close (wmctrl -c, or Alt+F4) on that screen of the chain
-#                (giris tek cift sagsol surukle bitis eniyiler): the program ends at once with
-#                status 0 and the score files are as before (bitis: closed during its wait, the
-#                game is not recorded; eniyiler: the game recorded once, nothing after)
+#                (giris tek cift sagsol surukle bitis; eniyiler in game-paused): the program
+#                ends at once with status 0 and the score files are as before (bitis: closed
+#                during its wait, the game is not recorded)
 # On every screen of the chain: the desktop lists exactly one window of the game, titled
 # "Tıkmaraton", full screen; the game's colours reach every edge of the screen (no panel, dock
 # or strip of desktop shows); the stopwatch is drawn at its place above each task screen and
@@ -157,8 +159,8 @@ scenario_game_paused() {
     play_cift
     play_sagsol 16
     play_surukle
-    finish_game 1 0 # the seeded faster game ranks first
-    expect_score_files "Deniz"
+    finish_game 1 0 wmctrl # the seeded faster game ranks first
+    expect_score_files "Deniz" # recorded by the result screen, nothing since the close
     expect_score_matches_wall_clock
 }
 
@@ -217,13 +219,6 @@ close_on() {
         # Closed at once, well before the delay's fourth tick (4 s) would record the game.
         wait_for "$SCREEN_WAIT_S" "the bitis screen in front" bare_is bitis "$BITIS_BG"
         ;;
-    eniyiler)
-        play_tek
-        play_cift
-        play_sagsol
-        play_surukle
-        reach_best_list
-        ;;
     esac
     if [[ -n "${BG_OF[$screen]:-}" ]]; then
         expect_stopwatch "${BG_OF[$screen]}"
@@ -231,17 +226,14 @@ close_on() {
     program_running || fail "$screen: the program is gone before the close"
     close_window "$how"
     expect_program_exit "$CLOSE_EXIT_S" "the window manager's close ($how) on $screen"
-    if [[ $screen == eniyiler ]]; then
-        expect_score_files "Deniz" # recorded by the result screen, nothing since
-    else
-        expect_score_files_untouched
-    fi
+    expect_score_files_untouched
 }
 
 declare -A BG_OF=([tek]=$TASK_BG [cift]=$TASK_BG [sagsol]=$SAGSOL_BG [surukle]=$SURUKLE_BG)
-# The screens of the chain, each closed one way: both ways, alternately along the chain.
-CLOSE_SCREENS=(giris tek cift sagsol surukle bitis eniyiler)
-CLOSE_WAYS=(wmctrl alt+F4 wmctrl alt+F4 wmctrl alt+F4 wmctrl)
+# The screens of the chain, each closed one way: both ways, alternately along the chain. The best
+# list is closed at the end of game-paused.
+CLOSE_SCREENS=(giris tek cift sagsol surukle bitis)
+CLOSE_WAYS=(wmctrl alt+F4 wmctrl alt+F4 wmctrl alt+F4)
 
 scenario_exit_background() {
     PROGRAM_DIR="$SCN_DIR/program"
