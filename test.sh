@@ -14,7 +14,7 @@ source tools/setup.sh
 # FUSE lab share of tests/harness (python3-fusepy, fuse3).
 PACKAGES=("${BUILD_PACKAGES[@]}" xvfb openbox xdotool x11-utils imagemagick clang
     libclang-rt-14-dev dpkg-dev file xfwm4 xfce4-panel tint2 dbus dbus-x11 weston qt6-wayland
-    debhelper lintian appstream desktop-file-utils x11-xserver-utils python3-fusepy fuse3)
+    debhelper lintian appstream desktop-file-utils x11-xserver-utils python3-fusepy fuse3 wmctrl)
 
 section "Packages"
 install_missing "${PACKAGES[@]}"

@@ -8,9 +8,12 @@
 #include "timing/sure.h"
 
 #include <QAbstractButton>
+#include <QCloseEvent>
+#include <QCoreApplication>
 #include <QFile>
 #include <QLabel>
 #include <QTest>
+#include <QWindow>
 
 using namespace tik;
 
@@ -140,6 +143,52 @@ private slots:
         QVERIFY(!QFile::exists(t.folder() + QStringLiteral("/fare.bmp")));
         QVERIFY(!QFile::exists(t.folder() + QStringLiteral("/fare1.bmp")));
         QVERIFY(t.game().find(QStringLiteral("eniyiler")) == nullptr);
+    }
+
+    // The window manager's close (Alt+F4, a taskbar's close) on any screen is the stopwatch's
+    // "X": the program ends at once, every screen goes, and nothing is recorded; on the result
+    // screen a tick short of the record, the game is not recorded at all. A close that comes
+    // after the end is taken and changes nothing.
+    void windowManagersCloseEndsTheProgram_data() {
+        QTest::addColumn<QString>("screen");
+        QTest::addColumn<int>("waitMs"); // on the screen before the close
+        for (const QString& screen : chainScreens()) {
+            QTest::addRow("%s", qPrintable(screen)) << screen << 0;
+        }
+        QTest::newRow("bitis a tick short of the record") << QStringLiteral("bitis") << 3999;
+    }
+    void windowManagersCloseEndsTheProgram() {
+        QFETCH(QString, screen);
+        QFETCH(int, waitMs);
+        TestGame t;
+        QVERIFY(t.reach(screen) != nullptr);
+        t.advance(waitMs);
+        QCOMPARE(t.front(), t.game().find(screen));
+        const bool recorded = screen == QLatin1String("eniyiler");
+        QCOMPARE(QFile::exists(t.folder() + QStringLiteral("/fare.bmp")), recorded);
+        const QByteArray before = t.scoreFile();
+        QWindow* window = t.game().stage().windowHandle();
+
+        QCloseEvent close;
+        QCoreApplication::sendEvent(window, &close);
+        QVERIFY(close.isAccepted());
+        QVERIFY(t.game().hasEnded());
+        QCOMPARE(t.quitCalls(), 1);
+        QVERIFY(!t.game().stage().isVisible());
+        for (const QString& name : chainScreens()) {
+            Screen* s = t.game().find(name);
+            QVERIFY(s == nullptr || !s->isVisible());
+        }
+
+        t.advance(10000);
+        QCloseEvent late;
+        QCoreApplication::sendEvent(window, &late);
+        QVERIFY(late.isAccepted());
+        QCOMPARE(t.quitCalls(), 1);
+        QCOMPARE(t.scoreFile(), before);
+        QCOMPARE(QFile::exists(t.folder() + QStringLiteral("/fare.bmp")), recorded);
+        QCOMPARE(QFile::exists(t.folder() + QStringLiteral("/fare1.bmp")), recorded);
+        QCOMPARE(t.game().find(QStringLiteral("eniyiler")) != nullptr, recorded);
     }
 };
 

@@ -11,6 +11,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QRegularExpression>
 #include <QTest>
@@ -205,6 +206,55 @@ QString textOf(const QWidget* widget) {
         return button->text();
     }
     return QString();
+}
+
+// Everything a key could change: each layer's place in the stack, whether it shows and takes
+// input; each control's place, text, visibility and state; what the run holds, which screens were
+// built, the exits, the message boxes and the score file.
+QStringList stateOf(TestGame& t) {
+    Stage& stage = t.game().stage();
+    QStringList s;
+    for (Screen* layer : stage.layers()) {
+        s << QStringLiteral("%1 shown %2 enabled %3 built %4")
+                 .arg(layer->objectName())
+                 .arg(layer->isVisible())
+                 .arg(layer->isEnabled())
+                 .arg(t.game().buildCount(layer->objectName()));
+        for (QWidget* w : layer->findChildren<QWidget*>()) {
+            if (w->window() != &stage) {
+                continue;
+            }
+            QString text = textOf(w);
+            if (const auto* box = qobject_cast<const QLineEdit*>(w)) {
+                text = box->text();
+            }
+            const auto* button = qobject_cast<const QAbstractButton*>(w);
+            s << QStringLiteral("%1/%2 %3,%4 %5x%6 shown %7 enabled %8 down %9 [%10] %11")
+                     .arg(layer->objectName(), w->objectName())
+                     .arg(w->x())
+                     .arg(w->y())
+                     .arg(w->width())
+                     .arg(w->height())
+                     .arg(w->isVisibleTo(layer))
+                     .arg(w->isEnabled())
+                     .arg(button != nullptr && button->isDown())
+                     .arg(text)
+                     .arg(w->palette().color(QPalette::Window).name());
+        }
+    }
+    s << QStringLiteral("run %1 %2 %3")
+             .arg(t.game().run().name)
+             .arg(t.game().run().startedAt.value_or(-1))
+             .arg(t.game().run().time);
+    s << QStringLiteral("exits %1 messages %2").arg(t.quitCalls()).arg(t.messageTexts.size());
+    s << QString::fromLatin1(t.scoreFile().toHex());
+    return s;
+}
+
+// Presses and releases a key as the window system delivers it: to the window, which hands it to
+// its focus widget.
+void press(Stage& stage, int key) {
+    QTest::keyClick(stage.windowHandle(), Qt::Key(key));
 }
 
 QList<QWidget*> visibleTopLevels() {
@@ -436,10 +486,98 @@ private slots:
         // The result screen covers the stopwatch.
         QCOMPARE(layerBeneath(t.game().find(QStringLiteral("bitis"))),
                  t.game().find(QStringLiteral("sure")));
-        QVERIFY(!stage.close());
-        QVERIFY(stage.isVisible());
         t.game().endProgram();
         QVERIFY(visibleTopLevels().isEmpty());
+    }
+
+    // After the entry screen no key does anything: not on the screen in front, where no control
+    // takes the focus (so Tab moves nothing that a later key could press), and never on a covered
+    // layer, which is switched off (its "Tamam" would bring the click task back).
+    void noKeyActsAfterTheEntryScreen_data() {
+        QTest::addColumn<QString>("screen");
+        QTest::addColumn<QList<int>>("keys");
+        const QList<QPair<const char*, QList<int>>> presses = {
+            {"Space", {Qt::Key_Space}},
+            {"Return", {Qt::Key_Return}},
+            {"Enter", {Qt::Key_Enter}},
+            {"Escape", {Qt::Key_Escape}},
+            {"Tab Space", {Qt::Key_Tab, Qt::Key_Space}},
+            {"Tab Tab Return", {Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Return}},
+            {"Backtab Space", {Qt::Key_Backtab, Qt::Key_Space}},
+        };
+        for (const QString& screen : chainScreens().mid(1)) {
+            for (const auto& [name, keys] : presses) {
+                QTest::addRow("%s %s", qPrintable(screen), name) << screen << keys;
+            }
+        }
+    }
+    void noKeyActsAfterTheEntryScreen() {
+        QFETCH(QString, screen);
+        QFETCH(QList<int>, keys);
+        TestGame t;
+        Screen* shown = t.reach(screen);
+        QVERIFY(shown != nullptr);
+        Stage& stage = t.game().stage();
+        QCOMPARE(t.front(), shown);
+        QCOMPARE(stage.front(), shown);
+
+        // The screen in front (and the stopwatch above a task) takes input; nothing else does.
+        for (Screen* layer : stage.layers()) {
+            const bool inFront = layer == shown || layer->owner() == shown;
+            QVERIFY2(layer->isEnabled() == inFront, qPrintable(layer->objectName()));
+            if (inFront) {
+                for (QWidget* w : layer->findChildren<QWidget*>()) {
+                    QVERIFY2(w->focusPolicy() == Qt::NoFocus,
+                             qPrintable(layer->objectName() + QLatin1Char('/') + w->objectName()));
+                }
+            }
+        }
+        QCOMPARE(stage.focusWidget(), static_cast<QWidget*>(shown));
+
+        const QStringList before = stateOf(t);
+        for (int key : keys) {
+            press(stage, key);
+            QCOMPARE(stateOf(t), before);
+            QCOMPARE(t.front(), shown);
+            QCOMPARE(stage.focusWidget(), static_cast<QWidget*>(shown));
+        }
+        QVERIFY(!t.ended());
+    }
+
+    // The entry screen keeps its keyboard: the name is typed, Tab goes from the name to "Tamam"
+    // and "Çıkış" and back, and Space on "Tamam" starts the game.
+    void entryScreenKeepsItsKeyboard() {
+        TestGame t;
+        t.game().start();
+        Stage& stage = t.game().stage();
+        auto* name = t.control<QLineEdit>(QStringLiteral("giris"), QStringLiteral("kullanici"));
+        auto* tamam = t.control<QAbstractButton>(QStringLiteral("giris"), QStringLiteral("tamam"));
+        auto* cikis = t.control<QAbstractButton>(QStringLiteral("giris"), QStringLiteral("cikis"));
+        QCOMPARE(stage.focusWidget(), static_cast<QWidget*>(name));
+        for (const char c : {'A', 'l', 'i', ' ', 'K', 'a', 'y', 'a'}) {
+            QTest::keyClick(stage.windowHandle(), c);
+        }
+        QCOMPARE(name->text(), QStringLiteral("Ali Kaya"));
+        press(stage, Qt::Key_Tab);
+        QCOMPARE(stage.focusWidget(), static_cast<QWidget*>(tamam));
+        press(stage, Qt::Key_Tab);
+        QCOMPARE(stage.focusWidget(), static_cast<QWidget*>(cikis));
+        press(stage, Qt::Key_Tab);
+        QCOMPARE(stage.focusWidget(), static_cast<QWidget*>(name));
+        press(stage, Qt::Key_End); // Tab selected the whole name
+        press(stage, Qt::Key_Backspace);
+        QCOMPARE(name->text(), QStringLiteral("Ali Kay"));
+        press(stage, Qt::Key_Tab);
+        QCOMPARE(t.front(), t.game().find(QStringLiteral("giris")));
+        press(stage, Qt::Key_Space);
+        QCOMPARE(t.front(), t.game().find(QStringLiteral("tek")));
+        QCOMPARE(t.game().run().name, QStringLiteral("Ali Kay"));
+        QCOMPARE(stage.focusWidget(), static_cast<QWidget*>(t.front()));
+        // The entry screen beneath takes nothing now, not even a click on its "Tamam".
+        QVERIFY(!tamam->isEnabled() && !name->isEnabled());
+        clickOn(tamam);
+        QCOMPARE(t.front(), t.game().find(QStringLiteral("tek")));
+        QCOMPARE(t.game().buildCount(QStringLiteral("tek")), 1);
     }
 };
 

@@ -7,6 +7,7 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 
@@ -94,6 +95,13 @@ void Screen::runLoadStep() {
     }
     loaded_ = true;
     loadStep();
+    if (keyboard_ == Keyboard::Ignored) {
+        // Not even a click gives one of its controls the focus: Space or Enter never presses a
+        // button after it, and Tab finds nothing to move to.
+        for (QWidget* widget : findChildren<QWidget*>()) {
+            widget->setFocusPolicy(Qt::NoFocus);
+        }
+    }
 }
 
 void Screen::build(const ControlTable& table) {
@@ -170,15 +178,17 @@ void Screen::place(const Built& control) {
 }
 
 void Screen::showScreen() {
-    game_.stage().present();
+    Stage& stage = game_.stage();
+    stage.present();
     show();
     raise();
-    for (Screen* layer : game_.stage().layers()) {
+    for (Screen* layer : stage.layers()) {
         if (layer->owner_ == this) {
             layer->show();
             layer->raise();
         }
     }
+    stage.bringToFront(this);
 }
 
 void Screen::showOwned(Screen* layer) {
@@ -186,7 +196,20 @@ void Screen::showOwned(Screen* layer) {
     if (isVisible()) {
         layer->stackAbove(this);
         layer->show();
+        game_.stage().routeInput();
     }
+}
+
+void Screen::takeKeyboardFocus() {
+    QWidget* target = this;
+    if (keyboard_ == Keyboard::Taken) {
+        QWidget* last = focusWidget();
+        if (last != nullptr && isAncestorOf(last) && last->isVisibleTo(this) &&
+            last->focusPolicy() != Qt::NoFocus) {
+            target = last;
+        }
+    }
+    target->setFocus(Qt::OtherFocusReason);
 }
 
 void Screen::stackAbove(Screen* below) {
@@ -214,6 +237,22 @@ void Screen::setBackgroundColour(const QColor& colour) {
 
 void Screen::mousePressEvent(QMouseEvent* event) {
     event->accept();
+}
+
+void Screen::keyPressEvent(QKeyEvent* event) {
+    if (keyboard_ == Keyboard::Ignored) {
+        event->accept(); // swallowed here: nothing beneath sees it
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void Screen::keyReleaseEvent(QKeyEvent* event) {
+    if (keyboard_ == Keyboard::Ignored) {
+        event->accept();
+        return;
+    }
+    QWidget::keyReleaseEvent(event);
 }
 
 void Screen::closeEvent(QCloseEvent* event) {

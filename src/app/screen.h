@@ -20,6 +20,10 @@ public:
     // A full-screen layer covers the whole stage; a small one stands at its design rectangle on
     // the stage's design area.
     enum class Kind { FullScreen, SmallWindow };
+    // The keyboard while the layer is in front: the entry screen takes it (typing, its buttons,
+    // Tab between its controls); every other layer swallows each key, and none of its controls
+    // ever takes the focus, so no key presses, moves or brings back anything.
+    enum class Keyboard { Ignored, Taken };
 
     Screen(Game& game, const QString& name, const QColor& background, Kind kind = Kind::FullScreen,
            QRect designRect = QRect());
@@ -39,6 +43,10 @@ public:
     // otherwise when it is shown.
     void showOwned(Screen* layer);
     Screen* owner() const { return owner_; }
+
+    // Where the keys go while this layer is in front: its last focused control when it takes the
+    // keyboard, the layer itself otherwise. Called by the stage when the layer comes to the front.
+    void takeKeyboardFocus();
 
     QColor backgroundColour() const;
     void setBackgroundColour(const QColor& colour);
@@ -60,6 +68,9 @@ protected:
     // Builds the table's controls (hidden where the table says), places them and stacks each
     // container's controls as listed.
     void build(const ControlTable& table);
+    // From the constructor: after the load step a layer that ignores the keyboard lets none of
+    // its controls take the focus.
+    void setKeyboard(Keyboard keyboard) { keyboard_ = keyboard; }
     // A control of this screen by objectName.
     template <class T> T* control(const QString& name) const { return findChild<T*>(name); }
 
@@ -69,7 +80,9 @@ protected:
 
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
-    // A close request is refused: the game ends only by its own exits.
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    // A layer is never closed by itself: the window manager's close goes to the stage.
     void closeEvent(QCloseEvent* event) override;
 
 private:
@@ -78,6 +91,7 @@ private:
 
     Game& game_;
     Kind kind_;
+    Keyboard keyboard_ = Keyboard::Ignored;
     QRect designRect_;
     bool loaded_ = false;
     QPointer<Screen> owner_;

@@ -60,6 +60,35 @@ QList<Screen*> Stage::layers() const {
     return findChildren<Screen*>(Qt::FindDirectChildrenOnly);
 }
 
+void Stage::bringToFront(Screen* front) {
+    front_ = front;
+    routeInput();
+}
+
+Screen* Stage::front() const {
+    return front_;
+}
+
+void Stage::routeInput() {
+    if (front_ == nullptr) {
+        return;
+    }
+    // Covered layers are switched off before the focus moves: a focused control among them
+    // gives the focus up, and no key can reach it again.
+    const QList<Screen*> all = layers();
+    for (Screen* layer : all) {
+        if (layer == front_ || layer->owner() == front_) {
+            layer->setEnabled(true);
+        }
+    }
+    for (Screen* layer : all) {
+        if (layer != front_ && layer->owner() != front_) {
+            layer->setEnabled(false);
+        }
+    }
+    front_->takeKeyboardFocus();
+}
+
 void Stage::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     for (Screen* layer : layers()) {
@@ -68,11 +97,10 @@ void Stage::resizeEvent(QResizeEvent* event) {
 }
 
 void Stage::closeEvent(QCloseEvent* event) {
-    if (game_.hasEnded()) {
-        event->accept();
-    } else {
-        event->ignore();
-    }
+    // The window manager's close (Alt+F4, a taskbar's close) is the stopwatch's "X": the program
+    // ends at once and nothing is saved. Once it has ended, a late close changes nothing.
+    event->accept();
+    game_.endProgram();
 }
 
 } // namespace tik

@@ -3,6 +3,7 @@
 
 #include "app/geometry.h"
 
+#include <QPointer>
 #include <QSize>
 #include <QWidget>
 
@@ -12,8 +13,9 @@ class Game;
 class Screen;
 
 // Titled "Tıkmaraton", with the program icon. Its own size gives the scale and the centred design
-// area; at every resize each layer is laid out again from its design. The window manager's close
-// is refused while the game runs.
+// area; at every resize each layer is laid out again from its design. Only the layer in front
+// and the layers it owns take input; the window manager's close ends the program, as the
+// stopwatch's "X" does.
 class Stage : public QWidget {
     Q_OBJECT
 public:
@@ -32,6 +34,16 @@ public:
     // The screens and the stopwatch, bottom to top.
     QList<Screen*> layers() const;
 
+    // `front` has just been raised above every other layer: it and the layers it owns take the
+    // input, with the keyboard focus on `front`; every other layer is covered and takes no key
+    // and no click.
+    void bringToFront(Screen* front);
+    // The layer brought to the front last, or null.
+    Screen* front() const;
+    // The input as bringToFront gives it, again, for the layer in front (after a layer was put
+    // above one of them).
+    void routeInput();
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -39,6 +51,7 @@ protected:
 private:
     Game& game_;
     QSize windowedSize_;
+    QPointer<Screen> front_;
     mutable Geometry design_;
 };
 

@@ -134,6 +134,7 @@ ControlTable controls() {
 } // namespace
 
 Giris::Giris(Game& game) : Screen(game, QStringLiteral("giris"), kBackground) {
+    setKeyboard(Keyboard::Taken);
     build(controls());
     kullanici_ = control<QLineEdit>(QStringLiteral("kullanici"));
     kullanici_->setMaxLength(32767);

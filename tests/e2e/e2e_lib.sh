@@ -59,7 +59,7 @@ require_tools() {
     done
     if ((${#missing[@]} > 0)); then
         log "skipped: missing ${missing[*]} (packages xvfb openbox xdotool x11-utils" \
-            "imagemagick xfwm4 xfce4-panel tint2 dbus)"
+            "imagemagick wmctrl xfwm4 xfce4-panel tint2 dbus)"
         exit 77
     fi
 }
@@ -756,6 +756,8 @@ screenshot_shows() {
 }
 
 FRONT=""
+# A function the scenario wants run on every screen once it is in front (with its name), or "".
+ON_SCREEN=""
 # expect_screen NAME COLOUR PROBE...: waits for the screen NAME (background COLOUR) to be
 # drawn in front, as the probe tells, and takes screenshots until one shows it (LAST_SHOT): the
 # checks of the screen's edges (and the caller's) read that picture, so a screen that gives
@@ -778,6 +780,7 @@ expect_screen() {
     expect_one_window "$name"
     expect_program_healthy
     log "$name: in front; one window \"$GAME_TITLE\", full screen; the game's colours on every edge"
+    [[ -z "$ON_SCREEN" ]] || "$ON_SCREEN" "$name"
 }
 
 # expect_stopwatch COLOUR: the stopwatch is drawn in its place, above the task screen.
@@ -787,6 +790,70 @@ expect_stopwatch() {
 
 # message_shows SCREEN NAME: the red of a task's message shows in its label's area.
 message_shows() { control_has_colour "$1" "$2" "$MESSAGE_RED"; }
+
+# ---- keys and the window manager's close -----------------------------------------------------
+
+# How long a screen must stay as it is after a key press: far longer than the program takes to
+# handle a key, even under the sanitizers.
+KEY_HOLD_S=1
+
+# screen_unchanged NAME: the screen is still the one in front, as it was when it came up: its
+# background at its bare point and, on the twin tasks, the first tile still shown. The result
+# screen may give way to the best list by itself.
+screen_unchanged() {
+    case $1 in
+    tek | cift) bare_is "$1" "$TASK_BG" && tile_shown "$1" "sayim(0)" ;;
+    sagsol) bare_is sagsol "$SAGSOL_BG" ;;
+    surukle) bare_is surukle "$SURUKLE_BG" ;;
+    bitis) bare_is bitis "$BITIS_BG" || bare_is eniyiler "$ENIYILER_BG" ;;
+    eniyiler) bare_is eniyiler "$ENIYILER_BG" ;;
+    *) fail "screen_unchanged: no probe for $1" ;;
+    esac
+}
+
+# stays_for SECONDS DESCRIPTION COMMAND...: COMMAND holds at every poll for SECONDS; fails with
+# DESCRIPTION at the first poll where it does not.
+stays_for() {
+    local seconds=$1 what=$2 deadline
+    shift 2
+    deadline=$(($(now_ns) + seconds * 1000000000))
+    while (($(now_ns) < deadline)); do
+        "$@" || fail "$what"
+        sleep "$POLL_S"
+    done
+}
+
+# press_keys_on NAME: on every screen after the entry screen, Space, Return, and Tab then Space
+# go to the game's window; none changes the screen in front (the entry screen's "Tamam" beneath
+# would bring the click task back). Meant for ON_SCREEN.
+press_keys_on() {
+    local name=$1 keys screen_shot=$LAST_SHOT
+    [[ $name != giris ]] || return 0
+    for keys in space Return "Tab space"; do
+        # shellcheck disable=SC2086 # one or more key names
+        xdotool key --delay 50 $keys
+        stays_for "$KEY_HOLD_S" "$name: the screen in front changed after the key(s) $keys" \
+            screen_unchanged "$name"
+        expect_program_healthy
+    done
+    screenshot "$name-after-keys"
+    LAST_SHOT=$screen_shot # the checks after expect_screen read the screen as it came up
+    log "$name: Space, Return and Tab Space changed nothing"
+}
+
+# close_window HOW: the window manager's close of the game's window, by "wmctrl" (wmctrl -c with
+# the title) or by "alt+F4" pressed on the screen.
+close_window() {
+    case $1 in
+    wmctrl) wmctrl -c "$GAME_TITLE" || fail "wmctrl -c $GAME_TITLE failed" ;;
+    alt+F4) xdotool key alt+F4 ;;
+    *) fail "close_window: unknown way $1" ;;
+    esac
+    log "closed the window with $1"
+}
+
+# How soon the program must be gone after the window manager's close.
+CLOSE_EXIT_S=10
 
 # ---- the game, screen by screen -------------------------------------------------------------
 
@@ -935,8 +1002,9 @@ row_pixel_is() {
 # own_row_blinks ROW OTHER: the row frame hs(ROW) is yellow while hs(OTHER) keeps its green.
 own_row_blinks() { row_pixel_is "$1" "$ROW_BLINK" && row_pixel_is "$2" "$ROW_BG"; }
 
-# finish_game OWN_ROW OTHER_ROW: the result screen covering the stopwatch, the best list with
-# the own row blinking, and "Çıkış", which must end the program by itself.
+# finish_game OWN_ROW OTHER_ROW [HOW]: the result screen covering the stopwatch, the best list
+# with the own row blinking, and "Çıkış" (or the window manager's close HOW), which must end the
+# program by itself.
 finish_game() {
     reach_best_list
     leave_best_list "$@"
@@ -959,12 +1027,18 @@ reach_best_list() {
     stopwatch_hidden || fail "eniyiler: the stopwatch shows above the best list"
 }
 
-# leave_best_list OWN_ROW OTHER_ROW: the own row of the best list blinks while the other keeps
-# its colour; "Çıkış" ends the program by itself.
+# leave_best_list OWN_ROW OTHER_ROW [HOW]: the own row of the best list blinks while the other
+# keeps its colour; "Çıkış" (or the window manager's close HOW, see close_window) ends the
+# program by itself.
 leave_best_list() {
     wait_for 10 "the own row $(($1 + 1)) of the best list to blink" own_row_blinks "$1" "$2"
     screenshot eniyiler-blinking
     log "eniyiler: row $(($1 + 1)) blinks"
+    if [[ -n "${3:-}" ]]; then
+        close_window "$3"
+        expect_program_exit "$CLOSE_EXIT_S" "the window manager's close ($3) on eniyiler"
+        return 0
+    fi
     click_control eniyiler cikis
     expect_program_exit 20 "Çıkış on eniyiler"
 }
@@ -1047,19 +1121,21 @@ exit_by_background_double_click() {
     expect_program_exit 20 "a double-click on the background of surukle"
 }
 
-# run_scenario NAME FUNCTION: runs a scenario in a subshell, so that its failure ends only
-# it; its program is stopped whatever happens. Results are named SCENARIO_GROUP/NAME.
+# run_scenario NAME FUNCTION [ARG...]: runs a scenario (FUNCTION with the ARGs) in a subshell,
+# so that its failure ends only it; its program is stopped whatever happens. Results are named
+# SCENARIO_GROUP/NAME.
 RESULTS=()
 FAILED=0
 run_scenario() {
     local name=$1 function=$2 started=$SECONDS status=0
+    shift 2
     log "==== scenario $SCENARIO_GROUP/$name"
     set +e
     (
         set -euo pipefail
         trap stop_program EXIT
         begin_scenario "$name"
-        "$function"
+        "$function" "$@"
     )
     status=$?
     set -e

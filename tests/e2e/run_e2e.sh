@@ -4,7 +4,7 @@
 # Usage: run_e2e.sh <tikmaraton> <tikmaraton-layout> <work folder> <desktop>
 # Desktops:
 #   openbox-800x600    a bare window manager at the size the game was drawn for: every control
-#                      stands at its twips / 15, and four scenarios run (below)
+#                      stands at its twips / 15, and every scenario runs (below)
 #   xfce-1024x768      xfwm4 with xfce4-panel's panel along the top and a dock at the bottom
 #   tint2-1366x768     openbox with tint2's taskbar along the bottom
 #   openbox-1920x1080  a bare window manager on a large screen: a picture of every screen
@@ -13,9 +13,17 @@
 # Scenarios, each with its own program folder and screenshots in WORK/<desktop>/<scenario>/:
 #   game         a whole game in a new program folder: score files, exit status, timing
 #   game-paused  a whole game with the process stopped for 300 ms during the digit sort, in a
-#                folder that already holds a faster game: the record is appended, ranked second
+#                folder that already holds a faster game: the record is appended, ranked second;
+#                the best list is left by the window manager's close (wmctrl -c), which leaves
+#                the record as it is (the close on the best list)
 #   exit-x       "X" on the stopwatch during the click task: no score file appears
 #   exit-background  a double-click on the colour screen's background: score files unchanged
+#   keys         a whole game with Space, Return and Tab Space pressed on every screen after the
+#                entry screen: the screen in front never changes, the game is recorded once
+#   close-SCREEN the window manager's close (wmctrl -c, or Alt+F4) on that screen of the chain
+#                (giris tek cift sagsol surukle bitis; eniyiler in game-paused): the program
+#                ends at once with status 0 and the score files are as before (bitis: closed
+#                during its wait, the game is not recorded)
 # On every screen of the chain: the desktop lists exactly one window of the game, titled
 # "Tıkmaraton", full screen; the game's colours reach every edge of the screen (no panel, dock
 # or strip of desktop shows); the stopwatch is drawn at its place above each task screen and
@@ -37,7 +45,8 @@ source "$HERE/e2e_lib.sh"
 
 X_TOOLS=(Xvfb xdotool xwininfo xprop import convert cmp)
 case $DESKTOP in
-openbox-800x600 | openbox-1920x1080) require_tools "${X_TOOLS[@]}" openbox ;;
+openbox-800x600) require_tools "${X_TOOLS[@]}" openbox wmctrl ;;
+openbox-1920x1080) require_tools "${X_TOOLS[@]}" openbox ;;
 xfce-1024x768) require_tools "${X_TOOLS[@]}" xfwm4 xfce4-panel dbus-daemon ;;
 tint2-1366x768) require_tools "${X_TOOLS[@]}" openbox tint2 ;;
 *)
@@ -150,8 +159,8 @@ scenario_game_paused() {
     play_cift
     play_sagsol 16
     play_surukle
-    finish_game 1 0 # the seeded faster game ranks first
-    expect_score_files "Deniz"
+    finish_game 1 0 wmctrl # the seeded faster game ranks first
+    expect_score_files "Deniz" # recorded by the result screen, nothing since the close
     expect_score_matches_wall_clock
 }
 
@@ -160,6 +169,71 @@ scenario_exit_x() {
     exit_by_x_during_tek
     expect_score_files_untouched
 }
+
+scenario_keys() {
+    ON_SCREEN=press_keys_on
+    start_program "$PROGRAM"
+    open_entry_screen
+    enter_name "Deniz"
+    play_tek
+    play_cift
+    play_sagsol
+    play_surukle
+    finish_game 0 1
+    expect_score_files "Deniz"
+}
+
+# close_on SCREEN HOW: plays up to SCREEN, closes the window there with HOW (close_window).
+close_on() {
+    local screen=$1 how=$2
+    PROGRAM_DIR="$SCN_DIR/program"
+    [[ $screen != bitis ]] || seed_score_files # a closed result screen appends nothing
+    start_program "$PROGRAM"
+    open_entry_screen
+    if [[ $screen != giris ]]; then
+        enter_name "Deniz"
+    fi
+    case $screen in
+    giris) ;;
+    tek) expect_screen tek "$TASK_BG" tile_shown tek "sayim(0)" ;;
+    cift)
+        play_tek
+        expect_screen cift "$TASK_BG" tile_shown cift "sayim(0)"
+        ;;
+    sagsol)
+        play_tek
+        play_cift
+        expect_screen sagsol "$SAGSOL_BG" bare_is sagsol "$SAGSOL_BG"
+        ;;
+    surukle)
+        play_tek
+        play_cift
+        play_sagsol
+        expect_screen surukle "$SURUKLE_BG" bare_is surukle "$SURUKLE_BG"
+        ;;
+    bitis)
+        play_tek
+        play_cift
+        play_sagsol
+        play_surukle
+        # Closed at once, well before the delay's fourth tick (4 s) would record the game.
+        wait_for "$SCREEN_WAIT_S" "the bitis screen in front" bare_is bitis "$BITIS_BG"
+        ;;
+    esac
+    if [[ -n "${BG_OF[$screen]:-}" ]]; then
+        expect_stopwatch "${BG_OF[$screen]}"
+    fi
+    program_running || fail "$screen: the program is gone before the close"
+    close_window "$how"
+    expect_program_exit "$CLOSE_EXIT_S" "the window manager's close ($how) on $screen"
+    expect_score_files_untouched
+}
+
+declare -A BG_OF=([tek]=$TASK_BG [cift]=$TASK_BG [sagsol]=$SAGSOL_BG [surukle]=$SURUKLE_BG)
+# The screens of the chain, each closed one way: both ways, alternately along the chain. The best
+# list is closed at the end of game-paused.
+CLOSE_SCREENS=(giris tek cift sagsol surukle bitis)
+CLOSE_WAYS=(wmctrl alt+F4 wmctrl alt+F4 wmctrl alt+F4)
 
 scenario_exit_background() {
     PROGRAM_DIR="$SCN_DIR/program"
@@ -185,6 +259,10 @@ if [[ $DESKTOP == openbox-800x600 ]]; then
     run_scenario game-paused scenario_game_paused
     run_scenario exit-x scenario_exit_x
     run_scenario exit-background scenario_exit_background
+    run_scenario keys scenario_keys
+    for i in "${!CLOSE_SCREENS[@]}"; do
+        run_scenario "close-${CLOSE_SCREENS[i]}" close_on "${CLOSE_SCREENS[i]}" "${CLOSE_WAYS[i]}"
+    done
 else
     run_scenario game scenario_game
 fi

@@ -5,8 +5,10 @@
 #include "app/screen.h"
 #include "app/stage.h"
 #include "program/screens.h"
+#include "timing/sure.h"
 
 #include <QAbstractButton>
+#include <QFile>
 #include <QFontMetrics>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -78,6 +80,50 @@ void TestGame::startGame(const QString& name) {
     auto* box = control<QLineEdit>(QStringLiteral("giris"), QStringLiteral("kullanici"));
     box->setText(name);
     clickOn(control<QAbstractButton>(QStringLiteral("giris"), QStringLiteral("tamam")));
+}
+
+Screen* TestGame::reach(const QString& name) {
+    if (name == QLatin1String("giris")) {
+        game_->start();
+        return game_->find(name);
+    }
+    startGame(QStringLiteral("Ali"));
+    for (const QString& next : chainScreens().mid(2)) {
+        if (game_->find(name) != nullptr) {
+            break;
+        }
+        advance(1000);
+        if (next == QLatin1String("bitis")) {
+            game_->screen<Sure>(QStringLiteral("sure"))->stopCounting();
+        }
+        if (next == QLatin1String("eniyiler")) {
+            advance(4000); // the result screen's fourth tick records the game and opens it
+        } else {
+            game_->open(next);
+        }
+    }
+    return game_->find(name);
+}
+
+Screen* TestGame::front() {
+    const QList<Screen*> layers = game_->stage().layers();
+    for (auto it = layers.rbegin(); it != layers.rend(); ++it) {
+        if ((*it)->isVisible() && (*it)->geometry() == game_->stage().rect()) {
+            return *it;
+        }
+    }
+    return nullptr;
+}
+
+QByteArray TestGame::scoreFile() const {
+    QFile file(dir_.path() + QStringLiteral("/fare.bmp"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QStringList chainScreens() {
+    return {QStringLiteral("giris"),   QStringLiteral("tek"),     QStringLiteral("cift"),
+            QStringLiteral("sagsol"),  QStringLiteral("surukle"), QStringLiteral("bitis"),
+            QStringLiteral("eniyiler")};
 }
 
 void clickOn(QWidget* widget, Qt::MouseButton button) {

@@ -61,6 +61,15 @@ public:
     // Opens the entry screen, types the name and presses "Tamam".
     void startGame(const QString& name = QStringLiteral("Ali"));
 
+    // Starts a game ("Ali") and opens the screens of the chain in order up to `name`, as the game
+    // does: the stopwatch stopped before the result screen, the best list opened by the result
+    // screen's fourth tick (which records the game). Returns that screen, in front.
+    Screen* reach(const QString& name);
+    // The screen in front: the topmost visible full-screen layer.
+    Screen* front();
+    // The score file's bytes, or null when there is none.
+    QByteArray scoreFile() const;
+
     // A control of a loaded screen, by the screen's and the control's names.
     template <class T> T* control(const QString& screen, const QString& name) {
         Screen* s = game_->find(screen);
@@ -78,6 +87,9 @@ private:
     QTemporaryDir dir_;
     int quitCalls_ = 0;
 };
+
+// The screens of the chain, in order.
+QStringList chainScreens();
 
 // Clicks the centre of a widget with the left button.
 void clickOn(QWidget* widget, Qt::MouseButton button = Qt::LeftButton);
