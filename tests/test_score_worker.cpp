@@ -10,7 +10,6 @@
 #include <QtTest>
 
 #include <condition_variable>
-#include <deque>
 #include <mutex>
 #include <thread>
 
@@ -82,13 +81,13 @@ public:
                 if (job.folder != folder) {
                     return tik::startWorkerThread(job);
                 }
-                auto answers = std::make_unique<Queued>();
-                auto queue = answers->queue;
+                auto answers = std::make_unique<tik::AnswerQueue>();
+                const tik::AnswerSink sink = answers->sink();
                 {
                     const std::lock_guard<std::mutex> lock(state->mutex);
                     ++state->running;
                 }
-                std::thread([state, queue, job] {
+                std::thread([state, sink, job] {
                     {
                         std::unique_lock<std::mutex> lock(state->mutex);
                         state->changed.wait(lock, [&] { return state->open; });
@@ -99,7 +98,7 @@ public:
                             std::unique_lock<std::mutex> lock(state->mutex);
                             state->changed.wait(lock, [&] { return state->readsOpen; });
                         }
-                        queue->push(answer);
+                        sink(answer);
                     });
                     const std::lock_guard<std::mutex> lock(state->mutex);
                     --state->running;
@@ -110,31 +109,6 @@ public:
     }
 
 private:
-    struct Queue {
-        std::mutex mutex;
-        std::condition_variable ready;
-        std::deque<FolderAnswer> answers;
-        void push(const FolderAnswer& answer) {
-            const std::lock_guard<std::mutex> lock(mutex);
-            answers.push_back(answer);
-            ready.notify_all();
-        }
-    };
-    struct Queued final : ScoreFiles::Answers {
-        std::shared_ptr<Queue> queue = std::make_shared<Queue>();
-        std::optional<FolderAnswer> next(const QDeadlineTimer& deadline) override {
-            std::unique_lock<std::mutex> lock(queue->mutex);
-            const auto due =
-                std::chrono::steady_clock::now() +
-                std::chrono::milliseconds(std::max<qint64>(deadline.remainingTime(), 0));
-            if (!queue->ready.wait_until(lock, due, [&] { return !queue->answers.empty(); })) {
-                return std::nullopt;
-            }
-            FolderAnswer answer = queue->answers.front();
-            queue->answers.pop_front();
-            return answer;
-        }
-    };
     struct State {
         std::mutex mutex;
         std::condition_variable changed;

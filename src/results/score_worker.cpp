@@ -74,43 +74,6 @@ QByteArray framed(const QByteArray& payload) {
     return frame;
 }
 
-class ThreadAnswers final : public ScoreFiles::Answers {
-public:
-    ThreadAnswers(const FolderJob& job, ScoreFiles::WriteFunction write)
-        : queue_(std::make_shared<Queue>()) {
-        std::thread([queue = queue_, job, write = std::move(write)] {
-            runFolderJob(
-                job,
-                [&queue](const FolderAnswer& answer) {
-                    const std::lock_guard<std::mutex> lock(queue->mutex);
-                    queue->answers.push_back(answer);
-                    queue->ready.notify_all();
-                },
-                write);
-        }).detach();
-    }
-
-    std::optional<FolderAnswer> next(const QDeadlineTimer& deadline) override {
-        std::unique_lock<std::mutex> lock(queue_->mutex);
-        const auto due = std::chrono::steady_clock::now() +
-                         std::chrono::milliseconds(std::max<qint64>(deadline.remainingTime(), 0));
-        if (!queue_->ready.wait_until(lock, due, [this] { return !queue_->answers.empty(); })) {
-            return std::nullopt;
-        }
-        FolderAnswer answer = std::move(queue_->answers.front());
-        queue_->answers.pop_front();
-        return answer;
-    }
-
-private:
-    struct Queue {
-        std::mutex mutex;
-        std::condition_variable ready;
-        std::deque<FolderAnswer> answers;
-    };
-    std::shared_ptr<Queue> queue_;
-};
-
 #ifndef Q_OS_WIN
 // Writes everything or fails; never raises SIGPIPE.
 bool sendAll(int fd, const QByteArray& bytes) {
@@ -267,9 +230,41 @@ std::optional<FolderAnswer> decodeAnswer(const QByteArray& bytes) {
     return answer;
 }
 
+struct AnswerQueue::Shared {
+    std::mutex mutex;
+    std::condition_variable ready;
+    std::deque<FolderAnswer> answers;
+};
+
+AnswerQueue::AnswerQueue() : shared_(std::make_shared<Shared>()) {}
+
+AnswerSink AnswerQueue::sink() const {
+    return [shared = shared_](const FolderAnswer& answer) {
+        const std::lock_guard<std::mutex> lock(shared->mutex);
+        shared->answers.push_back(answer);
+        shared->ready.notify_all();
+    };
+}
+
+std::optional<FolderAnswer> AnswerQueue::next(const QDeadlineTimer& deadline) {
+    std::unique_lock<std::mutex> lock(shared_->mutex);
+    const auto due = std::chrono::steady_clock::now() +
+                     std::chrono::milliseconds(std::max<qint64>(deadline.remainingTime(), 0));
+    if (!shared_->ready.wait_until(lock, due, [this] { return !shared_->answers.empty(); })) {
+        return std::nullopt;
+    }
+    FolderAnswer answer = std::move(shared_->answers.front());
+    shared_->answers.pop_front();
+    return answer;
+}
+
 std::unique_ptr<ScoreFiles::Answers> startWorkerThread(const FolderJob& job,
                                                        ScoreFiles::WriteFunction write) {
-    return std::make_unique<ThreadAnswers>(job, std::move(write));
+    auto answers = std::make_unique<AnswerQueue>();
+    std::thread([job, sink = answers->sink(), write = std::move(write)] {
+        runFolderJob(job, sink, write);
+    }).detach();
+    return answers;
 }
 
 std::unique_ptr<ScoreFiles::Answers> startWorkerProcess(const QString& program,

@@ -20,6 +20,19 @@ inline constexpr char kWorkerOption[] = "--score-worker";
 void setWorkerProgram(const QString& program);
 QString workerProgram();
 
+// Answers handed over by another thread of this process, taken with a deadline.
+class AnswerQueue final : public ScoreFiles::Answers {
+public:
+    AnswerQueue();
+    // Where the job's thread puts its answers; it may be kept after this queue is gone.
+    AnswerSink sink() const;
+    std::optional<FolderAnswer> next(const QDeadlineTimer& deadline) override;
+
+private:
+    struct Shared;
+    std::shared_ptr<Shared> shared_;
+};
+
 // Runs the job on a thread of its own, left behind when it does not answer in time: where the
 // program has no worker process (Windows), and in tests.
 std::unique_ptr<ScoreFiles::Answers> startWorkerThread(const FolderJob& job,
