@@ -127,22 +127,6 @@ private slots:
                  qPrintable(version.out));
     }
 
-    void timeAsTheBestListShowsIt_data() {
-        QTest::addColumn<qint64>("score");
-        QTest::addColumn<QString>("time");
-        QTest::newRow("0") << qint64(0) << "0:00:00";
-        QTest::newRow("7") << qint64(7) << "0:00:07";
-        QTest::newRow("9876") << qint64(9876) << "1:38:76";
-        QTest::newRow("5999") << qint64(5999) << "0:59:99";
-        QTest::newRow("6000") << qint64(6000) << "1:00:00";
-        QTest::newRow("123456") << qint64(123456) << "20:34:56";
-    }
-    void timeAsTheBestListShowsIt() {
-        QFETCH(qint64, score);
-        QFETCH(QString, time);
-        QCOMPARE(listTime(score), time);
-    }
-
     // The list, page by page, is what the best list screen shows: rank, name and five digits.
     void orderIsTheBestListsOrder() {
         TestGame t;

@@ -149,7 +149,7 @@ void TestEniyiler::firstGameEver() {
     QVERIFY(button(e, "alt")->isHidden());
     QVERIFY(button(e, "ust")->isHidden());
 
-    QCOMPARE(e->markRow(), 1);
+    QCOMPARE(e->markRow(), std::optional<int>(1));
     QVERIFY(yellowRows(e).isEmpty());
     t.advance(399);
     QVERIFY(yellowRows(e).isEmpty());
@@ -226,7 +226,7 @@ void TestEniyiler::ownRowBlinksOnlyOnItsPage() {
     writeScoreFile(t.folder(), earlierGames());
     Eniyiler* e = playToBestList(t, QStringLiteral("Ali"), 1350); // rank 14
 
-    QCOMPARE(e->markRow(), Eniyiler::kNoOwnRow);
+    QCOMPARE(e->markRow(), std::optional<int>());
     QVERIFY(!e->timer1()->isEnabled());
     t.advance(2000);
     QVERIFY(yellowRows(e).isEmpty());
@@ -234,7 +234,7 @@ void TestEniyiler::ownRowBlinksOnlyOnItsPage() {
     clickOn(button(e, "alt"));
     QCOMPARE(rowLabel(e, "sno", 3)->text(), QStringLiteral("14"));
     QCOMPARE(rowLabel(e, "Label2", 3)->text(), QStringLiteral("Ali"));
-    QCOMPARE(e->markRow(), 4);
+    QCOMPARE(e->markRow(), std::optional<int>(4));
     t.advance(399);
     QVERIFY(yellowRows(e).isEmpty());
     t.advance(1);
@@ -258,7 +258,7 @@ void TestEniyiler::lowerOfTwoEqualOwnRecordsBlinks() {
     Eniyiler* e = playToBestList(t, QStringLiteral("Kus"), 9876);
     QCOMPARE(rowLabel(e, "Label2", 1)->text(), QStringLiteral("Kus"));
     QCOMPARE(rowLabel(e, "Label2", 2)->text(), QStringLiteral("Kus"));
-    QCOMPARE(e->markRow(), 3);
+    QCOMPARE(e->markRow(), std::optional<int>(3));
     t.advance(400);
     QCOMPARE(yellowRows(e), QList<int>{2});
 }
@@ -279,7 +279,7 @@ void TestEniyiler::ownRowIsThisGamesNotAnEarlierOne() {
     Eniyiler* e = playToBestList(t, QStringLiteral("Kus"), 9876);
     QCOMPARE(rowLabel(e, "Label2", 0)->text(), QStringLiteral("Kus"));
     QCOMPARE(rowLabel(e, "Label2", 1)->text(), QStringLiteral("Kus"));
-    QCOMPARE(e->markRow(), ownRow);
+    QCOMPARE(e->markRow(), std::optional<int>(ownRow));
     t.advance(400);
     QCOMPARE(yellowRows(e), QList<int>{ownRow - 1});
     QCOMPARE(timeOf(e, ownRow - 1), (QStringList{"1", "3", "8", "7", "6"}));

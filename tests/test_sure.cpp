@@ -105,12 +105,7 @@ private slots:
             t.advance(step == stallAt ? 10 + stallMs : 10);
             const std::int64_t elapsed = t.clock().nowMs() - start;
             const qint64 h = hundredths(elapsed);
-            const QString expected = QStringLiteral("%1:%2%3:%4%5")
-                                         .arg(h / 6000)
-                                         .arg(h % 6000 / 1000)
-                                         .arg(h % 1000 / 100)
-                                         .arg(h % 100 / 10)
-                                         .arg(h % 10);
+            const QString expected = TimeDigits::fromHundredths(h).text();
             if (digits(sure) != expected || sure->shownScore() != h) {
                 QFAIL(qPrintable(QStringLiteral("at %1 ms the stopwatch shows %2, Score %3")
                                      .arg(elapsed)

@@ -51,4 +51,10 @@ struct ControlSpec {
 // A screen's controls, listed top to bottom within each container: the first stands topmost.
 using ControlTable = std::vector<ControlSpec>;
 
+// What is wrong with a table, in one line naming the control, or empty when nothing is: a parent
+// that names no frame listed before the control (a control without its frame would become a
+// window of its own), an icon side on a control that is no button, a line width on a control that
+// is no outline. A screen refuses to build from a table that has a problem.
+QString controlTableProblem(const ControlTable& table);
+
 } // namespace tik

@@ -105,6 +105,12 @@ void Screen::runLoadStep() {
 }
 
 void Screen::build(const ControlTable& table) {
+    // A mistake in a table would otherwise make a stray top-level window or a cast to the wrong
+    // control class: the table is checked whole, and a wrong one ends the program with its name.
+    const QString problem = controlTableProblem(table);
+    if (!problem.isEmpty()) {
+        qFatal("control table of \"%s\": %s", qPrintable(objectName()), qPrintable(problem));
+    }
     std::vector<std::pair<QWidget*, std::vector<QWidget*>>> stacks;
     for (const ControlSpec& spec : table) {
         QWidget* parent = spec.parent.isEmpty() ? this : findChild<QWidget*>(spec.parent);

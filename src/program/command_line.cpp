@@ -80,16 +80,6 @@ CommandLine parseCommandLine(const QStringList& arguments) {
     return command;
 }
 
-QString listTime(qint64 score) {
-    const TimeDigits d = TimeDigits::fromHundredths(score);
-    return QStringLiteral("%1:%2%3:%4%5")
-        .arg(d.minutes)
-        .arg(d.tensOfSeconds)
-        .arg(d.seconds)
-        .arg(d.tenths)
-        .arg(d.hundredths);
-}
-
 void writeList(QTextStream& out, ScoreList records, bool csv) {
     const ScoreList ranked = rankRecords(std::move(records));
     if (csv) {
@@ -97,7 +87,7 @@ void writeList(QTextStream& out, ScoreList records, bool csv) {
             << kCrLf;
         for (std::size_t i = 0; i < ranked.size(); ++i) {
             out << QString::number(i + 1) << QLatin1Char(',') << csvField(ranked.name(i))
-                << QLatin1Char(',') << listTime(ranked.score(i)) << kCrLf;
+                << QLatin1Char(',') << TimeDigits::fromHundredths(ranked.score(i)).text() << kCrLf;
         }
         return;
     }
@@ -113,7 +103,8 @@ void writeList(QTextStream& out, ScoreList records, bool csv) {
     };
     line(kRankHeader, kNameHeader, kTimeHeader);
     for (std::size_t i = 0; i < ranked.size(); ++i) {
-        line(QString::number(i + 1), ranked.name(i), listTime(ranked.score(i)));
+        line(QString::number(i + 1), ranked.name(i),
+             TimeDigits::fromHundredths(ranked.score(i)).text());
     }
 }
 

@@ -21,12 +21,8 @@ struct CommandLine {
 // --csv without --list, and --list with --check.
 CommandLine parseCommandLine(const QStringList& arguments);
 
-// The time of a Score as the best list shows it: minutes, then two digits of seconds and two of
-// hundredths, "m:ss:hh" (9876 shows as "1:38:76", 123456 as "20:34:56").
-QString listTime(qint64 score);
-
 // The best list in its ranked order, as aligned text lines ("Sıra", "Ad", "Süre" and one line a
-// record), each ending in LF.
+// record), each ending in LF; the time as the stopwatch's digits show it (`TimeDigits::text`).
 QString listText(const ScoreList& records);
 
 // The same list as CSV (RFC 4180): a header line, then rank, name and time; every line ends in

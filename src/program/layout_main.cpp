@@ -1,11 +1,25 @@
 // tikmaraton-layout WIDTHxHEIGHT: prints every control's place on a stage of that size.
+// tikmaraton-layout --time HUNDREDTHS: prints a time as the stopwatch's digits show it.
 #include "program/layout_dump.h"
+#include "timing/time_digits.h"
 
 #include <QApplication>
 #include <QRegularExpression>
 #include <cstdio>
+#include <cstring>
 
 int main(int argc, char* argv[]) {
+    if (argc == 3 && std::strcmp(argv[1], "--time") == 0) {
+        bool ok = false;
+        const qint64 hundredths = QByteArray(argv[2]).toLongLong(&ok);
+        if (!ok) {
+            std::fprintf(stderr, "usage: tikmaraton-layout --time HUNDREDTHS\n");
+            return 2;
+        }
+        std::printf("%s\n",
+                    tik::TimeDigits::fromHundredths(hundredths).text().toUtf8().constData());
+        return 0;
+    }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
@@ -14,7 +28,8 @@ int main(int argc, char* argv[]) {
         QRegularExpression(QStringLiteral("^(\\d+)x(\\d+)$"))
             .match(argc == 2 ? QString::fromLocal8Bit(argv[1]) : QString());
     if (!size.hasMatch() || size.captured(1).toInt() <= 0 || size.captured(2).toInt() <= 0) {
-        std::fprintf(stderr, "usage: tikmaraton-layout WIDTHxHEIGHT\n");
+        std::fprintf(stderr, "usage: tikmaraton-layout WIDTHxHEIGHT\n"
+                             "       tikmaraton-layout --time HUNDREDTHS\n");
         return 2;
     }
     const QStringList lines =

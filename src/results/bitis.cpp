@@ -155,15 +155,8 @@ void Bitis::loadStep() {
     isim_->setText(recordableName(run.name));
 
     const TimeDigits time = TimeDigits::fromHundredths(run.time);
-    dk_->setText(QString::number(time.minutes));
-    const qint64 band[4] = {time.tensOfSeconds, time.seconds, time.tenths, time.hundredths};
-    for (int i = 0; i < 4; ++i) {
-        mn_[i]->setText(QString::number(band[i]));
-    }
-    dkalt_->setText(dk_->text());
-    for (int i = 0; i < 4; ++i) {
-        mnalt_[i]->setText(mn_[i]->text());
-    }
+    showTime(time, {dk_, mn_[0], mn_[1], mn_[2], mn_[3]});
+    showTime(time, {dkalt_, mnalt_[0], mnalt_[1], mnalt_[2], mnalt_[3]});
     mxn_->setText(QString::number(run.time));
 }
 

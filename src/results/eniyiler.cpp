@@ -158,7 +158,7 @@ Eniyiler::Eniyiler(Game& game) : Screen(game, QStringLiteral("eniyiler"), kBackg
 }
 
 void Eniyiler::loadStep() {
-    markRow_ = kNoOwnRow;
+    markRow_.reset();
 
     ScoreList read;
     if (const auto* bitis = game().screen<Bitis>(QStringLiteral("bitis"))) {
@@ -187,7 +187,7 @@ void Eniyiler::loadStep() {
     }
     for (int k = 1; k <= last_; ++k) {
         ownRowTest(k, k);
-        if (markRow_ <= kRows) {
+        if (markRow_.has_value()) {
             timer1_->start();
         }
         name_[k - 1]->setText(records_.name(std::size_t(k - 1)));
@@ -228,26 +228,23 @@ void Eniyiler::ownRowTest(int record, int row) {
 }
 
 void Eniyiler::timeDecode(qint64 score, int row) {
-    const TimeDigits d = TimeDigits::fromHundredths(score);
-    hn5_[row]->setText(QString::number(d.minutes));
-    hn1_[row]->setText(QString::number(d.tensOfSeconds));
-    hn2_[row]->setText(QString::number(d.seconds));
-    hn3_[row]->setText(QString::number(d.tenths));
-    hn4_[row]->setText(QString::number(d.hundredths));
+    showTime(TimeDigits::fromHundredths(score), rowDigits(row));
+}
+
+DigitLabels Eniyiler::rowDigits(int row) const {
+    return {hn5_[row], hn1_[row], hn2_[row], hn3_[row], hn4_[row]};
 }
 
 void Eniyiler::temizle() {
     timer1_->stop();
     for (int i = 0; i < kRows; ++i) {
-        for (Label* digit : {hn1_[i], hn2_[i], hn3_[i], hn4_[i], hn5_[i]}) {
-            digit->setText(kZero);
-        }
+        showTime(TimeDigits{}, rowDigits(i));
         name_[i]->clear();
         sno_[i]->setText(kDash);
         // A frame caught yellow by the page change must not stay yellow on the next page.
         hs_[i]->setBackgroundColour(kRowColour);
     }
-    markRow_ = kNoOwnRow;
+    markRow_.reset();
 }
 
 void Eniyiler::yazmaca() {
@@ -262,7 +259,7 @@ void Eniyiler::yazmaca() {
         const int n = i - page_ * kRows;
         sno_[n - 1]->setText(QString::number(i));
         ownRowTest(i, n);
-        timer1_->setEnabled(markRow_ <= kRows);
+        timer1_->setEnabled(markRow_.has_value());
         name_[n - 1]->setText(records_.name(std::size_t(i - 1)));
         timeDecode(records_.score(std::size_t(i - 1)), n - 1);
     }
@@ -287,10 +284,10 @@ void Eniyiler::pageUp() {
 
 void Eniyiler::blinkTick() {
     ++ticks_;
-    if (markRow_ < 1 || markRow_ > kRows) {
+    if (!markRow_.has_value()) {
         return;
     }
-    hs_[markRow_ - 1]->setBackgroundColour(ticks_ % 2 == 1 ? kBlinkColour : kRowColour);
+    hs_[*markRow_ - 1]->setBackgroundColour(ticks_ % 2 == 1 ? kBlinkColour : kRowColour);
 }
 
 } // namespace tik

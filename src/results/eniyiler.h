@@ -3,8 +3,10 @@
 
 #include "app/screen.h"
 #include "results/score_file.h"
+#include "timing/time_digits.h"
 
 #include <array>
+#include <optional>
 
 namespace tik {
 
@@ -19,8 +21,6 @@ public:
     explicit Eniyiler(Game& game);
 
     static constexpr int kRows = 10;
-    // mark_row when no row of the page holds the own record.
-    static constexpr int kNoOwnRow = 22;
     // The notice beside the list: the game was written nowhere, only in this account's folder,
     // not in the lab folder of the system setting, or not there since the setting cannot be used.
     static const QString kNotSavedText;
@@ -42,7 +42,8 @@ public:
     // The ranked records: record k of the list (k from 1) at index k - 1.
     const ScoreList& records() const { return records_; }
     int page() const { return page_; }
-    int markRow() const { return markRow_; }
+    // The row (1..kRows) of the page that holds the own record; none when no row does.
+    std::optional<int> markRow() const { return markRow_; }
     int ticks() const { return ticks_; }
     Timer* timer1() const { return timer1_; }
 
@@ -52,6 +53,8 @@ protected:
 private:
     void ownRowTest(int record, int row);
     void timeDecode(qint64 score, int row);
+    // Row `row`'s digit labels (from 0), minutes first.
+    DigitLabels rowDigits(int row) const;
     void pageDown();
     void pageUp();
     void blinkTick();
@@ -60,7 +63,7 @@ private:
     int count_ = 0;
     int page_ = 0;
     int last_ = 0;
-    int markRow_ = 0;
+    std::optional<int> markRow_;
     int ticks_ = 0;
 
     std::array<Frame*, kRows> hs_{};

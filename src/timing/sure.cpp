@@ -18,13 +18,6 @@ static_assert(Sure::kFrameMs >= 40, "at most one picture per 40 ms");
 const QColor kBackground(0xFF, 0xFF, 0x80);
 const QColor kDigitColour(0x00, 0x00, 0xFF);
 
-void writeNumber(Label* label, qint64 value) {
-    const QString text = QString::number(value);
-    if (label->text() != text) {
-        label->setText(text);
-    }
-}
-
 // Top to bottom: the button above all labels.
 ControlTable controls() {
     const DesignFont digitFont{QStringLiteral("MS Sans Serif"), 24};
@@ -84,6 +77,8 @@ void Sure::frameTick() {
 }
 
 void Sure::loadStep() {
+    // It counts from the instant "Tamam" started the game, not from this load; only a stopwatch
+    // opened without a game (no run start) counts from now.
     start_ = game().run().startedAt.value_or(timers().now());
     refreshDigits();
     frame_->start();
@@ -98,12 +93,7 @@ qint64 Sure::elapsedHundredths() const {
 }
 
 void Sure::refreshDigits() const {
-    const TimeDigits d = digits();
-    writeNumber(hn1_, d.tensOfSeconds);
-    writeNumber(hn2_, d.seconds);
-    writeNumber(hn3_, d.tenths);
-    writeNumber(hn4_, d.hundredths);
-    writeNumber(hn5_, d.minutes);
+    showTime(digits(), {hn5_, hn1_, hn2_, hn3_, hn4_});
 }
 
 void Sure::stopCounting() {
@@ -121,13 +111,7 @@ void Sure::stopCounting(std::int64_t at) {
 
 qint64 Sure::shownScore() const {
     refreshDigits();
-    TimeDigits shown;
-    shown.minutes = hn5_->text().toLongLong();
-    shown.tensOfSeconds = hn1_->text().toLongLong();
-    shown.seconds = hn2_->text().toLongLong();
-    shown.tenths = hn3_->text().toLongLong();
-    shown.hundredths = hn4_->text().toLongLong();
-    return shown.toHundredths();
+    return shownTime({hn5_, hn1_, hn2_, hn3_, hn4_}).toHundredths();
 }
 
 } // namespace tik

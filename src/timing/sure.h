@@ -1,5 +1,5 @@
-// Stopwatch window `sure`: the time from its load to its stop, shown in five digits, and the "X"
-// exit.
+// Stopwatch window `sure`: the time from the instant "Tamam" started the game to its stop, shown
+// in five digits, and the "X" exit.
 #pragma once
 
 #include "app/screen.h"
@@ -33,7 +33,8 @@ public:
     void stopCounting(std::int64_t at);
     bool isCounting() const { return start_.has_value() && !stop_.has_value(); }
 
-    // The time from the load to the stop (or to now), in whole hundredths of a second.
+    // The time from the instant "Tamam" started the game (the run's start) to the stop (or to
+    // now), in whole hundredths of a second.
     qint64 elapsedHundredths() const;
     // The same, split into the five digits hn5, hn1, hn2, hn3, hn4.
     TimeDigits digits() const { return TimeDigits::fromHundredths(elapsedHundredths()); }

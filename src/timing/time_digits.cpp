@@ -1,5 +1,8 @@
-// Time digits: splitting hundredths into minutes, tens of seconds, seconds, tenths, hundredths.
+// Time digits: splitting hundredths into minutes, tens of seconds, seconds, tenths, hundredths,
+// and writing them into labels.
 #include "timing/time_digits.h"
+
+#include "app/controls.h"
 
 namespace tik {
 
@@ -14,6 +17,10 @@ constexpr qint64 kPerTenth = 10;
 qint64 wholePart(qint64 a, qint64 b) {
     const qint64 q = a / b;
     return (a % b != 0 && a < 0) ? q - 1 : q;
+}
+
+std::array<qint64, 5> inLabelOrder(const TimeDigits& d) {
+    return {d.minutes, d.tensOfSeconds, d.seconds, d.tenths, d.hundredths};
 }
 
 } // namespace
@@ -34,6 +41,35 @@ TimeDigits TimeDigits::fromHundredths(qint64 total) {
 qint64 TimeDigits::toHundredths() const {
     return hundredths + tenths * kPerTenth + seconds * kPerSecond + tensOfSeconds * kPerTenSeconds +
            minutes * kPerMinute;
+}
+
+QString TimeDigits::text() const {
+    return QStringLiteral("%1:%2%3:%4%5")
+        .arg(minutes)
+        .arg(tensOfSeconds)
+        .arg(seconds)
+        .arg(tenths)
+        .arg(hundredths);
+}
+
+void showTime(const TimeDigits& time, const DigitLabels& labels) {
+    const std::array<qint64, 5> digits = inLabelOrder(time);
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+        const QString text = QString::number(digits[i]);
+        if (labels[i]->text() != text) {
+            labels[i]->setText(text);
+        }
+    }
+}
+
+TimeDigits shownTime(const DigitLabels& labels) {
+    TimeDigits shown;
+    shown.minutes = labels[0]->text().toLongLong();
+    shown.tensOfSeconds = labels[1]->text().toLongLong();
+    shown.seconds = labels[2]->text().toLongLong();
+    shown.tenths = labels[3]->text().toLongLong();
+    shown.hundredths = labels[4]->text().toLongLong();
+    return shown;
 }
 
 } // namespace tik

@@ -1,9 +1,14 @@
-// Time digits: a time in hundredths of a second as the stopwatch's five digits, and back.
+// Time digits: a time in hundredths of a second as the stopwatch's five digits, and back; the one
+// writer of a time into digit labels, and its one text form.
 #pragma once
 
+#include <QString>
 #include <QtGlobal>
+#include <array>
 
 namespace tik {
+
+class Label;
 
 // Minutes (without bound), tens of seconds, seconds, tenths and hundredths: the stopwatch's
 // hn5, hn1, hn2, hn3 and hn4, the result screen's time band and a best-list row.
@@ -20,7 +25,20 @@ struct TimeDigits {
     // hundredths + tenths × 10 + seconds × 100 + tens of seconds × 1000 + minutes × 6000.
     qint64 toHundredths() const;
 
+    // The digits as one text, as the stopwatch shows them: "minutes:tens seconds:tenths
+    // hundredths", e.g. "1:38:76".
+    QString text() const;
+
     friend bool operator==(const TimeDigits&, const TimeDigits&) = default;
 };
+
+// The five labels a time is shown in, in the order minutes, tens of seconds, seconds, tenths,
+// hundredths (the stopwatch's hn5, hn1, hn2, hn3, hn4; the result screen's dk, mn1…mn4).
+using DigitLabels = std::array<Label*, 5>;
+
+// Writes each digit into its label as a number; a label that already shows it is left alone.
+void showTime(const TimeDigits& time, const DigitLabels& labels);
+// The time the labels show, read back digit by digit.
+TimeDigits shownTime(const DigitLabels& labels);
 
 } // namespace tik

@@ -21,7 +21,7 @@
 # Usage: lab_install.sh PACKAGE_DIR TIKMARATON_LAYOUT WORK
 #   PACKAGE_DIR holds tikmaraton_<version>_amd64.deb (tests/package/check_deb.sh builds it);
 #   TIKMARATON_LAYOUT is the build's layout tool: the package has none, and lays its screens
-#   out from the same tables.
+#   out from the same tables; it also gives the time a Score is listed with.
 # Exit 0 on success, 77 (skipped) when not root, when X tools are missing or when tikmaraton is
 # already installed on this machine, 1 otherwise.
 
@@ -346,7 +346,8 @@ log "both pupils recorded in $SCORE_DIR/fare.bmp:"
 records | sed 's/^/e2e:   /'
 
 # The teacher's list, read by the second pupil: the same shared list, in the best list's order.
-time_of() { printf '%d:%02d:%02d' $(($1 / 6000)) $(($1 % 6000 / 100)) $(($1 % 100)); }
+# A Score's time as the program shows it, from the build's layout tool.
+time_of() { "$LAYOUT_TOOL" --time "$1"; }
 (run_as "${PUPILS[1]}" "$PROGRAM" --list) >"$WORK/list.txt" 2>"$WORK/list.err" ||
     fail "tikmaraton --list failed: $(cat "$WORK/list.err")"
 log "tikmaraton --list run by ${PUPILS[1]}:"
