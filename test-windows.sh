@@ -80,8 +80,8 @@ if [[ -n $tests_folder ]]; then
     qt_bin=${TIK_WINDOWS_CACHE:-/var/cache/tikmaraton-win}/qt6-mingw64/bin
     WINE=$wine64 WINEDEBUG=-all DBUS_SESSION_BUS_ADDRESS=disabled: QT_QPA_PLATFORM=offscreen \
         WINEPATH="Z:$qt_bin;Z:$(runtime libstdc++-6.dll);Z:$(runtime libwinpthread-1.dll)" \
-        env -u DISPLAY tests/windows/mixed_appends.sh "$BUILD/host/tests/test_score_file" \
-        "$tests_folder/tests/test_score_file.exe" "$BUILD"
+        env -u DISPLAY tests/windows/mixed_appends.sh "$BUILD/host/tests/test_file_layer" \
+        "$tests_folder/tests/test_file_layer.exe" "$BUILD"
     wineserver -k 2>/dev/null || true
     unset WINEPREFIX WINEARCH WINEDLLOVERRIDES
 fi

@@ -5,7 +5,7 @@
 //
 // Usage: bench_best_list [RECORDS...]   (default: 2000 100000 2000000)
 #include "results/ranking.h"
-#include "results/score_file.h"
+#include "results/score_places.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -100,7 +100,7 @@ int measure(const QString& folder, int records) {
     for (int run = 0; run < runsFor(records); ++run) {
         QElapsedTimer timer;
         timer.start();
-        auto list = files.read_score_file();
+        auto list = files.readScoreFile();
         const double readMs = msSince(timer);
         const auto ranked = tik::rankRecords(std::move(list));
         const double totalMs = msSince(timer);

@@ -7,30 +7,26 @@
 #include "assets/pictures.h"
 #include "program/command_line.h"
 #include "program/screens.h"
-#include "results/score_file.h"
+#include "results/score_book.h"
 #include "results/score_setup.h"
 #include "results/score_worker.h"
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QStandardPaths>
 #include <QStyleFactory>
 #include <QTextStream>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 namespace {
 
 const QString kProgramName = QStringLiteral("tikmaraton");
 
-// The folder of the score files: the program's own, or the user's data folder when the program
-// is installed system-wide (its folder is not the pupils' to write, whoever runs it).
-QString scoreFolder() {
-    const QString programFolder = QCoreApplication::applicationDirPath();
-    if (programFolder.startsWith(QLatin1String("/usr/"))) {
-        return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    }
-    return programFolder;
+// The run's score book: the places the system's start-up decided, and the program's folder.
+std::shared_ptr<tik::ScoreBook> scoreBook() {
+    return std::make_shared<tik::ScoreBook>(tik::systemScoreSetup(),
+                                            QCoreApplication::applicationDirPath());
 }
 
 QStringList argumentsOf(int argc, char* argv[]) {
@@ -65,8 +61,7 @@ int main(int argc, char* argv[]) {
         QTextStream out(stdout);
         QTextStream err(stderr);
         // The same places, in the same order, as the best list of a game started here.
-        return tik::runCommand(
-            command, tik::ScoreFiles::forProgram(tik::systemScoreSetup(), scoreFolder()), out, err);
+        return tik::runCommand(command, scoreBook()->places(), out, err);
     }
 
     const tik::PlatformChoice platform =
@@ -87,7 +82,7 @@ int main(int argc, char* argv[]) {
     tik::SteadyClock clock;
     tik::TimerService timers(clock, tik::TimerService::Scheduling::RealTimer);
     tik::Game game(timers, tik::createScreen);
-    game.setProgramFolder(scoreFolder());
+    game.setScoreBook(scoreBook());
     game.start();
     return QApplication::exec();
 }

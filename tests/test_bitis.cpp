@@ -4,6 +4,7 @@
 #include "app/timer_service.h"
 #include "results/bitis.h"
 #include "results/eniyiler.h"
+#include "results/score_book.h"
 #include "test_game.h"
 #include "timing/sure.h"
 #include "timing/time_digits.h"
@@ -37,7 +38,7 @@ Bitis* openBitis(TestGame& t, const QString& name, const Digits& digits) {
     // What the colour task's last drop keeps for the run.
     t.game().run().time = sure->shownScore();
     auto* bitis = qobject_cast<Bitis*>(t.game().open(QStringLiteral("bitis")));
-    bitis->setUserFolder(QDir(t.folder()).filePath(QStringLiteral("user")));
+    ScoreBook::of(t.game()).setUserFolder(QDir(t.folder()).filePath(QStringLiteral("user")));
     return bitis;
 }
 
@@ -139,14 +140,14 @@ void TestBitis::recordsOnceOnTheFourthTickAndOpensTheBestList() {
     t.advance(3999);
     QCOMPARE(bitis->ticks(), 3);
     QVERIFY(!QFile::exists(scoreFile));
-    QVERIFY(!bitis->outcome().has_value());
+    QVERIFY(!ScoreBook::of(t.game()).outcome().has_value());
     QVERIFY(t.game().find(QStringLiteral("eniyiler")) == nullptr);
 
     t.advance(1);
     QCOMPARE(bitis->ticks(), 4);
     QCOMPARE(bytesOf(scoreFile), record);
     QCOMPARE(bytesOf(scoreLog), record + "\r\n");
-    QCOMPARE(bitis->outcome(), std::optional(ScoreFiles::Outcome::Saved));
+    QCOMPARE(ScoreBook::of(t.game()).outcome(), std::optional(ScoreFiles::Outcome::Saved));
     auto* eniyiler = t.game().screen<Eniyiler>(QStringLiteral("eniyiler"));
     QVERIFY(eniyiler != nullptr);
     QVERIFY(eniyiler->isVisible());

@@ -3,7 +3,7 @@
 #include "app/controls.h"
 #include "program/command_line.h"
 #include "results/eniyiler.h"
-#include "results/score_file.h"
+#include "results/score_places.h"
 #include "results/score_setup.h"
 #include "test_game.h"
 

@@ -3,6 +3,7 @@
 #include "app/timer_service.h"
 #include "results/bitis.h"
 #include "results/eniyiler.h"
+#include "results/score_book.h"
 #include "test_game.h"
 #include "timing/sure.h"
 
@@ -54,11 +55,12 @@ Eniyiler* playToBestList(TestGame& t, const QString& name, qint64 score,
     t.clock().set(start + score * 10);
     // What the colour task's last drop keeps for the run.
     t.game().run().time = sure->shownScore();
-    auto* bitis = qobject_cast<Bitis*>(t.game().open(QStringLiteral("bitis")));
-    bitis->setUserFolder(userFolder.isEmpty() ? QDir(t.folder()).filePath(QStringLiteral("user"))
-                                              : userFolder);
+    t.game().open(QStringLiteral("bitis"));
+    ScoreBook& book = ScoreBook::of(t.game());
+    book.setUserFolder(userFolder.isEmpty() ? QDir(t.folder()).filePath(QStringLiteral("user"))
+                                            : userFolder);
     if (files.has_value()) {
-        bitis->setScoreFiles(std::move(*files));
+        book.setScoreFiles(std::move(*files));
     }
     t.advance(4000);
     return t.game().screen<Eniyiler>(QStringLiteral("eniyiler"));
@@ -327,8 +329,7 @@ void TestEniyiler::gameIsListedWhereverItCouldBeWritten() {
     }
     Eniyiler* e = playToBestList(t, QStringLiteral("Kuş"), 9876, user);
 
-    auto* bitis = t.game().screen<Bitis>(QStringLiteral("bitis"));
-    QCOMPARE(bitis->outcome(),
+    QCOMPARE(ScoreBook::of(t.game()).outcome(),
              std::optional(userFolderWritable ? ScoreFiles::Outcome::SavedInUserFolder
                                               : ScoreFiles::Outcome::NotSaved));
     auto* label = e->findChild<Label*>(QStringLiteral("kayitUyari"));

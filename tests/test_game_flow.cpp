@@ -3,7 +3,7 @@
 
 #include "app/controls.h"
 #include "app/screen.h"
-#include "results/score_file.h"
+#include "results/score_places.h"
 #include "tasks/number_order.h"
 #include "timing/sure.h"
 

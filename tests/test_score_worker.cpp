@@ -1,6 +1,6 @@
 // Tests of the score files' workers: a lab folder that answers late or not at all, games kept on
 // the PC and carried home once, and the worker process itself.
-#include "results/score_file.h"
+#include "results/score_places.h"
 #include "results/score_worker.h"
 
 #include <QCoreApplication>
@@ -232,9 +232,9 @@ void TestScoreWorker::hungLabKeepsTheGameOnThePc() {
     writeFile(lab.pcFile(), "Pc\r\n 2 \r\n");
     lab.share.hang();
     ScoreFiles files = lab.files();
-    QCOMPARE(files.record_game(QStringLiteral("Kuş"), 9876, QString()),
+    QCOMPARE(files.recordGame(QStringLiteral("Kuş"), 9876, QString()),
              ScoreFiles::Outcome::SavedInFallback);
-    QCOMPARE(listed(files.read_score_file()), (QStringList{"Kuş=9876", "Pc=2"}));
+    QCOMPARE(listed(files.readScoreFile()), (QStringList{"Kuş=9876", "Pc=2"}));
     QVERIFY(files.labDidNotAnswer());
     QCOMPARE(files.folder(), lab.program);
     QCOMPARE(tik::pendingKeptGames(readFile(lab.pcFile(ScoreFiles::kJournalName))).size(),
@@ -250,20 +250,20 @@ void TestScoreWorker::lateWriteIsShownAndCarriedOnce() {
     writeFile(lab.labFile(), "Lab\r\n 1 \r\n");
     lab.share.hang();
     ScoreFiles first = lab.files();
-    QCOMPARE(first.record_game(QStringLiteral("Geç"), 500, QString()),
+    QCOMPARE(first.recordGame(QStringLiteral("Geç"), 500, QString()),
              ScoreFiles::Outcome::SavedInFallback);
     lab.share.release();
     lab.share.settle();
     QCOMPARE(listedFile(lab.labFile()), (QStringList{"Geç=500", "Lab=1"}));
 
     // Before the next game: the lab's list shows the kept game once.
-    QCOMPARE(listed(lab.files().read_score_file()), (QStringList{"Geç=500", "Lab=1"}));
+    QCOMPARE(listed(lab.files().readScoreFile()), (QStringList{"Geç=500", "Lab=1"}));
 
     ScoreFiles second = lab.files();
-    QCOMPARE(second.record_game(QStringLiteral("Sonra"), 700, QString()),
+    QCOMPARE(second.recordGame(QStringLiteral("Sonra"), 700, QString()),
              ScoreFiles::Outcome::Saved);
     QCOMPARE(listedFile(lab.labFile()), (QStringList{"Geç=500", "Lab=1", "Sonra=700"}));
-    QCOMPARE(listed(second.read_score_file()), (QStringList{"Geç=500", "Lab=1", "Sonra=700"}));
+    QCOMPARE(listed(second.readScoreFile()), (QStringList{"Geç=500", "Lab=1", "Sonra=700"}));
     QVERIFY(tik::pendingKeptGames(readFile(lab.pcFile(ScoreFiles::kJournalName))).empty());
 }
 
@@ -275,8 +275,8 @@ void TestScoreWorker::gameIsShownWhenItsListIsLate() {
     writeFile(lab.pcFile(), "Pc\r\n 2 \r\n");
     lab.share.hangReads();
     ScoreFiles files = lab.files();
-    QCOMPARE(files.record_game(QStringLiteral("Kuş"), 9876, QString()), ScoreFiles::Outcome::Saved);
-    QCOMPARE(listed(files.read_score_file()), (QStringList{"Kuş=9876", "Pc=2"}));
+    QCOMPARE(files.recordGame(QStringLiteral("Kuş"), 9876, QString()), ScoreFiles::Outcome::Saved);
+    QCOMPARE(listed(files.readScoreFile()), (QStringList{"Kuş=9876", "Pc=2"}));
     QVERIFY(files.labDidNotAnswer());
     lab.share.release();
     lab.share.settle();
@@ -305,26 +305,26 @@ void TestScoreWorker::keptGameComesHomeOnce() {
     if (asRoot && outage != QLatin1String("gone")) {
         QSKIP("root writes a read-only file");
     }
-    QCOMPARE(lab.files().record_game(QStringLiteral("Ayşe"), 300, QStringLiteral("5A")),
+    QCOMPARE(lab.files().recordGame(QStringLiteral("Ayşe"), 300, QStringLiteral("5A")),
              ScoreFiles::Outcome::SavedInFallback);
-    QCOMPARE(lab.files().record_game(QStringLiteral("Bora"), 400, QString()),
+    QCOMPARE(lab.files().recordGame(QStringLiteral("Bora"), 400, QString()),
              ScoreFiles::Outcome::SavedInFallback);
     if (outage == QLatin1String("gone")) {
         // Until the share is back, the PC's list holds them.
-        QCOMPARE(listed(lab.files().read_score_file()), (QStringList{"Ayşe=300", "Bora=400"}));
+        QCOMPARE(listed(lab.files().readScoreFile()), (QStringList{"Ayşe=300", "Bora=400"}));
         QVERIFY(QDir().rename(away, lab.lab));
     } else {
         // The lab's list is read, with the kept games merged.
-        QCOMPARE(listed(lab.files().read_score_file()),
+        QCOMPARE(listed(lab.files().readScoreFile()),
                  (QStringList{"Ayşe=300", "Bora=400", "Lab=1"}));
         QVERIFY(
             QFile::setPermissions(lab.labFile(), QFileDevice::ReadOwner | QFileDevice::WriteOwner));
     }
-    QCOMPARE(listed(lab.files().read_score_file()), (QStringList{"Ayşe=300", "Bora=400", "Lab=1"}));
+    QCOMPARE(listed(lab.files().readScoreFile()), (QStringList{"Ayşe=300", "Bora=400", "Lab=1"}));
 
-    QCOMPARE(lab.files().record_game(QStringLiteral("Cem"), 500, QString()),
+    QCOMPARE(lab.files().recordGame(QStringLiteral("Cem"), 500, QString()),
              ScoreFiles::Outcome::Saved);
-    QCOMPARE(lab.files().record_game(QStringLiteral("Deniz"), 600, QString()),
+    QCOMPARE(lab.files().recordGame(QStringLiteral("Deniz"), 600, QString()),
              ScoreFiles::Outcome::Saved);
     QCOMPARE(listedFile(lab.labFile()),
              (QStringList{"Ayşe=300", "Bora=400", "Cem=500", "Deniz=600", "Lab=1"}));
@@ -333,7 +333,7 @@ void TestScoreWorker::keptGameComesHomeOnce() {
     QVERIFY(readFile(lab.labFile(ScoreFiles::kScoreLogName))
                 .contains("Ay\xFE"
                           "e\r\n 300 \r\n5A\r\n"));
-    QCOMPARE(listed(lab.files().read_score_file()),
+    QCOMPARE(listed(lab.files().readScoreFile()),
              (QStringList{"Ayşe=300", "Bora=400", "Cem=500", "Deniz=600", "Lab=1"}));
     QVERIFY(tik::pendingKeptGames(readFile(lab.pcFile(ScoreFiles::kJournalName))).empty());
     // The PC's own list keeps its copies: it is the PC's record of what was played there.
@@ -348,12 +348,12 @@ void TestScoreWorker::listWaitsForTheLabOnlySoLong() {
     lab.share.hang();
     ScoreFiles files = lab.files();
     files.setLabReadWait(std::chrono::milliseconds(200));
-    QCOMPARE(listed(files.read_score_file()), (QStringList{"Pc=2"}));
+    QCOMPARE(listed(files.readScoreFile()), (QStringList{"Pc=2"}));
     QVERIFY(files.labDidNotAnswer());
     lab.share.release();
     lab.share.settle();
     QVERIFY(!lab.files().labDidNotAnswer());
-    QCOMPARE(listed(lab.files().read_score_file()), (QStringList{"Lab=1"}));
+    QCOMPARE(listed(lab.files().readScoreFile()), (QStringList{"Lab=1"}));
 }
 
 // `--check` gives up on a folder that does not answer, and says so for that folder alone.

@@ -102,7 +102,7 @@ build_qt
 section "Host tools (build-windows/host/)"
 started=$SECONDS
 cmake -S . -B "$OUT/host" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTIK_TESTS=ON >/dev/null
-cmake --build "$OUT/host" -j"$JOBS" --target write_icon tikmaraton-layout test_score_file
+cmake --build "$OUT/host" -j"$JOBS" --target write_icon tikmaraton-layout test_file_layer
 "$OUT/host/write_icon" "$OUT/tikmaraton.ico"
 
 section "The game for Windows (build-windows/cross/)"

@@ -17,6 +17,7 @@ class QWidget;
 namespace tik {
 
 class Game;
+class ScoreBook;
 class Screen;
 class Stage;
 class TimerService;
@@ -68,9 +69,14 @@ public:
     // What ending does beyond that; the program quits the event loop, tests record it.
     void setQuitHandler(std::function<void()> quit) { quit_ = std::move(quit); }
 
-    // The folder that holds the program file; the score files live there.
+    // The folder that holds the program file (tests: a folder standing in for it).
     QString programFolder() const { return programFolder_; }
     void setProgramFolder(const QString& folder) { programFolder_ = folder; }
+
+    // The run's score book, which the program makes (see results/score_book.h): held here for
+    // the screens, opaque to this layer.
+    ScoreBook* scoreBook() const { return scoreBook_.get(); }
+    void setScoreBook(std::shared_ptr<ScoreBook> book) { scoreBook_ = std::move(book); }
 
     // Runs `work` on a thread of its own; the step it returns then runs on this thread, unless
     // the program has ended by then. For file work, which may take seconds on a share.
@@ -94,6 +100,7 @@ private:
     std::function<void()> quit_;
     std::function<void(QMessageBox&)> runBox_;
     QString programFolder_;
+    std::shared_ptr<ScoreBook> scoreBook_;
     struct Mailbox;
     std::shared_ptr<Mailbox> mailbox_;
     int background_ = 0;

@@ -221,7 +221,7 @@ int runCommand(const CommandLine& command, const ScoreFiles& scoreFiles, QTextSt
     constexpr int kWrongUsage = 2;
     switch (command.action) {
     case CommandLine::Action::List: {
-        const ScoreList records = scoreFiles.read_score_file();
+        const ScoreList records = scoreFiles.readScoreFile();
         if (scoreFiles.labDidNotAnswer()) {
             err << QStringLiteral("tikmaraton: ortak klasör %1 %2 saniyede yanıt vermedi; bu "
                                   "bilgisayarın listesi yazılıyor.\n")

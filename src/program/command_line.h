@@ -2,7 +2,7 @@
 // check of where the games go (--check), --help and --version.
 #pragma once
 
-#include "results/score_file.h"
+#include "results/score_places.h"
 
 #include <QString>
 #include <QStringList>

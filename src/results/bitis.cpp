@@ -5,7 +5,7 @@
 #include "app/controls.h"
 #include "app/game.h"
 #include "app/timer_service.h"
-#include "results/score_setup.h"
+#include "results/score_book.h"
 #include "timing/time_digits.h"
 
 namespace tik {
@@ -116,7 +116,7 @@ ControlTable controls() {
 } // namespace
 
 Bitis::Bitis(Game& game) : Screen(game, QStringLiteral("bitis"), kBackground) {
-    scoreFiles_.emplace(ScoreFiles::forProgram(systemScoreSetup(), this->game().programFolder()));
+    ScoreBook::of(this->game()).beginGame();
     build(controls());
     isim_ = control<Label>(QStringLiteral("isim"));
     dk_ = control<Label>(QStringLiteral("dk"));
@@ -132,20 +132,6 @@ Bitis::Bitis(Game& game) : Screen(game, QStringLiteral("bitis"), kBackground) {
     timer1_ = new Timer(timers(), kDelayMs, control<QWidget>(QStringLiteral("Frame1")));
     timer1_->setObjectName(QStringLiteral("Timer1"));
     connect(timer1_, &Timer::tick, this, &Bitis::delayTick);
-}
-
-void Bitis::setUserFolder(const QString& folder) {
-    if (outcome_.has_value()) {
-        return; // the game is recorded already; the best list reads where it went
-    }
-    scoreFiles_.emplace(ScoreFiles::forProgram(systemScoreSetup(), game().programFolder(), folder));
-}
-
-void Bitis::setScoreFiles(ScoreFiles files) {
-    if (outcome_.has_value()) {
-        return;
-    }
-    scoreFiles_.emplace(std::move(files));
 }
 
 void Bitis::loadStep() {
@@ -175,14 +161,13 @@ void Bitis::delayTick() {
     }
     // The files may lie on a share that is slow or hangs: they are written and read back off
     // this thread, within the score files' own deadlines, and the best list opens after.
-    game().runInBackground([this, files = *scoreFiles_, name = isim_->text(), score = score(),
+    game().runInBackground([this, files = ScoreBook::of(game()).gameFiles(), name = isim_->text(),
+                            score = score(),
                             classText = classText()]() mutable -> Game::Continuation {
-        const ScoreFiles::Outcome outcome = files.record_game(name, score, classText);
-        ScoreList listed = files.read_score_file();
+        const ScoreFiles::Outcome outcome = files.recordGame(name, score, classText);
+        ScoreList listed = files.readScoreFile();
         return [this, files = std::move(files), outcome, listed = std::move(listed)]() mutable {
-            scoreFiles_.emplace(std::move(files));
-            outcome_ = outcome;
-            listed_ = std::move(listed);
+            ScoreBook::of(game()).gameRecorded(std::move(files), outcome, std::move(listed));
             game().open(QStringLiteral("eniyiler"));
         };
     });

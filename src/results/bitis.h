@@ -2,9 +2,6 @@
 #pragma once
 
 #include "app/screen.h"
-#include "results/score_file.h"
-
-#include <optional>
 
 namespace tik {
 
@@ -16,22 +13,6 @@ class Bitis : public Screen {
     Q_OBJECT
 public:
     explicit Bitis(Game& game);
-
-    // The folder the score files fall back to when the program folder cannot be written;
-    // by default the per-user data folder. Takes effect for the record still to be written,
-    // so it must be set before the delay timer's fourth tick (tests set it right after loading).
-    void setUserFolder(const QString& folder);
-    // The score files the record goes to, in place of the program's own (tests: other places, a
-    // shorter lock wait); the same timing rule as setUserFolder.
-    void setScoreFiles(ScoreFiles files);
-
-    // The score files of this game: the best list reads back where the record went.
-    const ScoreFiles& scoreFiles() const { return *scoreFiles_; }
-    // Whether and where the game was recorded; empty until the record has been written, off this
-    // thread, after the fourth tick.
-    std::optional<ScoreFiles::Outcome> outcome() const { return outcome_; }
-    // The list read back right after the record, for the best list (unranked).
-    const ScoreList& listed() const { return listed_; }
 
     // The run's Score and class: what the record holds.
     qint64 score() const;
@@ -48,9 +29,6 @@ private:
     void delayTick();
 
     int ticks_ = 0;
-    std::optional<ScoreFiles> scoreFiles_;
-    std::optional<ScoreFiles::Outcome> outcome_;
-    ScoreList listed_;
 
     Label* isim_ = nullptr;
     Label* dk_ = nullptr;

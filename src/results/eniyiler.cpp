@@ -6,9 +6,8 @@
 #include "app/game.h"
 #include "app/timer_service.h"
 #include "assets/pictures.h"
-#include "results/bitis.h"
 #include "results/ranking.h"
-#include "results/score_setup.h"
+#include "results/score_book.h"
 #include "timing/time_digits.h"
 
 namespace tik {
@@ -160,19 +159,12 @@ Eniyiler::Eniyiler(Game& game) : Screen(game, QStringLiteral("eniyiler"), kBackg
 void Eniyiler::loadStep() {
     markRow_.reset();
 
-    ScoreList read;
-    if (const auto* bitis = game().screen<Bitis>(QStringLiteral("bitis"))) {
-        read = bitis->listed();
-        if (bitis->outcome() == ScoreFiles::Outcome::NotSaved) {
-            read.push_back(ScoreRecord{recordableName(game().run().name), game().run().time});
-        }
-        if (bitis->outcome().has_value()) {
-            const QString notice = noticeText(*bitis->outcome(), bitis->scoreFiles().setting());
-            kayitUyari_->setText(notice);
-            kayitUyari_->setVisible(!notice.isEmpty());
-        }
-    } else {
-        read = ScoreFiles::forProgram(systemScoreSetup(), game().programFolder()).read_score_file();
+    const ScoreBook& book = ScoreBook::of(game());
+    ScoreList read = book.bestList(game().run().name, game().run().time);
+    if (book.outcome().has_value()) {
+        const QString notice = noticeText(*book.outcome(), book.setting());
+        kayitUyari_->setText(notice);
+        kayitUyari_->setVisible(!notice.isEmpty());
     }
     records_ = rankRecords(std::move(read));
     count_ = int(records_.size());
@@ -216,9 +208,8 @@ QString Eniyiler::noticeText(ScoreFiles::Outcome outcome, const LabSetting& sett
 }
 
 void Eniyiler::ownRowTest(int record, int row) {
-    const auto* bitis = game().screen<Bitis>(QStringLiteral("bitis"));
-    if (bitis == nullptr) {
-        return;
+    if (!ScoreBook::of(game()).hasGame()) {
+        return; // no game of this run to mark
     }
     const auto k = std::size_t(record - 1);
     if (records_.score(k) == game().run().time &&

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "app/screen.h"
-#include "results/score_file.h"
+#include "results/score_places.h"
 #include "timing/time_digits.h"
 
 #include <array>

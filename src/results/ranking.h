@@ -1,7 +1,7 @@
 // Ranking of the score file's records for the best list: fastest first.
 #pragma once
 
-#include "results/score_file.h"
+#include "results/score_format.h"
 
 #include <cstddef>
 #include <vector>

@@ -46,6 +46,10 @@ constexpr qint64 kMaxSettingBytes = 64 * 1024;
 
 } // namespace
 
+bool isInstalledProgramFolder(const QString& programFolder) {
+    return programFolder.startsWith(QLatin1String(kInstalledProgramPrefix));
+}
+
 const ScoreSetup& systemScoreSetup() {
     return setup();
 }
@@ -237,7 +241,8 @@ QString settingProblemLine(const QString& settingFile, const QString& problem) {
 
 void takeSystemScoreFiles() {
 #ifndef Q_OS_WIN
-    if (runningProgramFolder() == QLatin1String(kInstalledProgramFolder)) {
+    setup().installed = isInstalledProgramFolder(runningProgramFolder());
+    if (setup().installed) {
         setup().perPc = OpenScoreFiles::open(QString::fromLatin1(kPerPcScoreFolder));
     }
     if (!dropGroupForGood()) {

@@ -2,17 +2,22 @@
 // of an installed program (opened with the games group at start-up), decided once, first thing.
 #pragma once
 
-#include "results/score_file.h"
+#include "results/score_places.h"
 
 namespace tik {
 
 // The system setting, root's file; one key: ScoreFolder=/path.
 inline constexpr char kSystemSettingFile[] = "/etc/tikmaraton.conf";
-// An installed program lives here and keeps the per-PC score files in the games group's folder.
-inline constexpr char kInstalledProgramFolder[] = "/usr/games";
+// An installed program lives in a folder under this one (the package puts it in /usr/games)
+// and keeps the per-PC score files in the games group's folder.
+inline constexpr char kInstalledProgramPrefix[] = "/usr/";
 inline constexpr char kPerPcScoreFolder[] = "/var/games/tikmaraton";
 
-// First thing in main, before anything else runs: when the program is the installed one, opens
+// Whether a program file in `programFolder` is the installed one: the one test of it.
+bool isInstalledProgramFolder(const QString& programFolder);
+
+// First thing in main, before anything else runs: when the program is the installed one (its
+// file, as the system names it, lies in an installed program folder), opens
 // the per-PC score files (created when missing), then gives up the group the program was started
 // with, for good (aborts when it cannot); then reads the system setting, and when the setting
 // file cannot be used says why, once, on standard error and in the system log. The result is

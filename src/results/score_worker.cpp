@@ -95,7 +95,7 @@ bool sendAll(int fd, const QByteArray& bytes) {
 // The worker process: its answers come through one end of a socket pair. When it does not answer
 // in time it is left to end on its own (a process blocked on a hung share cannot be ended
 // sooner); it is reaped if it has ended by the time its answers are dropped.
-class ProcessAnswers final : public ScoreFiles::Answers {
+class ProcessAnswers final : public JobAnswers {
 public:
     ProcessAnswers(pid_t pid, int socket) : pid_(pid), socket_(socket) {}
     ~ProcessAnswers() override {
@@ -258,8 +258,7 @@ std::optional<FolderAnswer> AnswerQueue::next(const QDeadlineTimer& deadline) {
     return answer;
 }
 
-std::unique_ptr<ScoreFiles::Answers> startWorkerThread(const FolderJob& job,
-                                                       ScoreFiles::WriteFunction write) {
+std::unique_ptr<JobAnswers> startWorkerThread(const FolderJob& job, WriteFunction write) {
     auto answers = std::make_unique<AnswerQueue>();
     std::thread([job, sink = answers->sink(), write = std::move(write)] {
         runFolderJob(job, sink, write);
@@ -267,8 +266,7 @@ std::unique_ptr<ScoreFiles::Answers> startWorkerThread(const FolderJob& job,
     return answers;
 }
 
-std::unique_ptr<ScoreFiles::Answers> startWorkerProcess(const QString& program,
-                                                        const FolderJob& job) {
+std::unique_ptr<JobAnswers> startWorkerProcess(const QString& program, const FolderJob& job) {
 #ifdef Q_OS_WIN
     Q_UNUSED(program);
     return startWorkerThread(job);

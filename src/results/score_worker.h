@@ -4,7 +4,7 @@
 // waits for its worker's answers with a deadline and then leaves the worker behind.
 #pragma once
 
-#include "results/score_file.h"
+#include "results/folder_job.h"
 
 #include <QByteArray>
 #include <QString>
@@ -21,7 +21,7 @@ void setWorkerProgram(const QString& program);
 QString workerProgram();
 
 // Answers handed over by another thread of this process, taken with a deadline.
-class AnswerQueue final : public ScoreFiles::Answers {
+class AnswerQueue final : public JobAnswers {
 public:
     AnswerQueue();
     // Where the job's thread puts its answers; it may be kept after this queue is gone.
@@ -35,13 +35,11 @@ private:
 
 // Runs the job on a thread of its own, left behind when it does not answer in time: where the
 // program has no worker process (Windows), and in tests.
-std::unique_ptr<ScoreFiles::Answers> startWorkerThread(const FolderJob& job,
-                                                       ScoreFiles::WriteFunction write = {});
+std::unique_ptr<JobAnswers> startWorkerThread(const FolderJob& job, WriteFunction write = {});
 
 // Starts the worker program on the job. Where a process cannot be started, the job runs on a
 // thread instead.
-std::unique_ptr<ScoreFiles::Answers> startWorkerProcess(const QString& program,
-                                                        const FolderJob& job);
+std::unique_ptr<JobAnswers> startWorkerProcess(const QString& program, const FolderJob& job);
 
 // The worker's side: reads one job on standard input, writes each answer on standard output as
 // soon as it is known, returns the exit status.

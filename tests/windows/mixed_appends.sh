@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# mixed_appends.sh LINUX_TEST_SCORE_FILE WINDOWS_TEST_SCORE_FILE_EXE WORK_DIR
+# mixed_appends.sh LINUX_TEST_FILE_LAYER WINDOWS_TEST_FILE_LAYER_EXE WORK_DIR
 #
 # Linux and Windows processes appending to one score folder at the same time, as the PCs of a
 # mixed lab do on a shared folder: the Windows processes (under Wine, whose locks are also POSIX

@@ -1,0 +1,79 @@
+// The file layer: score files as descriptors of regular files, opened without following a
+// symbolic link, locked over the whole file, appended all or nothing and read in pieces. What
+// differs between the systems lies in file_layer_posix.cpp and file_layer_windows.cpp (one of
+// them is built); what is written here holds for both.
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <chrono>
+#include <functional>
+#include <optional>
+
+namespace tik {
+
+// The write step of an append: bytes written, or -1 on an error. Tests inject short writes.
+using WriteFunction = std::function<qint64(int fd, const char* data, qint64 size)>;
+
+enum class OpenFor {
+    Reading,
+    Appending,
+    Probing, // as for appending, but never created
+};
+
+// The file `name` in `folder`, a regular file reached without a symbolic link; created when
+// missing if opened for appending, as open as the folder (see file_layer_posix.cpp). -1 when it
+// cannot be had.
+int openRegularFile(const QString& folder, const QString& name, OpenFor purpose);
+void closeFile(int fd); // -1 is no file
+
+// The file lock: POSIX record locks over the whole file, on the open file description where the
+// system has them (they hold on NFS and SMB mounts); LockFileEx over the same bytes on Windows,
+// so Linux and Windows PCs sharing a folder on a server keep out of each other's way. No lock
+// files.
+enum class LockKind { Shared, Exclusive };
+// Non-blocking attempts until the lock is had or the wait is over: a blocking wait could not be
+// bounded without a signal.
+bool lockWithin(int fd, LockKind kind, std::chrono::milliseconds wait);
+void unlock(int fd);
+
+// Appends the bytes, the exclusive lock being held, all or nothing (see file_layer.cpp); a
+// record always starts on a line of its own. Without `write`, the system's write.
+bool appendLocked(int fd, const QByteArray& bytes, const WriteFunction& write);
+// The same under the exclusive lock, taken here within `lockWait` and given up again.
+bool appendRecord(int fd, const QByteArray& bytes, std::chrono::milliseconds lockWait,
+                  const WriteFunction& write);
+
+// The whole file under the shared lock, a piece at a time. A writer that holds the lock too long
+// is not waited for: the file is read as it stands, and a half-written record is skipped by the
+// reader.
+bool readPieces(int fd, std::chrono::milliseconds lockWait,
+                const std::function<void(QByteArrayView)>& take);
+// A small file (a journal, a ledger) whole.
+std::optional<QByteArray> readWhole(int fd, std::chrono::milliseconds lockWait);
+
+// The contents of a file of the folder, read under its shared lock; nothing when it cannot be.
+std::optional<QByteArray> readFileOf(const QString& folder, const QString& name,
+                                     std::chrono::milliseconds lockWait);
+// Appends to a file of the folder (created when missing); nothing to append is done at once.
+bool appendToFileOf(const QString& folder, const QString& name, const QByteArray& bytes,
+                    std::chrono::milliseconds lockWait, const WriteFunction& write);
+
+// The system's own calls, one file per system.
+namespace os {
+
+qint64 sizeOf(int fd);
+// Up to size bytes at offset; -1 on an error.
+qint64 readAt(int fd, qint64 offset, char* data, qint64 size);
+qint64 write(int fd, const char* data, qint64 size);
+bool syncData(int fd);
+// Cuts the file back to size and checks that it is that size again.
+bool truncateTo(int fd, qint64 size);
+
+enum class TryLock { Locked, Busy, Unsupported };
+TryLock tryLock(int fd, LockKind kind);
+
+} // namespace os
+
+} // namespace tik

@@ -1,0 +1,114 @@
+// The file layer on Windows: descriptors opened with _wsopen_s (no reparse points, disk files
+// only) and LockFileEx over the bytes a POSIX lock of the whole file covers.
+#include "results/file_layer.h"
+
+#include <QDir>
+
+#include <algorithm>
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <fcntl.h>
+#include <io.h>
+#include <share.h>
+#include <sys/stat.h>
+#include <windows.h>
+
+namespace tik {
+
+namespace {
+
+// Bytes 0 to 2^63 - 1: what a POSIX lock of length 0 ("to the end of any file") covers, and what
+// a Linux client asks an SMB server to lock for it.
+constexpr DWORD kLockedBytesLow = 0;
+constexpr DWORD kLockedBytesHigh = 0x80000000;
+
+} // namespace
+
+int openRegularFile(const QString& folder, const QString& name, OpenFor purpose) {
+    const std::wstring path = QDir::toNativeSeparators(QDir(folder).filePath(name)).toStdWString();
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES &&
+        (attributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) != 0) {
+        return -1;
+    }
+    int fd = -1;
+    int flags = _O_RDONLY | _O_BINARY | _O_NOINHERIT;
+    if (purpose == OpenFor::Appending) {
+        flags = _O_RDWR | _O_APPEND | _O_CREAT | _O_BINARY | _O_NOINHERIT;
+    } else if (purpose == OpenFor::Probing) {
+        flags = _O_RDWR | _O_APPEND | _O_BINARY | _O_NOINHERIT;
+    }
+    if (_wsopen_s(&fd, path.c_str(), flags, _SH_DENYNO, _S_IREAD | _S_IWRITE) != 0) {
+        return -1;
+    }
+    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+    if (GetFileType(handle) != FILE_TYPE_DISK) {
+        _close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+void closeFile(int fd) {
+    if (fd >= 0) {
+        _close(fd);
+    }
+}
+
+void unlock(int fd) {
+    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+    OVERLAPPED whole{};
+    UnlockFileEx(handle, 0, kLockedBytesLow, kLockedBytesHigh, &whole);
+}
+
+namespace os {
+
+qint64 sizeOf(int fd) {
+    struct _stat64 st {};
+    if (_fstat64(fd, &st) != 0) {
+        return -1;
+    }
+    return qint64(st.st_size);
+}
+
+qint64 readAt(int fd, qint64 offset, char* data, qint64 size) {
+    if (_lseeki64(fd, offset, SEEK_SET) < 0) {
+        return -1;
+    }
+    return _read(fd, data, unsigned(std::min<qint64>(size, 1 << 30)));
+}
+
+qint64 write(int fd, const char* data, qint64 size) {
+    return _write(fd, data, unsigned(std::min<qint64>(size, 1 << 30)));
+}
+
+bool syncData(int fd) {
+    return _commit(fd) == 0;
+}
+
+bool truncateTo(int fd, qint64 size) {
+    const bool cut = _chsize_s(fd, size) == 0;
+    return cut && syncData(fd) && sizeOf(fd) == size;
+}
+
+TryLock tryLock(int fd, LockKind kind) {
+    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+    if (handle == INVALID_HANDLE_VALUE) {
+        return TryLock::Unsupported;
+    }
+    OVERLAPPED whole{};
+    DWORD flags = LOCKFILE_FAIL_IMMEDIATELY;
+    if (kind == LockKind::Exclusive) {
+        flags |= LOCKFILE_EXCLUSIVE_LOCK;
+    }
+    if (LockFileEx(handle, flags, 0, kLockedBytesLow, kLockedBytesHigh, &whole)) {
+        return TryLock::Locked;
+    }
+    return GetLastError() == ERROR_LOCK_VIOLATION ? TryLock::Busy : TryLock::Unsupported;
+}
+
+} // namespace os
+
+} // namespace tik

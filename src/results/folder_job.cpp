@@ -1,0 +1,193 @@
+// The job on one score folder (note a game, carry kept games to the lab, probe, read back) and the
+// files held open from start-up.
+#include "results/folder_job.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSet>
+
+#include <algorithm>
+
+namespace tik {
+
+std::shared_ptr<const OpenScoreFiles> OpenScoreFiles::open(const QString& folder) {
+    const int scoreFile = openRegularFile(folder, kScoreFileName, OpenFor::Appending);
+    if (scoreFile < 0) {
+        return nullptr;
+    }
+    const int scoreLog = openRegularFile(folder, kScoreLogName, OpenFor::Appending);
+    const int journal = openRegularFile(folder, kJournalName, OpenFor::Appending);
+    return std::shared_ptr<const OpenScoreFiles>(
+        new OpenScoreFiles(folder, scoreFile, scoreLog, journal));
+}
+
+OpenScoreFiles::~OpenScoreFiles() {
+    closeFile(scoreFile_);
+    closeFile(scoreLog_);
+    closeFile(journal_);
+}
+
+namespace {
+
+// The game and the kept games the lab's file lacks, under the score file's lock: the ledger says
+// which it holds; all the records go in one write, then their ids into the ledger, then the log.
+// A ledger that cannot be had costs only the carrying: the game itself is still noted.
+bool noteInLab(int scoreFile, const FolderJob& job, const std::vector<KeptGame>& kept,
+               QList<QByteArray>& home, const WriteFunction& write) {
+    const std::chrono::milliseconds wait(job.lockWaitMs);
+    if (!lockWithin(scoreFile, LockKind::Exclusive, wait)) {
+        return false;
+    }
+    const int ledger = openRegularFile(job.folder, kLedgerName, OpenFor::Appending);
+    std::vector<KeptGame> carried;
+    if (ledger >= 0 && !kept.empty()) {
+        if (const auto ids = readWhole(ledger, wait)) {
+            const QSet<QByteArray> held = ledgerIds(*ids);
+            carried = keptGamesNotIn(kept, held);
+            for (const KeptGame& game : kept) {
+                if (held.contains(game.id)) {
+                    home << game.id;
+                }
+            }
+        }
+    }
+    const bool ok =
+        appendLocked(scoreFile, job.scoreRecord + keptGameRecords(carried, false), write);
+    if (ok) {
+        home << job.gameId;
+        QByteArray ids = ledgerLine(job.gameId);
+        for (const KeptGame& game : carried) {
+            ids += ledgerLine(game.id);
+            home << game.id;
+        }
+        if (ledger >= 0) {
+            appendRecord(ledger, ids, wait, write);
+        }
+        appendToFileOf(job.folder, kScoreLogName, job.logRecord + keptGameRecords(carried, true),
+                       wait, write);
+    }
+    closeFile(ledger);
+    unlock(scoreFile);
+    return ok;
+}
+
+// A folder the game creates when it is missing: whether the nearest folder that exists above it
+// can take it.
+bool canBeCreated(const QString& folder) {
+    QString existing = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    while (!QFileInfo::exists(existing)) {
+        const QString up = QFileInfo(existing).absolutePath();
+        if (up == existing) {
+            return false;
+        }
+        existing = up;
+    }
+    const QFileInfo info(existing);
+    return info.isDir() && info.isWritable();
+}
+
+// How a folder stands now: its score file is opened for appending and closed again; nothing is
+// written or created.
+PlaceState probeFolder(const QString& path, bool mayCreate) {
+    using State = PlaceState;
+    if (path.isEmpty()) {
+        return State::NotThere;
+    }
+    const QFileInfo folder(path);
+    if (!folder.exists()) {
+        return mayCreate && canBeCreated(path) ? State::WouldCreate : State::NotThere;
+    }
+    if (!folder.isDir()) {
+        return State::NotWritable;
+    }
+    const int fd = openRegularFile(path, kScoreFileName, OpenFor::Probing);
+    if (fd >= 0) {
+        closeFile(fd);
+        return State::Writable;
+    }
+    const QFileInfo file(QDir(path).filePath(kScoreFileName));
+    if (file.exists() || file.isSymLink()) {
+        return State::NotWritable;
+    }
+    return folder.isWritable() ? State::WouldCreate : State::NotWritable;
+}
+
+} // namespace
+
+void runFolderJob(const FolderJob& job, const AnswerSink& answer, const WriteFunction& write) {
+    const std::chrono::milliseconds wait(job.lockWaitMs);
+    std::vector<KeptGame> kept = job.carry;
+    std::vector<std::vector<KeptGame>> fromJournals;
+    for (const QString& folder : job.lab ? job.journalFolders : QStringList()) {
+        const auto journal = readFileOf(folder, kJournalName, wait);
+        fromJournals.push_back(journal ? pendingKeptGames(*journal) : std::vector<KeptGame>());
+        addKeptGames(kept, fromJournals.back());
+    }
+    // The game itself may be in a journal already: kept there by the game, when this job came
+    // too late. It is noted once, as the game.
+    std::erase_if(kept, [&](const KeptGame& game) { return game.id == job.gameId; });
+    QSet<QByteArray> home;
+    if (!job.gameId.isEmpty()) {
+        bool noted = false;
+        QList<QByteArray> homeIds;
+        if (!job.folder.isEmpty() && (!job.mayCreate || QDir().mkpath(job.folder))) {
+            const int fd = openRegularFile(job.folder, kScoreFileName, OpenFor::Appending);
+            if (fd >= 0) {
+                noted = job.lab ? noteInLab(fd, job, kept, homeIds, write)
+                                : appendRecord(fd, job.scoreRecord, wait, write);
+                closeFile(fd);
+            }
+            if (noted && !job.lab) {
+                appendToFileOf(job.folder, kScoreLogName, job.logRecord, wait, write);
+                if (!job.keep.id.isEmpty()) {
+                    appendToFileOf(job.folder, kJournalName, keptLine(job.keep), wait, write);
+                }
+            }
+        }
+        home = QSet<QByteArray>(homeIds.begin(), homeIds.end());
+        FolderAnswer noteAnswer;
+        noteAnswer.kind = noted ? FolderAnswer::Kind::Noted : FolderAnswer::Kind::NotNoted;
+        noteAnswer.home = homeIds;
+        noteAnswer.pending = keptGamesNotIn(kept, home);
+        answer(noteAnswer);
+        for (std::size_t i = 0; i < fromJournals.size(); ++i) {
+            QByteArray homeLines;
+            for (const KeptGame& game : fromJournals[i]) {
+                if (home.contains(game.id)) {
+                    homeLines += homeLine(game.id);
+                }
+            }
+            appendToFileOf(job.journalFolders[qsizetype(i)], kJournalName, homeLines, wait, write);
+        }
+    }
+    if (job.probe) {
+        FolderAnswer probed;
+        probed.kind = FolderAnswer::Kind::Probed;
+        probed.state = qint32(probeFolder(job.folder, job.mayCreate));
+        answer(probed);
+    }
+    if (job.read) {
+        // The score file goes out a piece at a time, as it is read: nobody holds it whole.
+        FolderAnswer last;
+        const int fd = openRegularFile(job.folder, kScoreFileName, OpenFor::Reading);
+        if (fd >= 0) {
+            FolderAnswer part;
+            part.kind = FolderAnswer::Kind::ReadPart;
+            const bool read = readPieces(fd, wait, [&](QByteArrayView piece) {
+                part.bytes = piece.toByteArray();
+                answer(part);
+            });
+            closeFile(fd);
+            if (read) {
+                last.kind = FolderAnswer::Kind::Read;
+                if (job.lab && !kept.empty()) {
+                    const auto ledger = readFileOf(job.folder, kLedgerName, wait);
+                    last.pending = keptGamesNotIn(kept, ledger ? ledgerIds(*ledger) : home);
+                }
+            }
+        }
+        answer(last);
+    }
+}
+
+} // namespace tik

@@ -1,0 +1,104 @@
+// Work on one score folder, as a worker does it (a short-lived process, see score_worker.h), so
+// that a share that hangs can never hold the game: the game waits for the worker's answers with
+// a deadline, then goes on without it. Also the files of a folder held open from start-up.
+#pragma once
+
+#include "results/file_layer.h"
+#include "results/score_format.h"
+
+#include <QByteArray>
+#include <QDeadlineTimer>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace tik {
+
+// The files of a score folder.
+inline const QString kScoreFileName = QStringLiteral("fare.bmp");
+inline const QString kScoreLogName = QStringLiteral("fare1.bmp");
+inline const QString kJournalName = QStringLiteral("fare-bekleyen.txt"); // see keptLine()
+inline const QString kLedgerName = QStringLiteral("fare-kimlik.txt");    // see ledgerLine()
+
+// The two files of one folder, opened once and held open: regular files only (never through a
+// symbolic link), created when missing. Used where the program may open them only at its start
+// (the games group's folder); every later append and read goes through these descriptors.
+class OpenScoreFiles {
+public:
+    // Null when the score file cannot be opened for appending; the log is optional.
+    static std::shared_ptr<const OpenScoreFiles> open(const QString& folder);
+    ~OpenScoreFiles();
+    OpenScoreFiles(const OpenScoreFiles&) = delete;
+    OpenScoreFiles& operator=(const OpenScoreFiles&) = delete;
+
+    QString folder() const { return folder_; }
+    int scoreFile() const { return scoreFile_; }
+    int scoreLog() const { return scoreLog_; } // -1 when it could not be opened
+    int journal() const { return journal_; }   // kept games; -1 when it could not be opened
+
+private:
+    OpenScoreFiles(QString folder, int scoreFile, int scoreLog, int journal)
+        : folder_(std::move(folder)), scoreFile_(scoreFile), scoreLog_(scoreLog),
+          journal_(journal) {}
+    QString folder_;
+    int scoreFile_ = -1;
+    int scoreLog_ = -1;
+    int journal_ = -1;
+};
+
+// How a folder stands right now, for the teacher's check.
+enum class PlaceState {
+    Writable,     // the score file opens for appending
+    WouldCreate,  // no score file yet; the first game creates it
+    NotWritable,  // the folder or its score file cannot be written
+    NotThere,     // the folder does not exist (a lab folder is never created)
+    NotAnswering, // no answer in time: a share that hangs or is very slow
+};
+
+// What a worker does in one folder, in this order: note the game (score file, then log; in the
+// lab also its id in the ledger, and every kept game not there yet, all under the score file's
+// lock), note the game in the folder's journal of kept games, then read the score file back.
+struct FolderJob {
+    QString folder;
+    bool mayCreate = false; // the folder is created when missing
+    QByteArray gameId;      // the game's id; empty when there is no game to note
+    QByteArray scoreRecord;
+    QByteArray logRecord;
+    bool lab = false;            // the lab folder: ledger and kept games
+    std::vector<KeptGame> carry; // lab: kept games held elsewhere, to carry here
+    QStringList journalFolders;  // lab: folders whose journals of kept games are read as well
+    KeptGame keep;               // a later place: the game, for this folder's journal
+    bool read = false;           // read the score file back
+    bool probe = false;          // say how the folder stands, first (see PlaceState)
+    int lockWaitMs = 3000;
+};
+
+// The worker's answers, one per step, in order.
+struct FolderAnswer {
+    enum class Kind : qint32 { Noted, NotNoted, ReadPart, Read, Unreadable, Probed };
+    qint32 state = 0; // Probed: a PlaceState
+    Kind kind = Kind::Unreadable;
+    QByteArray bytes;              // ReadPart: the next piece of the score file; Read ends it
+    std::vector<KeptGame> pending; // lab, Noted/Read: kept games the lab's file does not hold
+    QList<QByteArray> home;        // lab, Noted: ids of kept games the lab's file now holds
+};
+
+// The answers of a job started elsewhere: a worker process or, where there is none, a thread.
+class JobAnswers {
+public:
+    virtual ~JobAnswers() = default;
+    // The next answer, or nothing when none came before the deadline.
+    virtual std::optional<FolderAnswer> next(const QDeadlineTimer& deadline) = 0;
+};
+
+// Runs the job in this process, handing each answer to `answer` as soon as it is known.
+// `write` replaces the write step of the appends (tests inject short writes).
+using AnswerSink = std::function<void(const FolderAnswer&)>;
+void runFolderJob(const FolderJob& job, const AnswerSink& answer, const WriteFunction& write = {});
+
+} // namespace tik

@@ -1,0 +1,67 @@
+// The game's score book: the places of this run, the game's record and the best list's list.
+#include "results/score_book.h"
+
+#include "app/game.h"
+#include "results/score_setup.h"
+
+#include <memory>
+#include <utility>
+
+namespace tik {
+
+ScoreBook::ScoreBook(ScoreSetup setup, QString programFolder, QString userFolder)
+    : setup_(std::move(setup)), programFolder_(std::move(programFolder)),
+      userFolder_(std::move(userFolder)) {}
+
+ScoreBook& ScoreBook::of(Game& game) {
+    if (game.scoreBook() == nullptr) {
+        game.setScoreBook(std::make_shared<ScoreBook>(systemScoreSetup(), game.programFolder()));
+    }
+    return *game.scoreBook();
+}
+
+ScoreFiles ScoreBook::places() const {
+    return ScoreFiles::forProgram(setup_, programFolder_, userFolder_);
+}
+
+void ScoreBook::setUserFolder(const QString& folder) {
+    if (outcome_.has_value()) {
+        return; // the game is recorded already; the best list reads where it went
+    }
+    userFolder_ = folder;
+    files_.reset();
+}
+
+void ScoreBook::setScoreFiles(ScoreFiles files) {
+    if (outcome_.has_value()) {
+        return;
+    }
+    files_.emplace(std::move(files));
+}
+
+ScoreFiles ScoreBook::gameFiles() const {
+    return files_.has_value() ? *files_ : places();
+}
+
+void ScoreBook::gameRecorded(ScoreFiles files, ScoreFiles::Outcome outcome, ScoreList listed) {
+    files_.emplace(std::move(files));
+    outcome_ = outcome;
+    listed_ = std::move(listed);
+}
+
+const LabSetting& ScoreBook::setting() const {
+    return files_.has_value() ? files_->setting() : setup_.setting;
+}
+
+ScoreList ScoreBook::bestList(const QString& name, qint64 score) const {
+    if (!gameBegun_) {
+        return places().readScoreFile();
+    }
+    ScoreList read = listed_;
+    if (outcome_ == ScoreFiles::Outcome::NotSaved) {
+        read.push_back(ScoreRecord{recordableName(name), score});
+    }
+    return read;
+}
+
+} // namespace tik

@@ -1,0 +1,63 @@
+// The game's score book: the one object that knows where this run's games go and what the best
+// list shows. The program makes it in main and hands it to the game; the result screen writes the
+// game through it and the best list reads through it, never through each other.
+#pragma once
+
+#include "results/score_places.h"
+
+#include <optional>
+
+namespace tik {
+
+class Game;
+
+class ScoreBook {
+public:
+    // The places of ScoreFiles::forProgram() from the system's start-up (the lab folder, the
+    // per-PC files, the installed state), the program's own folder and the user folder (empty:
+    // the per-user data folder).
+    ScoreBook(ScoreSetup setup, QString programFolder, QString userFolder = QString());
+
+    // The game's score book; when the program gave it none (tests, the layout tool), one of the
+    // system's setup and the game's program folder.
+    static ScoreBook& of(Game& game);
+
+    // The places as they stand: nothing read or written yet. For the teacher's list and check,
+    // and for the best list opened without a game.
+    ScoreFiles places() const;
+
+    // Tests: the user folder, or other places altogether (a shorter lock wait). Take effect for
+    // the game still to be recorded; once it is recorded, the book keeps where it went.
+    void setUserFolder(const QString& folder);
+    void setScoreFiles(ScoreFiles files);
+
+    // The result screen: this run's game is to be recorded; the best list shows what its record
+    // gives from now on.
+    void beginGame() { gameBegun_ = true; }
+    bool hasGame() const { return gameBegun_; }
+    // The places the game is recorded in (recorded off the window's thread), then what came of
+    // it: the places as they were left, the outcome, the list read right after.
+    ScoreFiles gameFiles() const;
+    void gameRecorded(ScoreFiles files, ScoreFiles::Outcome outcome, ScoreList listed);
+
+    // Whether and where the game was recorded; empty until then.
+    std::optional<ScoreFiles::Outcome> outcome() const { return outcome_; }
+    // The system setting the game's places were made from.
+    const LabSetting& setting() const;
+
+    // The list the best list ranks: after a game, the list read right after its record (and the
+    // game itself, named and scored as given, when it was kept nowhere); without one, the list of
+    // the places read now.
+    ScoreList bestList(const QString& name, qint64 score) const;
+
+private:
+    ScoreSetup setup_;
+    QString programFolder_;
+    QString userFolder_;
+    std::optional<ScoreFiles> files_; // set by the tests, or once the game is recorded
+    std::optional<ScoreFiles::Outcome> outcome_;
+    ScoreList listed_;
+    bool gameBegun_ = false;
+};
+
+} // namespace tik

@@ -1,0 +1,386 @@
+// The place policy: the places of a run in order of precedence, the game noted in the first that
+// takes it (kept games carried to the lab), and the list read back from where it went.
+#include "results/score_places.h"
+
+#include "results/score_worker.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QUuid>
+
+#include <algorithm>
+
+namespace tik {
+
+namespace {
+
+QString canonicalFolder(const QString& folder) {
+    return QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+}
+
+QByteArray newGameId() {
+    return QUuid::createUuid().toByteArray(QUuid::Id128);
+}
+
+} // namespace
+
+ScoreFiles::ScoreFiles(const QString& programFolder, const QString& userFolder)
+    : ScoreFiles(std::vector<ScorePlace>{
+          {ScorePlace::Kind::Program, programFolder, nullptr},
+          {ScorePlace::Kind::User,
+           userFolder.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
+                                : userFolder,
+           nullptr}}) {}
+
+ScoreFiles::ScoreFiles(std::vector<ScorePlace> places) : worker_(workerProgram()) {
+    for (ScorePlace& place : places) {
+        if (place.folder.isEmpty() && place.held == nullptr) {
+            continue;
+        }
+        const auto same = std::find_if(places_.begin(), places_.end(), [&](const ScorePlace& p) {
+            return canonicalFolder(p.folder) == canonicalFolder(place.folder);
+        });
+        if (same == places_.end()) {
+            places_.push_back(std::move(place));
+            continue;
+        }
+        if (same->held == nullptr && place.held != nullptr) {
+            same->held = std::move(place.held); // the files held open are those very files
+        }
+        if (place.kind == ScorePlace::Kind::User) {
+            same->kind = ScorePlace::Kind::User; // this account's folder, whatever else it is
+        }
+    }
+    seen_.resize(places_.size());
+}
+
+ScoreFiles ScoreFiles::forProgram(const ScoreSetup& setup, const QString& programFolder,
+                                  const QString& userFolder) {
+    std::vector<ScorePlace> places;
+    if (!setup.labFolder.isEmpty()) {
+        places.push_back({ScorePlace::Kind::Lab, setup.labFolder, nullptr});
+    }
+    if (setup.perPc != nullptr) {
+        places.push_back({ScorePlace::Kind::PerPc, setup.perPc->folder(), setup.perPc});
+    }
+    if (!setup.installed) {
+        places.push_back({ScorePlace::Kind::Program, programFolder, nullptr});
+    }
+    places.push_back({ScorePlace::Kind::User,
+                      userFolder.isEmpty()
+                          ? QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
+                          : userFolder,
+                      nullptr});
+    ScoreFiles files(std::move(places));
+    files.setting_ = setup.setting;
+    return files;
+}
+
+std::optional<std::size_t> ScoreFiles::labIndex() const {
+    if (!places_.empty() && places_.front().kind == ScorePlace::Kind::Lab) {
+        return 0;
+    }
+    return std::nullopt;
+}
+
+// The folders that may keep games away from the lab folder: every later one but the held files.
+QStringList ScoreFiles::journalFolders() const {
+    QStringList folders;
+    for (const ScorePlace& place : places_) {
+        if (place.kind != ScorePlace::Kind::Lab && place.held == nullptr) {
+            folders << place.folder;
+        }
+    }
+    return folders;
+}
+
+std::unique_ptr<ScoreFiles::Answers> ScoreFiles::start(const FolderJob& job) const {
+    if (start_) {
+        return start_(job);
+    }
+    if (write_ || worker_.isEmpty()) {
+        return startWorkerThread(job, write_);
+    }
+    return startWorkerProcess(worker_, job);
+}
+
+// The files held open at start-up: a local folder, worked on in this process.
+bool ScoreFiles::noteHeld(const ScorePlace& place, const QByteArray& scoreRecord,
+                          const QByteArray& logRecord, const KeptGame* keep) const {
+    if (!appendRecord(place.held->scoreFile(), scoreRecord, lockWait_, write_)) {
+        return false;
+    }
+    if (place.held->scoreLog() >= 0) {
+        appendRecord(place.held->scoreLog(), logRecord, lockWait_, write_);
+    }
+    if (keep != nullptr && place.held->journal() >= 0) {
+        appendRecord(place.held->journal(), keptLine(*keep), lockWait_, write_);
+    }
+    return true;
+}
+
+ScoreFiles::Outcome ScoreFiles::recordGame(const QString& name, qint64 score,
+                                           const QString& classText) {
+    const QByteArray scoreRecord = scoreFileRecord(name, score);
+    const QByteArray logRecord = scoreLogRecord(name, score, classText);
+    if (scoreRecord.isEmpty()) {
+        return Outcome::NotSaved; // no name or a negative score: nothing that could be read back
+    }
+    const KeptGame game{newGameId(), recordableName(name), score, classText};
+    const QDeadlineTimer end(kGameEndMs);
+    // The list read after the game is read within the same time.
+    readBy_ = end;
+    const std::optional<std::size_t> lab = labIndex();
+    // Kept games held open in this process travel with the job; the folders' journals are read
+    // by the job itself.
+    const std::vector<KeptGame> heldKept = lab ? heldKeptGames() : std::vector<KeptGame>();
+    for (std::size_t i = 0; i < places_.size(); ++i) {
+        const ScorePlace& place = places_[i];
+        const bool keeping = lab.has_value() && i > *lab;
+        if (place.held != nullptr) {
+            if (!noteHeld(place, scoreRecord, logRecord, keeping ? &game : nullptr)) {
+                continue;
+            }
+        } else {
+            FolderJob job;
+            job.folder = place.folder;
+            job.mayCreate =
+                place.kind == ScorePlace::Kind::Program || place.kind == ScorePlace::Kind::User;
+            job.gameId = game.id;
+            job.scoreRecord = scoreRecord;
+            job.logRecord = logRecord;
+            job.lab = place.kind == ScorePlace::Kind::Lab;
+            if (job.lab) {
+                job.carry = heldKept;
+                job.journalFolders = journalFolders();
+            }
+            if (keeping) {
+                job.keep = game;
+            }
+            job.read = true;
+            job.lockWaitMs = int(std::min<qint64>(lockWait_.count(),
+                                                  job.lab ? kLabAnswerMs * 2 / 3 : kGameEndMs / 2));
+            const QDeadlineTimer due = job.lab ? QDeadlineTimer(kLabAnswerMs) : end;
+            const std::unique_ptr<Answers> answers = start(job);
+            const std::optional<FolderAnswer> noted = answers->next(due);
+            if (!noted.has_value()) {
+                if (job.lab) {
+                    labSilent_ = true;
+                }
+                continue;
+            }
+            const bool took = noted->kind == FolderAnswer::Kind::Noted;
+            if (took && job.lab) {
+                // The kept games this process holds open that are now home.
+                QByteArray homeLines;
+                for (const KeptGame& kept : heldKept) {
+                    if (noted->home.contains(kept.id)) {
+                        homeLines += homeLine(kept.id);
+                    }
+                }
+                for (const ScorePlace& held : places_) {
+                    if (held.held != nullptr && held.held->journal() >= 0 && !homeLines.isEmpty()) {
+                        appendRecord(held.held->journal(), homeLines, lockWait_, write_);
+                    }
+                }
+            }
+            // The list as the job read it right after; a place that did not take the game is
+            // given no more time than it had.
+            seen_[i] = collectRead(*answers, took ? end : due);
+            if (job.lab && !seen_[i].has_value()) {
+                labSilent_ = true; // it took the game, but its list did not come in time
+            }
+            if (!took) {
+                continue;
+            }
+        }
+        written_ = i;
+        recorded_ = game;
+        if (keeping) {
+            kept_ = game;
+        }
+        if (i == 0) {
+            return Outcome::Saved;
+        }
+        return place.kind == ScorePlace::Kind::User ? Outcome::SavedInUserFolder
+                                                    : Outcome::SavedInFallback;
+    }
+    return Outcome::NotSaved;
+}
+
+std::vector<KeptGame> ScoreFiles::heldKeptGames() const {
+    std::vector<KeptGame> kept;
+    for (const ScorePlace& place : places_) {
+        if (place.held != nullptr && place.held->journal() >= 0) {
+            if (const auto journal = readWhole(place.held->journal(), lockWait_)) {
+                addKeptGames(kept, pendingKeptGames(*journal));
+            }
+        }
+    }
+    return kept;
+}
+
+// The score file as a job reads it back, parsed as its pieces come; nothing when the job did not
+// finish reading in time.
+std::optional<ScoreFiles::Seen> ScoreFiles::collectRead(Answers& answers,
+                                                        const QDeadlineTimer& deadline) {
+    ScoreFileParser parser;
+    for (;;) {
+        std::optional<FolderAnswer> answer = answers.next(deadline);
+        if (!answer.has_value()) {
+            return std::nullopt;
+        }
+        switch (answer->kind) {
+        case FolderAnswer::Kind::ReadPart:
+            parser.feed(answer->bytes);
+            continue;
+        case FolderAnswer::Kind::Read: {
+            parser.finish();
+            Seen seen;
+            seen.list = parser.takeRecords();
+            seen.pending = std::move(answer->pending);
+            return seen;
+        }
+        case FolderAnswer::Kind::Unreadable:
+            return Seen{};
+        case FolderAnswer::Kind::Noted:
+        case FolderAnswer::Kind::NotNoted:
+        case FolderAnswer::Kind::Probed:
+            continue;
+        }
+    }
+}
+
+std::optional<ScoreFiles::Seen> ScoreFiles::readPlace(std::size_t index) const {
+    if (seen_[index].has_value()) {
+        return seen_[index];
+    }
+    const ScorePlace& place = places_[index];
+    const bool lab = place.kind == ScorePlace::Kind::Lab;
+    if (lab && labSilent_) {
+        return std::nullopt;
+    }
+    Seen seen;
+    if (place.held != nullptr) {
+        ScoreFileParser parser;
+        const bool read = readPieces(place.held->scoreFile(), lockWait_,
+                                     [&](QByteArrayView piece) { parser.feed(piece); });
+        parser.finish();
+        if (read) {
+            seen.list = parser.takeRecords();
+        }
+    } else {
+        FolderJob job;
+        job.folder = place.folder;
+        job.read = true;
+        job.lab = lab;
+        if (lab) {
+            job.carry = heldKeptGames();
+            job.journalFolders = journalFolders();
+        }
+        job.lockWaitMs = int(lockWait_.count());
+        // After a game, whatever time is left of the game's end, and a little for a local folder.
+        const QDeadlineTimer due =
+            readBy_.has_value()
+                ? QDeadlineTimer(std::max<qint64>(readBy_->remainingTime(), kLastReadMs))
+                : QDeadlineTimer(lab ? labReadWait_.count() : kListWaitMs);
+        const std::unique_ptr<Answers> answers = start(job);
+        std::optional<Seen> read = collectRead(*answers, due);
+        if (!read.has_value()) {
+            labSilent_ = labSilent_ || lab;
+            return std::nullopt;
+        }
+        seen = std::move(*read);
+    }
+    seen_[index] = seen;
+    return seen;
+}
+
+std::optional<std::size_t> ScoreFiles::firstReadable() const {
+    for (std::size_t i = 0; i < places_.size(); ++i) {
+        const auto seen = readPlace(i);
+        if (seen.has_value() && seen->list.has_value()) {
+            return i;
+        }
+    }
+    return std::nullopt;
+}
+
+ScoreList ScoreFiles::readScoreFile() const {
+    const std::optional<std::size_t> first = firstReadable();
+    // The game just recorded, when the list of the place that took it cannot be shown in time.
+    const auto withGame = [this](ScoreList records) {
+        if (recorded_.has_value()) {
+            records.push_back(ScoreRecord{recorded_->name, recorded_->score});
+        }
+        return records;
+    };
+    if (!first.has_value()) {
+        return withGame({});
+    }
+    const Seen& shown = *seen_[*first];
+    ScoreList records = *shown.list;
+    if (places_[*first].kind == ScorePlace::Kind::Lab) {
+        // Games kept away from the lab's file, each once: the ledger said which it lacks.
+        std::vector<KeptGame> kept = shown.pending;
+        if (kept_.has_value() && written_ != first) {
+            addKeptGames(kept, {*kept_});
+        }
+        for (const KeptGame& game : kept) {
+            records.push_back(ScoreRecord{recordableName(game.name), game.score});
+        }
+        return records;
+    }
+    if (written_.has_value() && written_ != first) {
+        if (const auto own = readPlace(*written_); own.has_value() && own->list.has_value()) {
+            records.append(*own->list);
+        } else {
+            return withGame(std::move(records));
+        }
+    }
+    return records;
+}
+
+// The held files in this process; every folder by a worker, all at once, given together as long
+// as `--list` gives a lab folder.
+std::vector<PlaceProbe> ScoreFiles::probe() const {
+    std::vector<PlaceProbe> probes;
+    std::vector<std::unique_ptr<Answers>> answers;
+    for (const ScorePlace& place : places_) {
+        PlaceProbe probe{place.kind, place.folder, PlaceProbe::State::NotAnswering};
+        if (place.held != nullptr) {
+            probe.state = place.held->scoreFile() >= 0 ? PlaceProbe::State::Writable
+                                                       : PlaceProbe::State::NotWritable;
+            answers.push_back(nullptr);
+        } else {
+            FolderJob job;
+            job.folder = place.folder;
+            job.mayCreate =
+                place.kind == ScorePlace::Kind::Program || place.kind == ScorePlace::Kind::User;
+            job.probe = true;
+            answers.push_back(start(job));
+        }
+        probes.push_back(probe);
+    }
+    const QDeadlineTimer due(kListWaitMs);
+    for (std::size_t i = 0; i < probes.size(); ++i) {
+        const auto answer = answers[i] ? answers[i]->next(due) : std::nullopt;
+        if (answer.has_value() && answer->kind == FolderAnswer::Kind::Probed) {
+            probes[i].state = PlaceProbe::State(answer->state);
+        }
+    }
+    return probes;
+}
+
+QString ScoreFiles::folder() const {
+    if (written_.has_value()) {
+        return places_[*written_].folder;
+    }
+    if (const auto first = firstReadable()) {
+        return places_[*first].folder;
+    }
+    return places_.empty() ? QString() : places_.front().folder;
+}
+
+} // namespace tik

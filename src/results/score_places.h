@@ -1,0 +1,171 @@
+// The place policy: from the system's setting, the installed state and the folders, the places
+// where a game is written, in order, and the lists the best list merges. Every folder is worked
+// on by a worker (folder_job.h, score_worker.h).
+#pragma once
+
+#include "results/folder_job.h"
+#include "results/score_format.h"
+
+#include <QDeadlineTimer>
+#include <QString>
+#include <QStringList>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace tik {
+
+// One folder where the score files may live.
+struct ScorePlace {
+    enum class Kind {
+        Lab,     // the folder named by the system setting: used as it is, never created
+        PerPc,   // the files held open at start-up, shared by every account of the PC
+        Program, // the program's own folder
+        User,    // the per-user data folder: this account's games only
+    };
+    Kind kind = Kind::Program;
+    QString folder;
+    std::shared_ptr<const OpenScoreFiles> held; // set for PerPc: its folder is never reopened
+};
+
+// What the system setting file gave (see score_setup.h): the lab folder, or why the file
+// cannot be used.
+struct LabSetting {
+    QString folder;     // the lab folder; empty when there is none to use
+    QString problem;    // why the file cannot be used, one Turkish phrase; empty when it can be,
+                        // when it does not exist and when it names no folder
+    bool found = false; // the file exists
+    bool operator==(const LabSetting& other) const = default;
+};
+
+// What the system decided at start-up (see score_setup.h); empty in tests and on a plain build.
+struct ScoreSetup {
+    QString labFolder;                           // the setting's folder, empty when not set
+    std::shared_ptr<const OpenScoreFiles> perPc; // the per-PC files, null when not held
+    LabSetting setting{};                        // the setting as read, for the reports
+    // The program is the installed one (see score_setup.h): its own folder is not the pupils' to
+    // write, whoever runs it, so it is no place for score files.
+    bool installed = false;
+};
+
+// How a place stands right now, for the teacher's check.
+struct PlaceProbe {
+    using State = PlaceState;
+    ScorePlace::Kind kind = ScorePlace::Kind::Program;
+    QString folder;
+    State state = State::NotThere;
+    bool takesGames() const { return state == State::Writable || state == State::WouldCreate; }
+};
+
+// The score files of one run: places tried in order of precedence, the first one that takes the
+// record keeps the game. Every folder is worked on by a worker, waited for with a deadline; the
+// files held open at start-up are worked on in this process. Both calls below block for at most
+// a few seconds, whatever a share does: call them off the window's thread.
+class ScoreFiles {
+public:
+    static inline const QString& kScoreFileName = tik::kScoreFileName; // "fare.bmp"
+    static inline const QString& kScoreLogName = tik::kScoreLogName;   // "fare1.bmp"
+    static inline const QString& kJournalName = tik::kJournalName;     // "fare-bekleyen.txt"
+    static inline const QString& kLedgerName = tik::kLedgerName;       // "fare-kimlik.txt"
+
+    // How long the lab folder has to note a game (its lock wait included) before the game goes
+    // on to the next place; how long all places together may take at a game's end (the list read
+    // after it included: the best list opens within 3 s); how long `--list` waits for a folder.
+    static constexpr int kLabAnswerMs = 1500;
+    static constexpr int kGameEndMs = 2500;
+    // A place still to be read for the list after the game's end gets at least this (ms).
+    static constexpr int kLastReadMs = 200;
+    static constexpr int kListWaitMs = 3000;
+
+    enum class Outcome {
+        Saved,             // in the first place
+        SavedInFallback,   // in a later shared place (the lab folder could not take it)
+        SavedInUserFolder, // only in this account's data folder, a shared place came first
+        NotSaved,          // nowhere
+    };
+
+    // The program folder, then the user folder (empty: QStandardPaths::AppDataLocation).
+    explicit ScoreFiles(const QString& programFolder, const QString& userFolder = QString());
+    // The places in order of precedence; a folder named twice is used once.
+    explicit ScoreFiles(std::vector<ScorePlace> places);
+    // The game's places: the lab folder, the per-PC files, the program folder (unless the
+    // program is the installed one), the user folder. The one place that decides where games go.
+    static ScoreFiles forProgram(const ScoreSetup& setup, const QString& programFolder,
+                                 const QString& userFolder = QString());
+
+    // Appends the game to the score file, then to the score log, each with one write under the
+    // file lock; a record always starts on a line of its own, and an append that fails leaves
+    // the file exactly as it was. A game that the lab folder did not take in time is kept in the
+    // next place and noted in its journal; the lab folder takes it with a later game.
+    Outcome recordGame(const QString& name, qint64 score, const QString& classText);
+
+    // The list to show: the records of the first place whose score file can be read, and, when
+    // the game went to another place, that place's records too (merged; the caller ranks them).
+    // When the first place is the lab folder, the games kept away from it are merged instead,
+    // each once, however late a write to the lab folder completed.
+    ScoreList readScoreFile() const;
+
+    // Whether the lab folder gave no answer in time (it hangs or is very slow).
+    bool labDidNotAnswer() const { return labSilent_; }
+
+    // Where the game went; before any write, the first place whose score file can be read, or
+    // the first place.
+    QString folder() const;
+    const std::vector<ScorePlace>& places() const { return places_; }
+
+    // Each place in order, as it stands now: the score file is opened for appending and closed
+    // again, nothing is written or created. Every probe of the folders goes through here.
+    std::vector<PlaceProbe> probe() const;
+
+    // The system setting these places were made from (empty unless made by forProgram).
+    const LabSetting& setting() const { return setting_; }
+
+    // How long an append or a read waits for the other holders of the file lock (3 s).
+    void setLockWait(std::chrono::milliseconds wait) { lockWait_ = wait; }
+    // How long a read of the lab folder waits for it (kListWaitMs).
+    void setLabReadWait(std::chrono::milliseconds wait) { labReadWait_ = wait; }
+
+    // The write step of an append: bytes written, or -1 on an error. Tests inject short writes.
+    using WriteFunction = tik::WriteFunction;
+    void setWriteFunction(WriteFunction write) { write_ = std::move(write); }
+
+    // How a folder's job is started: a worker process (the program's own, see score_worker.h)
+    // or, where there is none, a thread. Tests start jobs that hang on demand.
+    using Answers = JobAnswers;
+    using JobStarter = std::function<std::unique_ptr<Answers>(const FolderJob&)>;
+    void setJobStarter(JobStarter start) { start_ = std::move(start); }
+
+private:
+    struct Seen {
+        std::optional<ScoreList> list; // the score file's records, when it could be read
+        std::vector<KeptGame> pending; // lab: kept games it does not hold
+    };
+    std::optional<std::size_t> labIndex() const;
+    QStringList journalFolders() const;
+    std::unique_ptr<Answers> start(const FolderJob& job) const;
+    bool noteHeld(const ScorePlace& place, const QByteArray& scoreRecord,
+                  const QByteArray& logRecord, const KeptGame* keep) const;
+    std::optional<Seen> readPlace(std::size_t index) const;
+    std::vector<KeptGame> heldKeptGames() const;
+    static std::optional<Seen> collectRead(Answers& answers, const QDeadlineTimer& deadline);
+    std::optional<std::size_t> firstReadable() const;
+
+    std::vector<ScorePlace> places_;
+    LabSetting setting_;
+    std::optional<std::size_t> written_; // the place that took the game
+    std::optional<KeptGame> recorded_;   // the game, once a place took it
+    std::optional<KeptGame> kept_;       // the game, when it was kept away from the lab folder
+    mutable std::vector<std::optional<Seen>> seen_; // per place, what a job read
+    mutable bool labSilent_ = false;
+    std::optional<QDeadlineTimer> readBy_; // set by recordGame: when the list must be read by
+    std::chrono::milliseconds lockWait_{3000};
+    std::chrono::milliseconds labReadWait_{kListWaitMs};
+    WriteFunction write_;
+    JobStarter start_;
+    QString worker_; // the worker program when this was made (see score_worker.h)
+};
+
+} // namespace tik

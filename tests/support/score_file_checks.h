@@ -1,0 +1,74 @@
+// Helpers of the score-book tests: files read and written whole, records as "name=score", and
+// the POSIX bits (the account, another program's lock, a file's mode).
+#pragma once
+
+#include "results/score_format.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+#include <QStringList>
+#include <QtTest>
+
+#include <vector>
+
+#ifndef Q_OS_WIN
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace scorechecks {
+
+inline QByteArray readFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+inline void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+// "name=score" per record, so that a failed comparison shows what was read.
+inline QStringList listed(const std::vector<tik::ScoreRecord>& records) {
+    QStringList out;
+    for (const tik::ScoreRecord& r : records) {
+        out << r.name + QLatin1Char('=') + QString::number(r.score);
+    }
+    return out;
+}
+
+inline QStringList listed(const tik::ScoreList& records) {
+    return listed(records.toVector());
+}
+
+// Lines of a file written by the game: every line ends in CR LF and nothing else breaks a line.
+inline int crlfLines(const QByteArray& bytes) {
+    const auto crlf = int(bytes.count("\r\n"));
+    const bool clean = bytes.count('\r') == crlf && bytes.count('\n') == crlf &&
+                       (bytes.isEmpty() || bytes.endsWith("\r\n"));
+    return clean ? crlf : -1;
+}
+
+#ifndef Q_OS_WIN
+inline bool isRoot() {
+    return ::geteuid() == 0;
+}
+
+// An open-file-description lock over the whole file, as another program would hold it.
+inline bool holdLock(int fd, short type) {
+    struct flock range {};
+    range.l_type = type;
+    range.l_whence = SEEK_SET;
+    return ::fcntl(fd, F_OFD_SETLK, &range) == 0;
+}
+
+inline mode_t modeOf(const QString& path) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? (st.st_mode & 07777) : 0;
+}
+#endif
+
+} // namespace scorechecks

@@ -1,0 +1,421 @@
+// Tests of the place policy: the fallback to the user folder, the lab folder of the setting, the
+// places of an installed program, the probe, two accounts in one folder, and the score book.
+#include "results/score_book.h"
+#include "results/score_places.h"
+#include "score_file_checks.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cstdio>
+
+#ifndef Q_OS_WIN
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/file.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+using tik::ScoreFiles;
+using tik::ScoreRecord;
+using namespace scorechecks;
+
+namespace {
+
+constexpr char kAccountVariable[] = "TIK_ACCOUNT_WORKER";
+
+// A child process run under a pupil's account by twoAccountsShareOneFolder():
+// "program folder|user folder|name|score"; records the game and prints the outcome's number,
+// then the list the best list would show, one "name=score" a line (UTF-8).
+int accountWorker(const QByteArray& argument) {
+    const QList<QByteArray> parts = argument.split('|');
+    if (parts.size() != 4) {
+        return 2;
+    }
+    ScoreFiles files(QString::fromUtf8(parts[0]), QString::fromUtf8(parts[1]));
+    const auto outcome =
+        files.recordGame(QString::fromUtf8(parts[2]), parts[3].toLongLong(), QString());
+    std::printf("%d\n", int(outcome));
+    for (const QString& line : listed(files.readScoreFile())) {
+        std::printf("%s\n", line.toUtf8().constData());
+    }
+    return 0;
+}
+
+} // namespace
+
+class TestScorePlaces : public QObject {
+    Q_OBJECT
+private slots:
+    void fallsBackToUserFolder_data();
+    void fallsBackToUserFolder();
+    void readsUserFolderBeforeAnyWrite();
+    void nothingWritableIsNotSaved();
+    void twoAccountsShareOneFolder();
+    void probeTouchesNothing_data();
+    void probeTouchesNothing();
+    void labFolderOfTheSetting_data();
+    void labFolderOfTheSetting();
+    void installedProgramKeepsNoGamesInItsFolder();
+    void scoreBookGivesWhatTheGameLeft();
+};
+
+void TestScorePlaces::fallsBackToUserFolder_data() {
+    QTest::addColumn<QString>("how");
+    // What the best list shows after the fall-back: the program folder's list (when it can be
+    // read) and this account's, merged.
+    QTest::addColumn<QStringList>("shown");
+    const QStringList own{"Kuş=9876"};
+    QTest::newRow("folder cannot be created") << QStringLiteral("parent is a file") << own;
+    QTest::newRow("score file cannot be opened") << QStringLiteral("fare.bmp is a folder") << own;
+#ifndef Q_OS_WIN
+    if (QFileInfo(QStringLiteral("/dev/full")).exists()) {
+        QTest::newRow("disk full device") << QStringLiteral("fare.bmp is /dev/full") << own;
+    }
+    QTest::newRow("FIFO") << QStringLiteral("fare.bmp is a FIFO") << own;
+    QTest::newRow("symlink to a file") << QStringLiteral("fare.bmp links to a file") << own;
+    QTest::newRow("dangling symlink") << QStringLiteral("fare.bmp links to nothing") << own;
+    QTest::newRow("lock not had") << QStringLiteral("fare.bmp is locked")
+                                  << QStringList{"Ali=5", "Kuş=9876"};
+#endif
+}
+
+void TestScorePlaces::fallsBackToUserFolder() {
+    QFETCH(QString, how);
+    QFETCH(QStringList, shown);
+
+    QTemporaryDir dir;
+    QString program = dir.filePath(QStringLiteral("program"));
+    const QString user = dir.filePath(QStringLiteral("user"));
+    const QString target = dir.filePath(QStringLiteral("target"));
+    QVERIFY(QDir().mkpath(program));
+    const QString programFile = QDir(program).filePath(ScoreFiles::kScoreFileName);
+    const QByteArray targetBytes("Ali\r\n 5 \r\n");
+    QFile held(programFile);
+    if (how == QLatin1String("parent is a file")) {
+        writeFile(dir.filePath(QStringLiteral("file")), "x");
+        program = dir.filePath(QStringLiteral("file/program"));
+    } else if (how == QLatin1String("fare.bmp is a folder")) {
+        QVERIFY(QDir().mkpath(programFile));
+#ifndef Q_OS_WIN
+    } else if (how == QLatin1String("fare.bmp is /dev/full")) {
+        QVERIFY(QFile::link(QStringLiteral("/dev/full"), programFile));
+    } else if (how == QLatin1String("fare.bmp is a FIFO")) {
+        QCOMPARE(::mkfifo(QFile::encodeName(programFile).constData(), 0666), 0);
+    } else if (how == QLatin1String("fare.bmp links to a file")) {
+        writeFile(target, targetBytes);
+        QVERIFY(QFile::link(target, programFile));
+    } else if (how == QLatin1String("fare.bmp links to nothing")) {
+        QVERIFY(QFile::link(target, programFile));
+    } else {
+        writeFile(programFile, "Ali\r\n 5 \r\n");
+        QVERIFY(held.open(QIODevice::ReadWrite));
+        QVERIFY(holdLock(held.handle(), F_WRLCK));
+#endif
+    }
+
+    ScoreFiles files(program, user);
+    files.setLockWait(std::chrono::milliseconds(0));
+    QCOMPARE(files.recordGame(QStringLiteral("Kuş"), 9876, QString()),
+             ScoreFiles::Outcome::SavedInUserFolder);
+    const QByteArray kus("Ku\xFE\r\n 9876 \r\n");
+    QCOMPARE(readFile(QDir(user).filePath(ScoreFiles::kScoreFileName)), kus);
+    QCOMPARE(readFile(QDir(user).filePath(ScoreFiles::kScoreLogName)), kus + "\r\n");
+    QCOMPARE(files.folder(), user);
+    QCOMPARE(listed(files.readScoreFile()), shown);
+    // Nothing went through a link: its target is as it was, or still missing.
+    if (how == QLatin1String("fare.bmp links to a file")) {
+        QCOMPARE(readFile(target), targetBytes);
+    } else {
+        QVERIFY(!QFileInfo::exists(target));
+    }
+
+#ifndef Q_OS_WIN
+    // A reader that cannot have the lock reads the file as it stands.
+    QFile userFile(QDir(user).filePath(ScoreFiles::kScoreFileName));
+    QVERIFY(userFile.open(QIODevice::ReadWrite));
+    QVERIFY(holdLock(userFile.handle(), F_WRLCK));
+    QCOMPARE(listed(files.readScoreFile()), shown);
+#endif
+}
+
+void TestScorePlaces::readsUserFolderBeforeAnyWrite() {
+    QTemporaryDir dir;
+    const QString program = dir.filePath(QStringLiteral("program"));
+    const QString user = dir.filePath(QStringLiteral("user"));
+    QVERIFY(QDir().mkpath(program) && QDir().mkpath(user));
+    writeFile(QDir(user).filePath(ScoreFiles::kScoreFileName), "Ali\r\n 5 \r\n");
+    QCOMPARE(ScoreFiles(program, user).folder(), user);
+    QCOMPARE(listed(ScoreFiles(program, user).readScoreFile()), QStringList{"Ali=5"});
+
+    writeFile(QDir(program).filePath(ScoreFiles::kScoreFileName), "Veli\r\n 6 \r\n");
+    QCOMPARE(listed(ScoreFiles(program, user).readScoreFile()), QStringList{"Veli=6"});
+}
+
+void TestScorePlaces::nothingWritableIsNotSaved() {
+    QTemporaryDir dir;
+    writeFile(dir.filePath(QStringLiteral("file")), "x");
+    ScoreFiles files(dir.filePath(QStringLiteral("file/program")),
+                     dir.filePath(QStringLiteral("file/user")));
+    QCOMPARE(files.recordGame(QStringLiteral("Kuş"), 9876, QString()),
+             ScoreFiles::Outcome::NotSaved);
+    QVERIFY(files.readScoreFile().empty());
+    QCOMPARE(readFile(dir.filePath(QStringLiteral("file"))), QByteArray("x"));
+}
+
+void TestScorePlaces::twoAccountsShareOneFolder() {
+#ifdef Q_OS_WIN
+    QSKIP("POSIX accounts");
+#else
+    if (!isRoot()) {
+        QSKIP("running as two accounts needs root");
+    }
+    constexpr uid_t kPupils[2] = {47101, 47102};
+    QTemporaryDir dir;
+    QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+    const QString lab = dir.filePath(QStringLiteral("lab"));
+    QVERIFY(QDir().mkpath(lab));
+    QCOMPARE(::chmod(QFile::encodeName(lab).constData(), 0777), 0);
+    QString users[2];
+    for (int i = 0; i < 2; ++i) {
+        users[i] = dir.filePath(QStringLiteral("user%1").arg(i));
+        QVERIFY(QDir().mkpath(users[i]));
+        QCOMPARE(::chown(QFile::encodeName(users[i]).constData(), kPupils[i], kPupils[i]), 0);
+    }
+    // The test program runs again as each pupil; a copy where they may run it.
+    const QString program = dir.filePath(QStringLiteral("worker"));
+    QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), program));
+    QCOMPARE(::chmod(QFile::encodeName(program).constData(), 0755), 0);
+
+    auto play = [&](int pupil, const QString& name, qint64 score) {
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QString::fromLatin1(kAccountVariable),
+                   QStringList{lab, users[pupil], name, QString::number(score)}.join('|'));
+        process.setProcessEnvironment(env);
+        const uid_t id = kPupils[pupil];
+        process.setChildProcessModifier([id] {
+            if (::setgroups(0, nullptr) != 0 || ::setresgid(id, id, id) != 0 ||
+                ::setresuid(id, id, id) != 0) {
+                ::_exit(9);
+            }
+        });
+        process.start(program, QStringList());
+        const bool finished = process.waitForFinished(60000);
+        const QStringList out = QString::fromUtf8(process.readAllStandardOutput())
+                                    .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        return finished && process.exitCode() == 0 ? out : QStringList{QStringLiteral("failed")};
+    };
+    const QString saved = QString::number(int(ScoreFiles::Outcome::Saved));
+    const QString inUserFolder = QString::number(int(ScoreFiles::Outcome::SavedInUserFolder));
+    const QString labFile = QDir(lab).filePath(ScoreFiles::kScoreFileName);
+
+    QCOMPARE(play(0, QStringLiteral("Ayşe"), 500), (QStringList{saved, "Ayşe=500"}));
+    QCOMPARE(int(modeOf(labFile)), 0666);
+    QCOMPARE(play(1, QStringLiteral("Berk"), 400), (QStringList{saved, "Ayşe=500", "Berk=400"}));
+    QVERIFY(!QFileInfo::exists(QDir(users[1]).filePath(ScoreFiles::kScoreFileName)));
+
+    QCOMPARE(::chmod(QFile::encodeName(labFile).constData(), 0644), 0);
+    const QByteArray labBytes = readFile(labFile);
+    QCOMPARE(play(1, QStringLiteral("Cem"), 300),
+             (QStringList{inUserFolder, "Ayşe=500", "Berk=400", "Cem=300"}));
+    QCOMPARE(readFile(labFile), labBytes);
+    QCOMPARE(readFile(QDir(users[1]).filePath(ScoreFiles::kScoreFileName)),
+             QByteArray("Cem\r\n 300 \r\n"));
+#endif
+}
+
+// The per-PC files are opened once; appends and reads go through those descriptors, wherever the
+// folder is afterwards.
+
+void TestScorePlaces::probeTouchesNothing_data() {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QList<int>>("states"); // lab, program, user
+    using State = tik::PlaceProbe::State;
+    QTest::newRow("all there with score files")
+        << QStringLiteral("files")
+        << QList<int>{int(State::Writable), int(State::Writable), int(State::Writable)};
+    QTest::newRow("empty folders, no user folder")
+        << QStringLiteral("folders")
+        << QList<int>{int(State::WouldCreate), int(State::WouldCreate), int(State::WouldCreate)};
+    QTest::newRow("no lab folder: never created")
+        << QStringLiteral("no lab")
+        << QList<int>{int(State::NotThere), int(State::WouldCreate), int(State::WouldCreate)};
+    QTest::newRow("score files that are folders")
+        << QStringLiteral("blocked")
+        << QList<int>{int(State::NotWritable), int(State::NotWritable), int(State::WouldCreate)};
+}
+
+void TestScorePlaces::probeTouchesNothing() {
+    QFETCH(QString, how);
+    QFETCH(QList<int>, states);
+    QTemporaryDir dir;
+    const QString lab = dir.filePath(QStringLiteral("lab"));
+    const QString program = dir.filePath(QStringLiteral("program"));
+    const QString user = dir.filePath(QStringLiteral("user"));
+    if (how != QLatin1String("no lab")) {
+        QVERIFY(QDir().mkpath(lab));
+    }
+    QVERIFY(QDir().mkpath(program));
+    for (const QString& folder : {lab, program}) {
+        const QString file = QDir(folder).filePath(ScoreFiles::kScoreFileName);
+        if (how == QLatin1String("files")) {
+            writeFile(file, "Ali\r\n 5 \r\n");
+        } else if (how == QLatin1String("blocked")) {
+            QVERIFY(QDir().mkpath(file));
+        }
+    }
+    if (how == QLatin1String("files")) {
+        QVERIFY(QDir().mkpath(user));
+        writeFile(QDir(user).filePath(ScoreFiles::kScoreFileName), QByteArray());
+    }
+    const ScoreFiles files = ScoreFiles::forProgram(tik::ScoreSetup{lab, nullptr}, program, user);
+    const std::vector<tik::PlaceProbe> probes = files.probe();
+    QCOMPARE(probes.size(), std::size_t(3));
+    QList<int> got;
+    for (const tik::PlaceProbe& p : probes) {
+        got << int(p.state);
+    }
+    QCOMPARE(got, states);
+    QCOMPARE(int(probes[0].kind), int(tik::ScorePlace::Kind::Lab));
+    QCOMPARE(probes[1].folder, program);
+    QCOMPARE(QFileInfo::exists(user), how == QLatin1String("files"));
+    if (how == QLatin1String("files")) {
+        QCOMPARE(readFile(QDir(lab).filePath(ScoreFiles::kScoreFileName)),
+                 QByteArray("Ali\r\n 5 \r\n"));
+    } else {
+        QVERIFY(!QFileInfo(QDir(program).filePath(ScoreFiles::kScoreFileName)).isFile());
+    }
+}
+
+void TestScorePlaces::labFolderOfTheSetting_data() {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<int>("outcome");
+    QTest::addColumn<QStringList>("shown");
+    const int saved = int(ScoreFiles::Outcome::Saved);
+    const int fallback = int(ScoreFiles::Outcome::SavedInFallback);
+    QTest::newRow("usable") << QStringLiteral("usable") << saved
+                            << QStringList{"Lab=1", "Kuş=9876"};
+    QTest::newRow("missing folder")
+        << QStringLiteral("missing") << fallback << QStringList{"Pc=2", "Kuş=9876"};
+    // Installed without per-PC files, the program folder is the user's data folder.
+    QTest::newRow("missing folder, program folder is the user's")
+        << QStringLiteral("missing, installed") << int(ScoreFiles::Outcome::SavedInUserFolder)
+        << QStringList{"Kuş=9876"};
+    QTest::newRow("no score file can be made")
+        << QStringLiteral("unwritable") << fallback << QStringList{"Pc=2", "Kuş=9876"};
+#ifndef Q_OS_WIN
+    QTest::newRow("held by another PC")
+        << QStringLiteral("locked") << fallback << QStringList{"Lab=1", "Kuş=9876"};
+#endif
+}
+
+// The lab folder comes first; when it cannot take the game, the PC's own list keeps it (the best
+// list says so), and the game is shown in the lab's list when that can still be read.
+
+void TestScorePlaces::labFolderOfTheSetting() {
+    QFETCH(QString, how);
+    QFETCH(int, outcome);
+    QFETCH(QStringList, shown);
+
+    QTemporaryDir dir;
+    const QString lab = dir.filePath(QStringLiteral("lab"));
+    const QString program = dir.filePath(QStringLiteral("program"));
+    const QString user = dir.filePath(QStringLiteral("user"));
+    QVERIFY(QDir().mkpath(program));
+    writeFile(QDir(program).filePath(ScoreFiles::kScoreFileName), "Pc\r\n 2 \r\n");
+    const QString labFile = QDir(lab).filePath(ScoreFiles::kScoreFileName);
+    QFile held(labFile);
+    const bool missing = how.startsWith(QLatin1String("missing"));
+    const bool installed = how.endsWith(QLatin1String("installed"));
+    if (!missing) {
+        QVERIFY(QDir().mkpath(lab));
+    }
+    if (how == QLatin1String("unwritable")) {
+        QVERIFY(QDir().mkpath(labFile));
+    } else if (!missing) {
+        writeFile(labFile, "Lab\r\n 1 \r\n");
+    }
+#ifndef Q_OS_WIN
+    if (how == QLatin1String("locked")) {
+        QVERIFY(held.open(QIODevice::ReadWrite));
+        QVERIFY(holdLock(held.handle(), F_WRLCK));
+    }
+#endif
+    ScoreFiles files =
+        ScoreFiles::forProgram(tik::ScoreSetup{lab, nullptr}, installed ? user : program, user);
+    files.setLockWait(std::chrono::milliseconds(0));
+    QCOMPARE(int(files.recordGame(QStringLiteral("Kuş"), 9876, QString())), outcome);
+    QCOMPARE(listed(files.readScoreFile()), shown);
+    QCOMPARE(QFileInfo::exists(lab), !missing); // never created
+    QCOMPARE(QFileInfo::exists(user), installed);
+}
+
+// The installed program's folder is not the pupils' to write, whoever runs it: its games go to
+// the per-user data folder, the first place there is when no lab folder or per-PC files come first.
+void TestScorePlaces::installedProgramKeepsNoGamesInItsFolder() {
+    QTemporaryDir dir;
+    const QString program = dir.filePath(QStringLiteral("program"));
+    const QString user = dir.filePath(QStringLiteral("user"));
+    QVERIFY(QDir().mkpath(program));
+    tik::ScoreSetup setup;
+    setup.installed = true;
+    ScoreFiles files = ScoreFiles::forProgram(setup, program, user);
+    QCOMPARE(files.places().size(), std::size_t(1));
+    QCOMPARE(int(files.places().front().kind), int(tik::ScorePlace::Kind::User));
+    QCOMPARE(files.places().front().folder, user);
+    QCOMPARE(files.recordGame(QStringLiteral("Kuş"), 9876, QString()), ScoreFiles::Outcome::Saved);
+    QCOMPARE(readFile(QDir(user).filePath(ScoreFiles::kScoreFileName)),
+             QByteArray("Ku\xFE\r\n 9876 \r\n"));
+    QVERIFY(QDir(program).isEmpty());
+
+    setup.installed = false;
+    QCOMPARE(ScoreFiles::forProgram(setup, program, user).places().size(), std::size_t(2));
+}
+
+// The best list asks the book: before a game, the places as they stand; after one, what its
+// record left, with the game itself when it was kept nowhere; and the book keeps where it went.
+void TestScorePlaces::scoreBookGivesWhatTheGameLeft() {
+    QTemporaryDir dir;
+    const QString program = dir.filePath(QStringLiteral("program"));
+    const QString user = dir.filePath(QStringLiteral("user"));
+    QVERIFY(QDir().mkpath(program));
+    writeFile(QDir(program).filePath(ScoreFiles::kScoreFileName), "Ali\r\n 5 \r\n");
+    tik::ScoreBook book(tik::ScoreSetup{}, program, user);
+    QCOMPARE(listed(book.bestList(QStringLiteral("Kuş"), 9876)), QStringList{"Ali=5"});
+    QVERIFY(!book.outcome().has_value());
+
+    book.beginGame();
+    QVERIFY(book.bestList(QStringLiteral("Kuş"), 9876).empty()); // not recorded yet
+    ScoreFiles files = book.gameFiles();
+    QCOMPARE(files.places().back().folder, user);
+    book.gameRecorded(std::move(files), ScoreFiles::Outcome::NotSaved, tik::ScoreList());
+    QCOMPARE(book.outcome(), std::optional(ScoreFiles::Outcome::NotSaved));
+    QCOMPARE(listed(book.bestList(QStringLiteral("Kuş, \"Deniz\""), 9876)),
+             QStringList{"Kuş; 'Deniz'=9876"});
+    // Recorded: the user folder no longer changes where the game went.
+    book.setUserFolder(dir.filePath(QStringLiteral("other")));
+    QCOMPARE(book.gameFiles().places().back().folder, user);
+}
+
+// The test binary doubles as the pupil's game of twoAccountsShareOneFolder().
+int main(int argc, char** argv) {
+    const QByteArray account = qgetenv(kAccountVariable);
+    if (!account.isEmpty()) {
+        return accountWorker(account);
+    }
+    QCoreApplication app(argc, argv);
+    TestScorePlaces test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_score_places.moc"

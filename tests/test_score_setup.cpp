@@ -1,0 +1,267 @@
+// Tests of the score files' start-up: the group given up for good and the system setting file.
+#include "results/score_setup.h"
+#include "score_file_checks.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#ifndef Q_OS_WIN
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/file.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+using namespace scorechecks;
+
+class TestScoreSetup : public QObject {
+    Q_OBJECT
+private slots:
+    void groupIsGivenUpForGood();
+    void settingFile_data();
+    void settingFile();
+    void settingFileThisAccountCannotRead();
+    void settingProblemLine();
+    void installedProgramFolder_data();
+    void installedProgramFolder();
+};
+
+void TestScoreSetup::groupIsGivenUpForGood() {
+#ifdef Q_OS_WIN
+    QSKIP("POSIX groups");
+#else
+    QVERIFY(tik::dropGroupForGood()); // nothing to give up: still fine
+    if (!isRoot()) {
+        QSKIP("taking another group for the child needs root");
+    }
+    constexpr gid_t kGames = 47160;
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        const gid_t real = ::getgid();
+        if (::setresgid(real, kGames, kGames) != 0) {
+            ::_exit(3);
+        }
+        gid_t r = 0;
+        gid_t e = 0;
+        gid_t s = 0;
+        if (!tik::dropGroupForGood() || ::getresgid(&r, &e, &s) != 0) {
+            ::_exit(4);
+        }
+        ::_exit(r == real && e == real && s == real ? 0 : 5);
+    }
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY(WIFEXITED(status));
+    QCOMPARE(WEXITSTATUS(status), 0);
+#endif
+}
+
+void TestScoreSetup::settingFile_data() {
+    // "file", "missing", "symlink", "folder" (a folder of that name), "pupil's" (not root's)
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QByteArray>("contents");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("problem"); // a part of the reason; empty: no problem
+    QTest::addColumn<bool>("found");
+
+    const QString file = QStringLiteral("file");
+    const QString lab = QStringLiteral("/srv/lab/tikmaraton");
+    const QString none;
+    auto row = [&](const char* name, const QByteArray& contents, const QString& folder,
+                   const QString& problem = QString()) {
+        QTest::newRow(name) << file << contents << 0644 << folder << problem << true;
+    };
+    row("set", "ScoreFolder=/srv/lab/tikmaraton\n", lab);
+    row("spaces, CR LF, comments, other keys",
+        "# Tıkmaraton\r\n; eski\r\n  Other = 1\r\n ScoreFolder = /srv/lab/tikmaraton/ \r\n", lab);
+    row("the last one counts", "ScoreFolder=/a\nScoreFolder=/srv/lab/tikmaraton\n", lab);
+    static const char junk[] = "\x00\x01\xFF=\xFE\nnonsense\n==\nScoreFolder=/srv/lab/tikmaraton";
+    row("junk around it", QByteArray(junk, sizeof junk - 1), lab);
+    row("byte-order mark", "\xEF\xBB\xBFScoreFolder=/srv/lab/tikmaraton\r\n", lab);
+    row("double quotes", "ScoreFolder=\"/srv/lab/tikmaraton\"\n", lab);
+    row("single quotes", "ScoreFolder = '/srv/lab/tikmaraton' \n", lab);
+    row("quotes keep the spaces", "ScoreFolder=\"/srv/lab/5 A\"\n", QStringLiteral("/srv/lab/5 A"));
+    row("byte-order mark, quotes, CR LF", "\xEF\xBB\xBFScoreFolder=\"/srv/lab/tikmaraton\"\r\n",
+        lab);
+    row("lower-case key", "scorefolder=/srv/lab/tikmaraton\n", lab);
+    row("mixed-case key", "SCOREfolder=/srv/lab/tikmaraton\n", lab);
+    row("Turkish letters", "ScoreFolder=/srv/öğrenci\n", QStringLiteral("/srv/öğrenci"));
+    row("relative path", "ScoreFolder=lab\n", none, QStringLiteral("göreli bir yol (lab)"));
+    row("quoted relative path", "ScoreFolder=\"srv/lab\"\n", none,
+        QStringLiteral("göreli bir yol (srv/lab)"));
+    row("the last relative one counts", "ScoreFolder=/srv/lab\nScoreFolder=~/lab\n", none,
+        QStringLiteral("göreli"));
+    row("unmatched quotes", "ScoreFolder=\"/srv/lab'\n", none, QStringLiteral("tırnakları"));
+    row("a quote alone", "ScoreFolder=\"\n", none, QStringLiteral("tırnakları"));
+    row("not UTF-8", "ScoreFolder=/srv/\xFF\n", none, QStringLiteral("UTF-8"));
+    row("a control character", "ScoreFolder=/srv/\x01lab\n", none,
+        QStringLiteral("denetim karakteri"));
+    row("empty value", "ScoreFolder=\n", none);
+    row("empty quotes", "ScoreFolder=''\n", none);
+    row("commented out", "#ScoreFolder=/x\n", none);
+    row("empty file", QByteArray(), none);
+    row("byte-order mark alone", "\xEF\xBB\xBF", none);
+    QTest::newRow("larger than 64 KiB") << file << QByteArray(64 * 1024 + 1, '#') << 0644 << none
+                                        << QStringLiteral("64 KiB") << true;
+    QTest::newRow("writable by others") << file << QByteArray("ScoreFolder=/x\n") << 0666 << none
+                                        << QStringLiteral("başkası da yazabiliyor") << true;
+    QTest::newRow("writable by the group") << file << QByteArray("ScoreFolder=/x\n") << 0664 << none
+                                           << QStringLiteral("başkası da yazabiliyor") << true;
+    QTest::newRow("readable by root only") << file << QByteArray("ScoreFolder=/x\n") << 0600 << none
+                                           << QStringLiteral("her hesap okuyamıyor") << true;
+    QTest::newRow("not root's") << QStringLiteral("pupil's") << QByteArray("ScoreFolder=/x\n")
+                                << 0644 << none << QStringLiteral("sahibi root değil") << true;
+    QTest::newRow("a folder") << QStringLiteral("folder") << QByteArray() << 0755 << none
+                              << QStringLiteral("düz bir dosya değil") << true;
+    QTest::newRow("no file") << QStringLiteral("missing") << QByteArray() << 0644 << none << none
+                             << false;
+    QTest::newRow("symbolic link") << QStringLiteral("symlink") << QByteArray("ScoreFolder=/x\n")
+                                   << 0644 << none << QStringLiteral("sembolik bağ") << true;
+}
+
+void TestScoreSetup::settingFile() {
+#ifdef Q_OS_WIN
+    QSKIP("no system setting on Windows");
+#else
+    QFETCH(QString, how);
+    QFETCH(QByteArray, contents);
+    QFETCH(int, mode);
+    QFETCH(QString, folder);
+    QFETCH(QString, problem);
+    QFETCH(bool, found);
+    auto check = [&](const tik::LabSetting& setting) {
+        QCOMPARE(setting.folder, folder);
+        QCOMPARE(setting.found, found);
+        QVERIFY2(problem.isEmpty() ? setting.problem.isEmpty() : setting.problem.contains(problem),
+                 qPrintable(setting.problem));
+    };
+    if (!isRoot()) {
+        // Only root's file is trusted: without root, the contents' rules alone.
+        if (how != QLatin1String("file") || mode != 0644 || contents.size() > 64 * 1024) {
+            QSKIP("the setting is trusted only when root owns it");
+        }
+        check(tik::parseScoreFolderSetting(contents));
+        return;
+    }
+    QTemporaryDir dir;
+    const QString real = dir.filePath(QStringLiteral("real.conf"));
+    const QString setting = dir.filePath(QStringLiteral("tikmaraton.conf"));
+    writeFile(real, contents);
+    QCOMPARE(::chmod(QFile::encodeName(real).constData(), mode_t(mode)), 0);
+    if (how == QLatin1String("file")) {
+        QVERIFY(QFile::rename(real, setting));
+    } else if (how == QLatin1String("pupil's")) {
+        constexpr uid_t kPupil = 47161;
+        QCOMPARE(::chown(QFile::encodeName(real).constData(), kPupil, kPupil), 0);
+        QVERIFY(QFile::rename(real, setting));
+    } else if (how == QLatin1String("folder")) {
+        QVERIFY(QDir().mkpath(setting));
+    } else if (how == QLatin1String("symlink")) {
+        QVERIFY(QFile::link(real, setting));
+    }
+    check(tik::readScoreFolderSetting(setting));
+#endif
+}
+
+// A setting file this account may not open is found, and cannot be used: the pupil's game says
+// so even where root (the teacher) reads the file and sees the lab's list.
+
+void TestScoreSetup::settingFileThisAccountCannotRead() {
+#ifdef Q_OS_WIN
+    QSKIP("no system setting on Windows");
+#else
+    QTemporaryDir dir;
+    QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+    const QString setting = dir.filePath(QStringLiteral("tikmaraton.conf"));
+    writeFile(setting, "ScoreFolder=/srv/lab/tikmaraton\n");
+    if (!isRoot()) {
+        QCOMPARE(::chmod(QFile::encodeName(setting).constData(), 0), 0);
+        const tik::LabSetting read = tik::readScoreFolderSetting(setting);
+        QCOMPARE(read.folder, QString());
+        QVERIFY(read.found);
+        QVERIFY2(read.problem.contains(QStringLiteral("okuyamıyor")), qPrintable(read.problem));
+        return;
+    }
+    // Root's file that only root may read, read by a pupil's account in a child process.
+    QCOMPARE(::chmod(QFile::encodeName(setting).constData(), 0600), 0);
+    int pipeFds[2];
+    QCOMPARE(::pipe(pipeFds), 0);
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        ::close(pipeFds[0]);
+        constexpr uid_t kPupil = 47161;
+        if (::setresgid(kPupil, kPupil, kPupil) != 0 || ::setresuid(kPupil, kPupil, kPupil) != 0) {
+            ::_exit(3);
+        }
+        const tik::LabSetting read = tik::readScoreFolderSetting(setting);
+        const QByteArray report = (read.found ? "found|" : "missing|") + read.folder.toUtf8() +
+                                  '|' + read.problem.toUtf8();
+        const bool written = ::write(pipeFds[1], report.constData(), size_t(report.size())) ==
+                             ssize_t(report.size());
+        ::_exit(written ? 0 : 4);
+    }
+    ::close(pipeFds[1]);
+    QByteArray report;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;) {
+        report.append(buffer, n);
+    }
+    ::close(pipeFds[0]);
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY(WIFEXITED(status));
+    QCOMPARE(WEXITSTATUS(status), 0);
+    const QStringList parts = QString::fromUtf8(report).split(QLatin1Char('|'));
+    QCOMPARE(parts.size(), 3);
+    QCOMPARE(parts[0], QStringLiteral("found"));
+    QCOMPARE(parts[1], QString());
+    QVERIFY2(parts[2].contains(QStringLiteral("bu hesap okuyamıyor")), qPrintable(parts[2]));
+    // Root itself reads it, and refuses it all the same: one list for every account.
+    const tik::LabSetting asRoot = tik::readScoreFolderSetting(setting);
+    QCOMPARE(asRoot.folder, QString());
+    QVERIFY2(asRoot.problem.contains(QStringLiteral("her hesap okuyamıyor")),
+             qPrintable(asRoot.problem));
+#endif
+}
+
+// The line for standard error and the system log names the file and the reason.
+
+void TestScoreSetup::settingProblemLine() {
+    const QString line = tik::settingProblemLine(QStringLiteral("/etc/tikmaraton.conf"),
+                                                 QStringLiteral("sahibi root değil"));
+    QVERIFY(line.startsWith(QStringLiteral("/etc/tikmaraton.conf kullanılamıyor: sahibi root "
+                                           "değil")));
+    QVERIFY(!line.contains(QLatin1Char('\n')));
+}
+
+// The places as they stand, without writing or creating anything.
+
+void TestScoreSetup::installedProgramFolder_data() {
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<bool>("installed");
+    QTest::newRow("the package's") << QStringLiteral("/usr/games") << true;
+    QTest::newRow("installed elsewhere under /usr") << QStringLiteral("/usr/local/bin") << true;
+    QTest::newRow("a build folder") << QStringLiteral("/home/ogretmen/tikmaraton/build") << false;
+    QTest::newRow("a folder named like it") << QStringLiteral("/usrgames") << false;
+    QTest::newRow("no folder") << QString() << false;
+}
+
+// The one test of the installed program, from the folder of its program file.
+void TestScoreSetup::installedProgramFolder() {
+    QFETCH(QString, folder);
+    QFETCH(bool, installed);
+    QCOMPARE(tik::isInstalledProgramFolder(folder), installed);
+}
+
+QTEST_GUILESS_MAIN(TestScoreSetup)
+
+#include "test_score_setup.moc"
