@@ -190,7 +190,7 @@ void Bitis::delayTick() {
             scoreFiles_.emplace(std::move(files));
             outcome_ = outcome;
             listed_ = std::move(listed);
-            game().open(QStringLiteral("eniyiler"));
+            game().next(this);
         };
     });
 }

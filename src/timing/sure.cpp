@@ -119,6 +119,11 @@ void Sure::stopCounting(std::int64_t at) {
     refreshDigits();
 }
 
+qint64 Sure::stopAt(std::int64_t at) {
+    stopCounting(at);
+    return shownScore();
+}
+
 qint64 Sure::shownScore() const {
     refreshDigits();
     TimeDigits shown;
