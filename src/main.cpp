@@ -81,7 +81,7 @@ int main(int argc, char* argv[]) {
 
     tik::SteadyClock clock;
     tik::TimerService timers(clock, tik::TimerService::Scheduling::RealTimer);
-    tik::Game game(timers, tik::createScreen);
+    tik::Game game(timers, tik::gameTable());
     game.setScoreBook(scoreBook());
     game.start();
     return QApplication::exec();

@@ -3,7 +3,9 @@
 
 #include "app/controls.h"
 #include "app/screen.h"
+#include "program/screens.h"
 #include "tasks/number_order.h"
+#include "timing/sure.h"
 
 #include <QDir>
 #include <QScreen>
@@ -41,6 +43,38 @@ private slots:
         QCOMPARE(tek->geometry(), t.game().stage().rect());
         QCOMPARE(layerBeneath(t.game().find(QStringLiteral("sure"))), tek);
         QCOMPARE(layerBeneath(tek), t.game().find(QStringLiteral("giris")));
+    }
+
+    // "Done" from a screen opens the row after it in the game's table; the stopwatch rides above
+    // each timed task in that task's colour, and nothing follows the best list.
+    void nextFollowsTheTable() {
+        TestGame t;
+        t.startGame();
+        const QStringList chain = chainScreens();
+        QCOMPARE(chain,
+                 QStringList({"giris", "tek", "cift", "sagsol", "surukle", "bitis", "eniyiler"}));
+        auto* sure = t.game().screen<Sure>(QStringLiteral("sure"));
+        sure->stopCounting(); // as the last task would, before the result screen
+        // Up to the result screen, which goes on to the best list by itself.
+        for (qsizetype i = 1; i + 2 < chain.size(); ++i) {
+            Screen* from = t.game().find(chain[i]);
+            Screen* opened = t.game().next(from);
+            QCOMPARE(opened, t.game().find(chain[i + 1]));
+            QCOMPARE(t.front(), opened);
+            const ScreenRow* row = t.game().rowOf(chain[i + 1]);
+            QVERIFY(row != nullptr);
+            if (row->isTask()) {
+                QCOMPARE(sure->owner(), opened);
+                QCOMPARE(sure->backgroundColour(), opened->backgroundColour());
+            }
+        }
+        t.advance(4000);
+        Screen* eniyiler = t.game().find(QStringLiteral("eniyiler"));
+        QCOMPARE(t.front(), eniyiler);
+        QVERIFY(t.game().next(eniyiler) == nullptr);
+        for (const QString& name : screenNames()) {
+            QCOMPARE(t.game().buildCount(name), 1);
+        }
     }
 
     void theWindowManagersCloseIsRefused() {

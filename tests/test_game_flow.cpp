@@ -14,6 +14,9 @@
 #include <QLabel>
 #include <QTest>
 #include <QWindow>
+#include <optional>
+#include <utility>
+#include <vector>
 
 using namespace tik;
 
@@ -127,6 +130,102 @@ private slots:
 
         clickOn(eniyiler->findChild<QAbstractButton*>(QStringLiteral("cikis")));
         QVERIFY(t.ended());
+    }
+
+    // The run notes when each task was shown and finished and every wrong move, at the instants
+    // of the inputs; the stopwatch stops at the last task's finishing drop.
+    void aPlayedGameFillsTheRun() {
+        TestGame t;
+        t.startGame(QStringLiteral("Ali")); // at 0
+        auto now = [&] { return t.clock().nowMs(); };
+
+        auto* tek = t.game().screen<NumberOrder>(QStringLiteral("tek"));
+        t.advance(100);
+        clickOn(tek->sayim(3)); // out of order, at 100
+        t.advance(3000);        // the warning is over at 3100
+        for (int i = 0; i < 9; ++i) {
+            t.advance(10);
+            clickOn(tek->sayim(i));
+        }
+        const std::int64_t tekDone = now(); // 3190
+        t.advance(3000);                    // cift opens at 6190
+
+        auto* cift = t.game().screen<NumberOrder>(QStringLiteral("cift"));
+        t.advance(10);
+        doubleClickOn(cift->sayim(1)); // out of order, at 6200: the warning runs to 9200
+        for (int i = 0; i < 9; ++i) {
+            t.advance(10);
+            doubleClickOn(cift->sayim(i));
+        }
+        const std::int64_t ciftDone = now(); // 6290
+        t.advance(2910); // sagsol opens at the warning's sixth tick, 9200, not 3000 ms later
+        t.advance(100);  // 9300
+
+        Screen* sagsol = t.game().find(QStringLiteral("sagsol"));
+        auto digit = [&](int index) {
+            return sagsol->findChild<QWidget*>(arrayName(QStringLiteral("topsay"), index));
+        };
+        t.advance(10);
+        QTest::mouseClick(digit(0), Qt::LeftButton); // 6 to 7, away from 1, at 9310
+        for (Presses p : kSortingPresses) {
+            if (p.index == 0) {
+                p.count += 1;
+            }
+            for (int k = 0; k < p.count; ++k) {
+                t.advance(10);
+                QTest::mouseClick(digit(p.index), p.button);
+            }
+        }
+        const std::int64_t sagsolDone = now(); // 9310 + 33 × 10
+        t.advance(3000);
+
+        Screen* surukle = t.game().find(QStringLiteral("surukle"));
+        auto chip = [&](const char* colour) {
+            return surukle->findChild<QWidget*>(QStringLiteral("k_") + QString::fromUtf8(colour));
+        };
+        auto frame = [&](const char* colour) {
+            return surukle->findChild<QWidget*>(QStringLiteral("h_") + QString::fromUtf8(colour));
+        };
+        t.advance(10);
+        drag(chip("sari"), frame("kırmızı")); // a wrong drop on frame 1
+        const std::int64_t wrongDrop = now();
+        for (const char* colour : kColours) {
+            t.advance(10);
+            drag(chip(colour), frame(colour));
+        }
+        const std::int64_t surukleDone = now();
+        t.advance(3000);
+
+        const Run& run = t.game().run();
+        QCOMPARE(run.startedAt, std::optional<std::int64_t>(0));
+        QCOMPARE(run.time, qint64(surukleDone / 10));
+        QCOMPARE(int(run.tasks.size()), 4);
+        struct Expected {
+            const char* name;
+            std::int64_t shown;
+            std::int64_t finished;
+            std::vector<std::pair<std::int64_t, int>> wrong;
+        };
+        const Expected expected[] = {
+            {"tek", 0, tekDone, {{100, 3}}},
+            {"cift", tekDone + 3000, ciftDone, {{6200, 1}}},
+            {"sagsol", 9200, sagsolDone, {{9310, 0}}},
+            {"surukle", sagsolDone + 3000, surukleDone, {{wrongDrop, 1}}},
+        };
+        for (int i = 0; i < 4; ++i) {
+            const TaskRun& task = run.tasks[i];
+            QCOMPARE(task.name, QString::fromLatin1(expected[i].name));
+            QCOMPARE(task.shownAt.value_or(-1), expected[i].shown);
+            QCOMPARE(task.finishedAt.value_or(-1), expected[i].finished);
+            QCOMPARE(int(task.wrongMoves.size()), int(expected[i].wrong.size()));
+            for (std::size_t k = 0; k < expected[i].wrong.size(); ++k) {
+                QCOMPARE(task.wrongMoves[k].at, expected[i].wrong[k].first);
+                QCOMPARE(task.wrongMoves[k].control, expected[i].wrong[k].second);
+            }
+        }
+        QCOMPARE(run.task(QStringLiteral("sagsol")), &run.tasks[2]);
+        QVERIFY(run.task(QStringLiteral("bitis")) == nullptr);
+        QCOMPARE(t.front(), t.game().find(QStringLiteral("bitis")));
     }
 
     // Leaving before the result screen's fourth tick leaves no trace in the score files.

@@ -1,4 +1,5 @@
-// Game: screens built once by name, opened by load-then-show, and the program's end.
+// Game: screens built once from the table, the chain and the stopwatch run from it, the record of
+// the run, and the program's end.
 #include "app/game.h"
 
 #include "app/screen.h"
@@ -20,10 +21,44 @@ struct Game::Mailbox {
     Game* game = nullptr;
 };
 
-Game::Game(TimerService& timers, ScreenFactory screens, QObject* parent)
-    : QObject(parent), timers_(timers), makeScreen_(std::move(screens)),
+const TaskRun* Run::task(const QString& taskName) const {
+    for (const TaskRun& task : tasks) {
+        if (task.name == taskName) {
+            return &task;
+        }
+    }
+    return nullptr;
+}
+
+TaskRun& Run::taskNamed(const QString& taskName) {
+    for (TaskRun& task : tasks) {
+        if (task.name == taskName) {
+            return task;
+        }
+    }
+    TaskRun& task = tasks.emplace_back();
+    task.name = taskName;
+    return task;
+}
+
+namespace {
+
+QString nameOf(const ScreenRow& row) {
+    return QString::fromUtf8(row.name.data(), qsizetype(row.name.size()));
+}
+
+} // namespace
+
+Game::Game(TimerService& timers, GameTable table, ScreenFactory screens, QObject* parent)
+    : QObject(parent), timers_(timers), table_(table), makeScreen_(std::move(screens)),
       stage_(std::make_unique<Stage>(*this)), mailbox_(std::make_shared<Mailbox>()) {
     mailbox_->game = this;
+    if (!makeScreen_) {
+        makeScreen_ = [this](const QString& name, Game& game) -> Screen* {
+            const ScreenRow* row = rowOf(name);
+            return row != nullptr && row->make != nullptr ? row->make(game) : nullptr;
+        };
+    }
     quit_ = [] { QCoreApplication::exit(0); };
     runBox_ = [](QMessageBox& box) { box.exec(); };
     if (QCoreApplication::instance() != nullptr) {
@@ -44,6 +79,19 @@ const Geometry& Game::geometry() const {
     return stage_->design();
 }
 
+const ScreenRow* Game::rowOf(const QString& name) const {
+    for (const ScreenRow& row : table_) {
+        if (name == nameOf(row)) {
+            return &row;
+        }
+    }
+    return nullptr;
+}
+
+std::int64_t Game::inputInstant() const {
+    return timers_.now();
+}
+
 Screen* Game::load(const QString& name) {
     if (Screen* existing = find(name)) {
         return existing;
@@ -51,22 +99,104 @@ Screen* Game::load(const QString& name) {
     if (ended_) {
         return nullptr;
     }
-    Screen* screen = makeScreen_ ? makeScreen_(name, *this) : nullptr;
+    Screen* screen = makeScreen_(name, *this);
     if (screen == nullptr) {
         return nullptr;
     }
     screens_.insert(name, screen);
     builds_[name] += 1;
     screen->runLoadStep();
+    if (const ScreenRow* row = rowOf(name); row != nullptr && row->isTask()) {
+        showStopwatchAbove(screen, *row);
+    }
     return screen;
+}
+
+void Game::showStopwatchAbove(Screen* task, const ScreenRow& row) {
+    // The first timed task loads the stopwatch, which starts counting from the run's start; the
+    // later ones find it and take it above themselves.
+    const ScreenRow* first = nullptr;
+    const ScreenRow* watch = nullptr;
+    for (const ScreenRow& r : table_) {
+        if (first == nullptr && r.isTask()) {
+            first = &r;
+        }
+        if (watch == nullptr && r.place == ScreenRow::Place::Stopwatch) {
+            watch = &r;
+        }
+    }
+    if (watch == nullptr) {
+        return;
+    }
+    const QString watchName = nameOf(*watch);
+    Screen* stopwatch = &row == first ? load(watchName) : find(watchName);
+    if (stopwatch == nullptr) {
+        return;
+    }
+    task->showOwned(stopwatch);
+    stopwatch->setBackgroundColour(task->backgroundColour());
 }
 
 Screen* Game::open(const QString& name) {
     Screen* screen = load(name);
     if (screen != nullptr && !ended_) {
         screen->showScreen();
+        if (const ScreenRow* row = rowOf(name); row != nullptr && row->isTask()) {
+            TaskRun& task = run_.taskNamed(name);
+            if (!task.shownAt.has_value()) {
+                task.shownAt = timers_.now();
+            }
+        }
     }
     return screen;
+}
+
+Screen* Game::next(const Screen* from) {
+    const QString name = from->objectName();
+    bool passed = false;
+    for (const ScreenRow& row : table_) {
+        if (row.place != ScreenRow::Place::Chain) {
+            continue;
+        }
+        if (passed) {
+            return open(nameOf(row));
+        }
+        passed = name == nameOf(row);
+    }
+    return nullptr;
+}
+
+void Game::taskDone(const Screen* from, std::int64_t at) {
+    const QString name = from->objectName();
+    const ScreenRow* row = rowOf(name);
+    if (row == nullptr || !row->isTask()) {
+        return;
+    }
+    TaskRun& task = run_.taskNamed(name);
+    if (task.finishedAt.has_value()) {
+        return;
+    }
+    task.finishedAt = at;
+    if (row->watch != ScreenRow::Watch::AboveAndStops) {
+        return;
+    }
+    for (const ScreenRow& r : table_) {
+        if (r.place != ScreenRow::Place::Stopwatch) {
+            continue;
+        }
+        if (auto* stopwatch = dynamic_cast<Stopwatch*>(find(nameOf(r)))) {
+            run_.time = stopwatch->stopAt(at);
+        }
+    }
+}
+
+void Game::wrongMove(const Screen* from, int control, std::int64_t at) {
+    const QString name = from->objectName();
+    const ScreenRow* row = rowOf(name);
+    if (row == nullptr || !row->isTask()) {
+        return;
+    }
+    run_.taskNamed(name).wrongMoves.push_back(WrongMove{.at = at, .control = control});
 }
 
 Screen* Game::find(const QString& name) const {
@@ -74,7 +204,12 @@ Screen* Game::find(const QString& name) const {
 }
 
 void Game::start() {
-    open(QStringLiteral("giris"));
+    for (const ScreenRow& row : table_) {
+        if (row.place == ScreenRow::Place::Chain) {
+            open(nameOf(row));
+            return;
+        }
+    }
 }
 
 void Game::endProgram() {

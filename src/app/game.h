@@ -1,4 +1,5 @@
-// Game: the one registry of screens, the chain's load-then-show, and ending the program.
+// Game: the one game model: the screens of a game from its table, the chain run from that
+// table, the record of the run, and ending the program.
 #pragma once
 
 #include "app/geometry.h"
@@ -10,6 +11,9 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
 
 class QMessageBox;
 class QWidget;
@@ -22,23 +26,78 @@ class Screen;
 class Stage;
 class TimerService;
 
-// Builds the screen of that name, or returns null; the program's list of screens.
+// Builds the screen of that name, or returns null.
 using ScreenFactory = std::function<Screen*(const QString& name, Game& game)>;
 
-// What later screens read off earlier ones, held for the run.
+// One row of a game's table: a screen, where it stands and what the stopwatch does with it.
+struct ScreenRow {
+    // A link of the chain, opened in the table's order; or the stopwatch, a layer that rides
+    // above the timed tasks and is never opened by itself.
+    enum class Place { Chain, Stopwatch };
+    // Above a timed task the stopwatch shows, in the task's background colour; the last task
+    // stops it when it is done.
+    enum class Watch { None, Above, AboveAndStops };
+
+    std::string_view name;
+    Screen* (*make)(Game& game);
+    Place place = Place::Chain;
+    Watch watch = Watch::None;
+
+    bool isTask() const { return watch != Watch::None; }
+};
+
+// The screens of a game, in order.
+using GameTable = std::span<const ScreenRow>;
+
+// The stopwatch as the model sees it: stopped at an instant, it gives the Score it shows.
+class Stopwatch {
+public:
+    virtual ~Stopwatch() = default;
+    // Stops at `at` (a time of the timer service's clock); returns the time shown, in hundredths.
+    virtual qint64 stopAt(std::int64_t at) = 0;
+
+protected:
+    Stopwatch() = default;
+    Stopwatch(const Stopwatch&) = default;
+    Stopwatch& operator=(const Stopwatch&) = default;
+};
+
+// A move a task does not accept: a click or double-click out of order, a press that moves a
+// digit away from its place, a chip dropped on a frame of another colour.
+struct WrongMove {
+    std::int64_t at = 0; // the instant of the input, on the timer service's clock
+    int control = 0;     // the index of the tile, digit or frame it was made on
+};
+
+// One timed task of the run.
+struct TaskRun {
+    QString name;
+    std::optional<std::int64_t> shownAt;    // when it was opened
+    std::optional<std::int64_t> finishedAt; // the input that completed it
+    std::vector<WrongMove> wrongMoves;      // in the order they were made
+};
+
+// The one record of a game in progress; later screens read it.
 struct Run {
     QString name;      // as typed on the entry screen, set when "Tamam" starts the game
     QString classText; // the class entry selected there
     // The instant "Tamam" started the game, on the timer service's clock: the stopwatch counts
     // from it, not from the moment the first task screen has been built.
     std::optional<std::int64_t> startedAt;
-    qint64 time = 0; // the stopwatch's time when it stopped, in hundredths: the Score
+    qint64 time = 0;            // the stopwatch's time when it stopped, in hundredths: the Score
+    std::vector<TaskRun> tasks; // the timed tasks in the order they were shown
+
+    // The task of that name, or null when it has not been shown.
+    const TaskRun* task(const QString& taskName) const;
+    TaskRun& taskNamed(const QString& taskName);
 };
 
 class Game : public QObject {
     Q_OBJECT
 public:
-    Game(TimerService& timers, ScreenFactory screens, QObject* parent = nullptr);
+    // The screens are built by their rows' factories, or by `screens` when it is given.
+    Game(TimerService& timers, GameTable table, ScreenFactory screens = {},
+         QObject* parent = nullptr);
     ~Game() override;
 
     TimerService& timers() const { return timers_; }
@@ -50,7 +109,15 @@ public:
     Run& run() { return run_; }
     const Run& run() const { return run_; }
 
-    // Builds the screen hidden and runs its load step, the first time only.
+    GameTable table() const { return table_; }
+    // The row of that screen, or null.
+    const ScreenRow* rowOf(const QString& name) const;
+
+    // The instant of the input being handled: input is taken with the clock as it stands.
+    std::int64_t inputInstant() const;
+
+    // Builds the screen hidden and runs its load step, the first time only; above a timed task
+    // it then shows the stopwatch (the first task loads it).
     Screen* load(const QString& name);
     // Load, then show in front: the one way a screen is opened.
     Screen* open(const QString& name);
@@ -60,8 +127,16 @@ public:
     // How many times a screen was built (never more than once).
     int buildCount(const QString& name) const { return builds_.value(name); }
 
-    // Opens the entry screen.
+    // Opens the first screen of the table.
     void start();
+
+    // `from` is done: opens the screen after it in the table. The one way along the chain.
+    Screen* next(const Screen* from);
+    // The timed task `from` was completed by the input at `at`: noted in the run (the first time
+    // only); the task that stops the stopwatch stops it there and the run keeps the Score.
+    void taskDone(const Screen* from, std::int64_t at);
+    // A wrong move on the timed task `from`, on its control `control`, at `at`.
+    void wrongMove(const Screen* from, int control, std::int64_t at);
 
     // Ends the program at once: no tick runs again, every screen goes, nothing is saved.
     void endProgram();
@@ -90,7 +165,10 @@ public:
     void showMessage(QWidget* parent, const QString& text, const QString& title);
 
 private:
+    void showStopwatchAbove(Screen* task, const ScreenRow& row);
+
     TimerService& timers_;
+    GameTable table_;
     ScreenFactory makeScreen_;
     std::unique_ptr<Stage> stage_;
     Run run_;

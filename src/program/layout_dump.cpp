@@ -28,7 +28,7 @@ QString line(const QString& screen, const QString& name, QRect r) {
 QStringList layoutLines(QSize stageSize) {
     SteadyClock clock;
     TimerService timers(clock, TimerService::Scheduling::Manual);
-    Game game(timers, createScreen);
+    Game game(timers, gameTable());
     const QTemporaryDir folder; // the best list reads an empty score folder
     game.setProgramFolder(folder.path());
     game.stage().setWindowedSize(stageSize);

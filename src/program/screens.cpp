@@ -1,4 +1,4 @@
-// The screens of the game by name: the one place that knows every screen class.
+// The screens of a game: the one table of the chain, which the game model runs.
 #include "program/screens.h"
 
 #include "results/bitis.h"
@@ -11,38 +11,57 @@
 
 namespace tik {
 
+namespace {
+
+using Place = ScreenRow::Place;
+using Watch = ScreenRow::Watch;
+
+template <class T> Screen* make(Game& game) {
+    return new T(game);
+}
+
+Screen* makeTek(Game& game) {
+    return new NumberOrder(game, NumberOrder::Variant::Click);
+}
+
+Screen* makeCift(Game& game) {
+    return new NumberOrder(game, NumberOrder::Variant::DoubleClick);
+}
+
+// A game, screen by screen: each opens the next when it is done. The stopwatch shows above the
+// timed tasks from the first on, and the last task stops it.
+constexpr ScreenRow kGame[] = {
+    {"giris", make<Giris>},
+    {"tek", makeTek, Place::Chain, Watch::Above},
+    {"cift", makeCift, Place::Chain, Watch::Above},
+    {"sagsol", make<Sagsol>, Place::Chain, Watch::Above},
+    {"surukle", make<Surukle>, Place::Chain, Watch::AboveAndStops},
+    {"bitis", make<Bitis>},
+    {"eniyiler", make<Eniyiler>},
+    {"sure", make<Sure>, Place::Stopwatch},
+};
+
+} // namespace
+
+GameTable gameTable() {
+    return kGame;
+}
+
 Screen* createScreen(const QString& name, Game& game) {
-    if (name == QLatin1String("giris")) {
-        return new Giris(game);
-    }
-    if (name == QLatin1String("tek")) {
-        return new NumberOrder(game, NumberOrder::Variant::Click);
-    }
-    if (name == QLatin1String("cift")) {
-        return new NumberOrder(game, NumberOrder::Variant::DoubleClick);
-    }
-    if (name == QLatin1String("sagsol")) {
-        return new Sagsol(game);
-    }
-    if (name == QLatin1String("surukle")) {
-        return new Surukle(game);
-    }
-    if (name == QLatin1String("bitis")) {
-        return new Bitis(game);
-    }
-    if (name == QLatin1String("eniyiler")) {
-        return new Eniyiler(game);
-    }
-    if (name == QLatin1String("sure")) {
-        return new Sure(game);
+    for (const ScreenRow& row : kGame) {
+        if (name == QLatin1String(row.name.data(), qsizetype(row.name.size()))) {
+            return row.make(game);
+        }
     }
     return nullptr;
 }
 
 QStringList screenNames() {
-    return {QStringLiteral("giris"),    QStringLiteral("tek"),     QStringLiteral("cift"),
-            QStringLiteral("sagsol"),   QStringLiteral("surukle"), QStringLiteral("bitis"),
-            QStringLiteral("eniyiler"), QStringLiteral("sure")};
+    QStringList names;
+    for (const ScreenRow& row : kGame) {
+        names << QString::fromLatin1(row.name.data(), qsizetype(row.name.size()));
+    }
+    return names;
 }
 
 } // namespace tik

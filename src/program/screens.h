@@ -1,5 +1,7 @@
-// The program's screens by name: the one place that knows every screen class.
+// The program's screens: the one table of a game, the one place that knows every screen class.
 #pragma once
+
+#include "app/game.h"
 
 #include <QString>
 #include <QStringList>
@@ -9,10 +11,14 @@ namespace tik {
 class Game;
 class Screen;
 
-// Builds the screen of that name, or returns null for an unknown name.
+// The screens of a game in order, each with its factory and what the stopwatch does above it;
+// the stopwatch last.
+GameTable gameTable();
+
+// Builds the screen of that name from the table, or returns null for an unknown name.
 Screen* createScreen(const QString& name, Game& game);
 
-// Every screen's name, in the order of the chain; the stopwatch last.
+// Every screen's name, in the order of the table; the stopwatch last.
 QStringList screenNames();
 
 } // namespace tik

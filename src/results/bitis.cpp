@@ -168,7 +168,7 @@ void Bitis::delayTick() {
         ScoreList listed = files.readScoreFile();
         return [this, files = std::move(files), outcome, listed = std::move(listed)]() mutable {
             ScoreBook::of(game()).gameRecorded(std::move(files), outcome, std::move(listed));
-            game().open(QStringLiteral("eniyiler"));
+            game().next(this);
         };
     });
 }

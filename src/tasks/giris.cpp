@@ -3,7 +3,6 @@
 
 #include "app/controls.h"
 #include "app/game.h"
-#include "app/timer_service.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -164,10 +163,10 @@ void Giris::tamamPressed() {
         game().showMessage(this, kEmptyNameText, kEmptyNameTitle);
         return;
     }
-    game().run().startedAt = game().timers().now();
+    game().run().startedAt = game().inputInstant();
     game().run().name = kullanici_->text();
     game().run().classText = selectedClass();
-    game().open(QStringLiteral("tek"));
+    game().next(this);
 }
 
 } // namespace tik

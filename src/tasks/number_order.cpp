@@ -1,5 +1,5 @@
-// Number-order tasks: nine tiles hit in order 1..9, the warning, and the next screen after six
-// ticks.
+// Number-order tasks: nine tiles hit in order 1..9 (the rule in ClickOrder), the warning, and
+// "done" to the game after six ticks.
 #include "tasks/number_order.h"
 
 #include "app/controls.h"
@@ -14,7 +14,7 @@ const QString NumberOrder::kWellDone = QStringLiteral("Tebrikler...");
 
 namespace {
 
-constexpr int kTileCount = 9;
+constexpr int kTileCount = ClickOrder::kTileCount;
 constexpr int kFeedbackMs = 500;
 constexpr int kFeedbackTicks = 6;
 const QColor kBackground(0xFF, 0xFF, 0x80);
@@ -22,7 +22,6 @@ const QColor kBackground(0xFF, 0xFF, 0x80);
 // Everything in which the twins differ.
 struct Layout {
     const char* screenName;
-    const char* nextScreen;
     const char* instruction;
     QRect label1; // left, top, width, height in twips
     QPoint uyari;
@@ -31,7 +30,6 @@ struct Layout {
 
 const Layout kClickLayout = {
     "tek",
-    "cift",
     "Aşağıdaki sayılara sırası ile tıkla.",
     QRect(765, 450, 7800, 780),
     QPoint(1260, 3195),
@@ -48,7 +46,6 @@ const Layout kClickLayout = {
 
 const Layout kDoubleClickLayout = {
     "cift",
-    "sagsol",
     "Aşağıdaki sayılara sırası ile çift tıkla.",
     QRect(495, 450, 8250, 690),
     QPoint(1305, 2790),
@@ -135,27 +132,26 @@ NumberOrder::NumberOrder(Game& game, Variant variant)
 }
 
 void NumberOrder::loadStep() {
-    expected_ = 0;
-    const bool first = variant_ == Variant::Click;
-    Screen* sure =
-        first ? game().load(QStringLiteral("sure")) : game().find(QStringLiteral("sure"));
-    if (sure != nullptr) {
-        showOwned(sure);
-    }
+    order_ = ClickOrder();
 }
 
 void NumberOrder::kontrol(int index) {
-    if (index == expected_) {
+    const std::int64_t at = game().inputInstant();
+    switch (order_.hit(index, at)) {
+    case Outcome::Accepted:
         sayim_[index]->hide();
-        ++expected_;
-        if (expected_ == kTileCount) {
-            uyari_->setText(kWellDone);
-            done_ = true;
-            timer1_->start();
-        }
+        return;
+    case Outcome::Done:
+        sayim_[index]->hide();
+        uyari_->setText(kWellDone);
+        timer1_->start();
+        game().taskDone(this, at);
+        return;
+    case Outcome::Wrong:
+        game().wrongMove(this, index, at);
+        timer1_->start();
         return;
     }
-    timer1_->start();
 }
 
 void NumberOrder::feedbackTick() {
@@ -167,8 +163,8 @@ void NumberOrder::feedbackTick() {
     ticks_ = 0;
     uyari_->hide();
     timer1_->stop();
-    if (done_) {
-        game().open(QString::fromLatin1(layoutOf(variant_).nextScreen));
+    if (order_.done()) {
+        game().next(this);
     }
 }
 

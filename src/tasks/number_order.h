@@ -2,6 +2,7 @@
 #pragma once
 
 #include "app/screen.h"
+#include "rules/click_order.h"
 
 #include <array>
 
@@ -19,12 +20,12 @@ public:
     NumberOrder(Game& game, Variant variant);
 
     Variant variant() const { return variant_; }
-    // The order check for a hit on tile `index`.
+    // The order check for a hit on tile `index`: the rule decides, the screen shows it.
     void kontrol(int index);
 
-    int expected() const { return expected_; }
+    int expected() const { return order_.expected(); }
     int ticks() const { return ticks_; }
-    bool done() const { return done_; }
+    bool done() const { return order_.done(); }
     Label* uyari() const { return uyari_; }
     Image* sayim(int index) const { return sayim_[index]; }
     Timer* timer1() const { return timer1_; }
@@ -39,9 +40,8 @@ private:
     void feedbackTick();
 
     Variant variant_;
-    int expected_ = 0;
+    ClickOrder order_;
     int ticks_ = 0;
-    bool done_ = false;
     Label* uyari_ = nullptr;
     std::array<Image*, 9> sayim_{};
     Timer* timer1_ = nullptr;

@@ -1,13 +1,11 @@
-// Digit-sort task: left press raises a digit, right press lowers it; 1..9 in a row opens the next
-// screen.
+// Digit-sort task: left press raises a digit, right press lowers it (the rule in DigitSort); 1..9
+// in a row tells the game the task is done, and six ticks later it goes on.
 #include "tasks/sagsol.h"
 
 #include "app/controls.h"
 #include "app/game.h"
 #include "app/timer_service.h"
 #include "assets/pictures.h"
-
-#include <algorithm>
 
 namespace tik {
 
@@ -18,10 +16,10 @@ const QString Sagsol::kBravo = QStringLiteral("Bravo doğru sıralama bu işte")
 
 namespace {
 
-constexpr int kDigitCount = 9;
+constexpr int kDigitCount = DigitSort::kDigitCount;
 constexpr int kSourceBase = 10; // topsay(kSourceBase + d) holds the tile of digit d
-constexpr int kLowestDigit = 1;
-constexpr int kHighestDigit = 9;
+constexpr int kLowestDigit = DigitSort::kLowest;
+constexpr int kHighestDigit = DigitSort::kHighest;
 constexpr int kLeftButton = 1;
 constexpr int kRightButton = 2;
 constexpr int kFeedbackMs = 500;
@@ -33,7 +31,7 @@ constexpr int kSourceRowTop = 7245;
 const QColor kBackground(0xC0, 0xFF, 0xC0);
 
 constexpr int kDigitLefts[kDigitCount] = {270, 1575, 2910, 4275, 5625, 6930, 8235, 9540, 10845};
-constexpr int kStartDigits[kDigitCount] = {6, 9, 1, 8, 3, 4, 2, 5, 7};
+constexpr DigitSort::Row kStartDigits = DigitSort::kStartRow;
 // Left of the source image of digit d at [d - 1]: 1 stands rightmost, 9 leftmost.
 constexpr int kSourceLefts[kDigitCount] = {8055, 7065, 6075, 5085, 4095, 3105, 2115, 1125, 135};
 
@@ -105,43 +103,41 @@ Image* Sagsol::topsay(int index) const {
 
 void Sagsol::loadStep() {
     ticks_ = 0;
-    if (Screen* sure = game().find(QStringLiteral("sure"))) {
-        showOwned(sure);
-        sure->setBackgroundColour(kBackground);
+}
+
+DigitSort::Row Sagsol::tags() const {
+    DigitSort::Row row{};
+    for (int i = 0; i < kDigitCount; ++i) {
+        row[i] = tagOf(topsay_[i]).toInt();
     }
+    return row;
 }
 
 void Sagsol::topsayPressed(int index, int button) {
+    const std::int64_t at = game().inputInstant();
+    const DigitSort::Button pressed = button == kLeftButton    ? DigitSort::Button::Left
+                                      : button == kRightButton ? DigitSort::Button::Right
+                                                               : DigitSort::Button::Other;
+    sort_.setRow(tags());
+    const Outcome outcome = sort_.press(index, pressed, at);
+    // The picture and the Tag are set again on every press, also when the digit stays.
+    const int v = sort_.row()[index];
     Image* image = topsay_[index];
-    int v = tagOf(image).toInt();
-    if (button == kLeftButton) {
-        ++v;
-    } else if (button == kRightButton) {
-        --v;
-    }
-    v = std::clamp(v, kLowestDigit, kHighestDigit);
     image->setPicture(topsay_[kSourceBase + v]->picture());
     setTag(image, QString::number(v));
-    sira();
-}
-
-void Sagsol::sira() {
-    bool right = true;
-    for (int i = 0; i < kDigitCount; ++i) {
-        if (tagOf(topsay_[i]) != QString::number(i + 1)) {
-            right = false;
-        }
-    }
-    if (right) {
+    if (outcome == Outcome::Done) {
         uyari_->show();
         timer1_->start();
+        game().taskDone(this, at);
+    } else if (outcome == Outcome::Wrong) {
+        game().wrongMove(this, index, at);
     }
 }
 
 void Sagsol::feedbackTick() {
     ++ticks_;
     if (ticks_ == kOpenNextAtTick) {
-        game().open(QStringLiteral("surukle"));
+        game().next(this);
     }
 }
 

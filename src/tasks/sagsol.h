@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/screen.h"
+#include "rules/digit_sort.h"
 
 #include <array>
 
@@ -16,10 +17,6 @@ class Sagsol : public Screen {
     Q_OBJECT
 public:
     explicit Sagsol(Game& game);
-
-    // The order check: when every digit image's Tag equals its place + 1, shows `uyari` and
-    // starts the feedback timer; otherwise nothing changes.
-    void sira();
 
     int ticks() const { return ticks_; }
     Label* uyari() const { return uyari_; }
@@ -37,6 +34,10 @@ private:
     void topsayPressed(int index, int button);
     void feedbackTick();
 
+    // The row as the Tags hold it, read again at every press.
+    DigitSort::Row tags() const;
+
+    DigitSort sort_;
     int ticks_ = 0;
     Label* uyari_ = nullptr;
     std::array<Image*, 20> topsay_{}; // 9 and 10 stay null

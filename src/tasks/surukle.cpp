@@ -1,11 +1,11 @@
-// Colour-drag task: chips dropped on their frames, the wrong-colour message, and the last drop.
+// Colour-drag task: chips dropped on their frames (the rule in ColourMatch), the wrong-colour
+// message, and the last drop.
 #include "tasks/surukle.h"
 
 #include "app/controls.h"
 #include "app/drag.h"
 #include "app/game.h"
 #include "app/timer_service.h"
-#include "timing/sure.h"
 
 #include <QApplication>
 #include <QPalette>
@@ -67,6 +67,14 @@ QString colourTag(int index) {
     return QString::fromUtf8(kColours[index].tag);
 }
 
+QStringList colourTags() {
+    QStringList tags;
+    for (int i = 0; i < Surukle::kColourCount; ++i) {
+        tags << colourTag(i);
+    }
+    return tags;
+}
+
 // Top to bottom: the frames; mesaj; Label8 … Label1; Label9; Shape8 … Shape1; the chips.
 ControlTable controls() {
     ControlTable table;
@@ -119,7 +127,8 @@ ControlTable controls() {
 
 } // namespace
 
-Surukle::Surukle(Game& game) : Screen(game, QStringLiteral("surukle"), kBackground) {
+Surukle::Surukle(Game& game)
+    : Screen(game, QStringLiteral("surukle"), kBackground), match_(colourTags()) {
     build(controls());
     for (int i = 0; i < kColourCount; ++i) {
         const QString tag = colourTag(i);
@@ -141,43 +150,27 @@ Surukle::Surukle(Game& game) : Screen(game, QStringLiteral("surukle"), kBackgrou
     connect(timer1_, &Timer::tick, this, &Surukle::feedbackTick);
 }
 
-void Surukle::loadStep() {
-    if (Screen* sure = game().find(QStringLiteral("sure"))) {
-        showOwned(sure);
-        sure->setBackgroundColour(kBackground);
-    }
-}
-
 void Surukle::backgroundDoubleClicked() {
     game().endProgram();
 }
 
 void Surukle::dropOn(int frameIndex, Label* chip) {
     // The drop's own instant, before any other work: the eighth stops the stopwatch there.
-    droppedAt_ = timers().now();
-    // Exact text: every letter and its case must match.
-    if (tagOf(chip) == QString::fromUtf8(kColours[frameIndex].tag)) {
-        chip->hide();
-        frames_[frameIndex]->setBackgroundColour(paint_[frameIndex]);
-        tbrk();
+    const std::int64_t at = game().inputInstant();
+    const Outcome outcome = match_.drop(tagOf(chip), frameIndex, at);
+    if (outcome == Outcome::Wrong) {
+        game().wrongMove(this, frameIndex, at);
+        timer1_->start();
         return;
     }
-    timer1_->start();
-}
-
-void Surukle::tbrk() {
-    ++matched_;
-    if (matched_ != kColourCount) {
-        return;
+    chip->hide();
+    frames_[frameIndex]->setBackgroundColour(paint_[frameIndex]);
+    if (outcome == Outcome::Done) {
+        mesaj_->setText(kAllColours);
+        timer1_->setInterval(kCompleteFeedbackMs);
+        timer1_->start();
+        game().taskDone(this, at);
     }
-    mesaj_->setText(kAllColours);
-    timer1_->setInterval(kCompleteFeedbackMs);
-    timer1_->start();
-    if (auto* sure = game().screen<Sure>(QStringLiteral("sure"))) {
-        sure->stopCounting(droppedAt_);
-        game().run().time = sure->shownScore();
-    }
-    done_ = true;
 }
 
 void Surukle::feedbackTick() {
@@ -189,8 +182,8 @@ void Surukle::feedbackTick() {
     ticks_ = 0;
     mesaj_->hide();
     timer1_->stop();
-    if (done_) {
-        game().open(QStringLiteral("bitis"));
+    if (match_.done()) {
+        game().next(this);
     }
 }
 

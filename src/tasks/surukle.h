@@ -2,9 +2,9 @@
 #pragma once
 
 #include "app/screen.h"
+#include "rules/colour_match.h"
 
 #include <array>
-#include <cstdint>
 
 namespace tik {
 
@@ -19,15 +19,14 @@ public:
 
     explicit Surukle(Game& game);
 
-    // The drop rule: `chip` dropped on target frame `frameIndex` (0 = h_sari … 7 = h_siyah).
+    // `chip` dropped on target frame `frameIndex` (0 = h_sari … 7 = h_siyah): the rule decides,
+    // the screen shows it; the eighth correct drop tells the game the task is done, at the
+    // drop's instant, which stops the stopwatch there.
     void dropOn(int frameIndex, Label* chip);
-    // After each correct drop: counts it; the eighth completes the task and stops the stopwatch
-    // at the instant the drop came in.
-    void tbrk();
 
     int ticks() const { return ticks_; }
-    int matched() const { return matched_; }
-    bool done() const { return done_; }
+    int matched() const { return match_.matched(); }
+    bool done() const { return match_.done(); }
     Label* mesaj() const { return mesaj_; }
     Label* chip(int index) const { return chips_[index]; }
     Frame* frame(int index) const { return frames_[index]; }
@@ -37,16 +36,13 @@ public:
     static const QString kAllColours;
 
 protected:
-    void loadStep() override;
     void backgroundDoubleClicked() override;
 
 private:
     void feedbackTick();
 
+    ColourMatch match_;
     int ticks_ = 0;
-    int matched_ = 0;
-    bool done_ = false;
-    std::int64_t droppedAt_ = 0; // the clock when the latest drop came in
     Label* mesaj_ = nullptr;
     std::array<Label*, kColourCount> chips_{};
     std::array<Frame*, kColourCount> frames_{};

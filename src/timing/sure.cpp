@@ -109,6 +109,11 @@ void Sure::stopCounting(std::int64_t at) {
     refreshDigits();
 }
 
+qint64 Sure::stopAt(std::int64_t at) {
+    stopCounting(at);
+    return shownScore();
+}
+
 qint64 Sure::shownScore() const {
     refreshDigits();
     return shownTime({hn5_, hn1_, hn2_, hn3_, hn4_}).toHundredths();

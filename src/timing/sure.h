@@ -2,6 +2,7 @@
 // in five digits, and the "X" exit.
 #pragma once
 
+#include "app/game.h"
 #include "app/screen.h"
 
 #include "timing/time_digits.h"
@@ -15,7 +16,7 @@ class Button;
 class Label;
 class Timer;
 
-class Sure : public Screen {
+class Sure : public Screen, public Stopwatch {
     Q_OBJECT
 public:
     // The digits are brought up to the time (and so drawn) once a frame while the stopwatch counts
@@ -31,6 +32,8 @@ public:
     // start): the digits stand still from then on. Only the first stop counts.
     void stopCounting();
     void stopCounting(std::int64_t at);
+    // The model's stop at the last task: stops at `at` and gives the time shown.
+    qint64 stopAt(std::int64_t at) override;
     bool isCounting() const { return start_.has_value() && !stop_.has_value(); }
 
     // The time from the instant "Tamam" started the game (the run's start) to the stop (or to

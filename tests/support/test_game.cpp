@@ -40,7 +40,7 @@ TestGame::TestGame(QSize screen) {
     }();
     Q_UNUSED(installed);
     timers_ = std::make_unique<TimerService>(clock_, TimerService::Scheduling::Manual);
-    game_ = std::make_unique<Game>(*timers_, [this](const QString& name, Game& game) {
+    game_ = std::make_unique<Game>(*timers_, gameTable(), [this](const QString& name, Game& game) {
         if (beforeBuild) {
             beforeBuild(name);
         }
@@ -121,9 +121,13 @@ QByteArray TestGame::scoreFile() const {
 }
 
 QStringList chainScreens() {
-    return {QStringLiteral("giris"),   QStringLiteral("tek"),     QStringLiteral("cift"),
-            QStringLiteral("sagsol"),  QStringLiteral("surukle"), QStringLiteral("bitis"),
-            QStringLiteral("eniyiler")};
+    QStringList names;
+    for (const ScreenRow& row : gameTable()) {
+        if (row.place == ScreenRow::Place::Chain) {
+            names << QString::fromLatin1(row.name.data(), qsizetype(row.name.size()));
+        }
+    }
+    return names;
 }
 
 void clickOn(QWidget* widget, Qt::MouseButton button) {

@@ -1,0 +1,38 @@
+// DigitSort: a press moves one digit by one within 1..9; the row is checked after every press.
+#include "rules/digit_sort.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace tik {
+
+Outcome DigitSort::press(int index, Button button, std::int64_t at) {
+    const int before = row_[index];
+    int v = before;
+    if (button == Button::Left) {
+        ++v;
+    } else if (button == Button::Right) {
+        --v;
+    }
+    v = std::clamp(v, kLowest, kHighest);
+    row_[index] = v;
+    if (sorted()) {
+        if (!finishedAt_.has_value()) {
+            finishedAt_ = at;
+        }
+        return Outcome::Done;
+    }
+    const int wanted = index + 1;
+    return std::abs(v - wanted) > std::abs(before - wanted) ? Outcome::Wrong : Outcome::Accepted;
+}
+
+bool DigitSort::sorted() const {
+    for (int i = 0; i < kDigitCount; ++i) {
+        if (row_[i] != i + 1) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace tik

@@ -1,0 +1,41 @@
+// DigitSort: the rule of `sagsol`: nine digits raised and lowered until the row reads 1..9.
+#pragma once
+
+#include "rules/outcome.h"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+
+namespace tik {
+
+class DigitSort {
+public:
+    static constexpr int kDigitCount = 9;
+    static constexpr int kLowest = 1;
+    static constexpr int kHighest = 9;
+    using Row = std::array<int, kDigitCount>;
+    static constexpr Row kStartRow = {6, 9, 1, 8, 3, 4, 2, 5, 7};
+
+    enum class Button { Left, Right, Other };
+
+    explicit DigitSort(const Row& row = kStartRow) : row_(row) {}
+
+    // A press of `button` on digit `index` at `at`: left raises it, right lowers it, within 1..9;
+    // any other button leaves it. Done whenever the row then reads 1..9 (again and again, as
+    // long as it does); wrong when the digit moved away from the one its place wants.
+    Outcome press(int index, Button button, std::int64_t at);
+
+    const Row& row() const { return row_; }
+    // The row as the screen holds it (each digit in its image's Tag).
+    void setRow(const Row& row) { row_ = row; }
+    bool sorted() const;
+    // The instant of the first press that made the row read 1..9.
+    std::optional<std::int64_t> finishedAt() const { return finishedAt_; }
+
+private:
+    Row row_;
+    std::optional<std::int64_t> finishedAt_;
+};
+
+} // namespace tik

@@ -1,0 +1,104 @@
+// Tests of the digit-sort rule: presses in, digits and outcomes out, without a screen.
+#include "rules/digit_sort.h"
+
+#include <QTest>
+
+using namespace tik;
+
+Q_DECLARE_METATYPE(tik::Outcome)
+Q_DECLARE_METATYPE(tik::DigitSort::Button)
+Q_DECLARE_METATYPE(tik::DigitSort::Row)
+
+namespace {
+
+using Row = DigitSort::Row;
+constexpr Row kSorted = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+
+// The sorted row with digit `index` set to `digit`.
+Row sortedBut(int index, int digit) {
+    Row row = kSorted;
+    row[index] = digit;
+    return row;
+}
+
+} // namespace
+
+class DigitSortTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void press_data() {
+        QTest::addColumn<Row>("row");
+        QTest::addColumn<int>("index");
+        QTest::addColumn<DigitSort::Button>("button");
+        QTest::addColumn<int>("digit");
+        QTest::addColumn<Outcome>("outcome");
+        const auto L = DigitSort::Button::Left;
+        const auto R = DigitSort::Button::Right;
+        const auto M = DigitSort::Button::Other;
+        const Row start = DigitSort::kStartRow;
+        QTest::newRow("left raises towards its place") << start << 2 << L << 2 << Outcome::Accepted;
+        QTest::newRow("right lowers towards its place")
+            << start << 0 << R << 5 << Outcome::Accepted;
+        QTest::newRow("left raises away") << start << 0 << L << 7 << Outcome::Wrong;
+        QTest::newRow("right on a 1 below its place") << start << 2 << R << 1 << Outcome::Accepted;
+        QTest::newRow("right lowers below its place") << start << 4 << R << 2 << Outcome::Wrong;
+        QTest::newRow("left on 9 stays 9") << start << 1 << L << 9 << Outcome::Accepted;
+        QTest::newRow("right on 1 stays 1") << sortedBut(4, 1) << 4 << R << 1 << Outcome::Accepted;
+        QTest::newRow("middle changes nothing") << start << 3 << M << 8 << Outcome::Accepted;
+        QTest::newRow("a digit moved out of place") << kSorted << 4 << L << 6 << Outcome::Wrong;
+        QTest::newRow("the last digit into place")
+            << sortedBut(6, 8) << 6 << R << 7 << Outcome::Done;
+        QTest::newRow("middle on a sorted row") << kSorted << 0 << M << 1 << Outcome::Done;
+        QTest::newRow("left on 9 of a sorted row") << kSorted << 8 << L << 9 << Outcome::Done;
+    }
+    void press() {
+        QFETCH(Row, row);
+        QFETCH(int, index);
+        QFETCH(DigitSort::Button, button);
+        QFETCH(int, digit);
+        QFETCH(Outcome, outcome);
+        DigitSort sort(row);
+        QCOMPARE(sort.press(index, button, 500), outcome);
+        Row after = row;
+        after[index] = digit;
+        QCOMPARE(sort.row(), after);
+        QCOMPARE(sort.sorted(), outcome == Outcome::Done);
+        QCOMPARE(sort.finishedAt().has_value(), outcome == Outcome::Done);
+    }
+
+    // 32 presses sort the starting row; the first sorted press is the finishing instant, and
+    // sorting it again later does not move it.
+    void theShortestSortAndAResort() {
+        const struct {
+            int index;
+            DigitSort::Button button;
+            int count;
+        } runs[] = {{0, DigitSort::Button::Right, 5}, {1, DigitSort::Button::Right, 7},
+                    {3, DigitSort::Button::Right, 4}, {2, DigitSort::Button::Left, 2},
+                    {4, DigitSort::Button::Left, 2},  {5, DigitSort::Button::Left, 2},
+                    {6, DigitSort::Button::Left, 5},  {7, DigitSort::Button::Left, 3},
+                    {8, DigitSort::Button::Left, 2}};
+        DigitSort sort;
+        std::int64_t at = 0;
+        int presses = 0;
+        Outcome last = Outcome::Wrong;
+        for (const auto& run : runs) {
+            for (int k = 0; k < run.count; ++k) {
+                at += 10;
+                ++presses;
+                last = sort.press(run.index, run.button, at);
+                QVERIFY(last != Outcome::Wrong);
+                QCOMPARE(last == Outcome::Done, presses == 32);
+            }
+        }
+        QCOMPARE(sort.row(), kSorted);
+        QCOMPARE(sort.finishedAt(), std::optional<std::int64_t>(320));
+        QCOMPARE(sort.press(0, DigitSort::Button::Left, 400), Outcome::Wrong);
+        QCOMPARE(sort.press(0, DigitSort::Button::Right, 410), Outcome::Done);
+        QCOMPARE(sort.finishedAt(), std::optional<std::int64_t>(320));
+    }
+};
+
+QTEST_APPLESS_MAIN(DigitSortTest)
+#include "test_digit_sort.moc"
