@@ -538,8 +538,8 @@ LOAD_BEFORE=$(load_1min)
 
 log "best list"
 BEST_OUT=$("$BEST")
-read -r _ BEST_2K_KB BEST_2K_READ BEST_2K_RANK BEST_2K_TOTAL <<<"$(awk '$1 == 2000' <<<"$BEST_OUT")"
-read -r _ BEST_100K_KB BEST_100K_READ BEST_100K_RANK BEST_100K_TOTAL \
+read -r _ BEST_2K_KB BEST_2K_READ BEST_2K_RANK BEST_2K_TOTAL _ <<<"$(awk '$1 == 2000' <<<"$BEST_OUT")"
+read -r _ BEST_100K_KB BEST_100K_READ BEST_100K_RANK BEST_100K_TOTAL _ \
     <<<"$(awk '$1 == 100000' <<<"$BEST_OUT")"
 [[ -n "${BEST_100K_TOTAL:-}" ]] || die "unexpected output of bench_best_list: $BEST_OUT"
 

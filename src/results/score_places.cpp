@@ -252,14 +252,16 @@ std::optional<ScoreFiles::Seen> ScoreFiles::collectRead(Answers& answers,
     }
 }
 
-std::optional<ScoreFiles::Seen> ScoreFiles::readPlace(std::size_t index) const {
+// What the place's score file gave, kept until the list is taken (see readScoreFile); null when
+// it gave nothing in time.
+const ScoreFiles::Seen* ScoreFiles::readPlace(std::size_t index) const {
     if (seen_[index].has_value()) {
-        return seen_[index];
+        return &*seen_[index];
     }
     const ScorePlace& place = places_[index];
     const bool lab = place.kind == ScorePlace::Kind::Lab;
     if (lab && labSilent_) {
-        return std::nullopt;
+        return nullptr;
     }
     Seen seen;
     if (place.held != nullptr) {
@@ -289,18 +291,18 @@ std::optional<ScoreFiles::Seen> ScoreFiles::readPlace(std::size_t index) const {
         std::optional<Seen> read = collectRead(*answers, due);
         if (!read.has_value()) {
             labSilent_ = labSilent_ || lab;
-            return std::nullopt;
+            return nullptr;
         }
         seen = std::move(*read);
     }
-    seen_[index] = seen;
-    return seen;
+    seen_[index] = std::move(seen);
+    return &*seen_[index];
 }
 
 std::optional<std::size_t> ScoreFiles::firstReadable() const {
     for (std::size_t i = 0; i < places_.size(); ++i) {
-        const auto seen = readPlace(i);
-        if (seen.has_value() && seen->list.has_value()) {
+        const Seen* seen = readPlace(i);
+        if (seen != nullptr && seen->list.has_value()) {
             return i;
         }
     }
@@ -319,8 +321,10 @@ ScoreList ScoreFiles::readScoreFile() const {
     if (!first.has_value()) {
         return withGame({});
     }
-    const Seen& shown = *seen_[*first];
-    ScoreList records = *shown.list;
+    // The list is taken, not copied: a list may be tens of megabytes. A later call reads again.
+    Seen shown = std::move(*seen_[*first]);
+    seen_[*first].reset();
+    ScoreList records = std::move(*shown.list);
     if (places_[*first].kind == ScorePlace::Kind::Lab) {
         // Games kept away from the lab's file, each once: the ledger said which it lacks.
         std::vector<KeptGame> kept = shown.pending;
@@ -333,7 +337,7 @@ ScoreList ScoreFiles::readScoreFile() const {
         return records;
     }
     if (written_.has_value() && written_ != first) {
-        if (const auto own = readPlace(*written_); own.has_value() && own->list.has_value()) {
+        if (const Seen* own = readPlace(*written_); own != nullptr && own->list.has_value()) {
             records.append(*own->list);
         } else {
             return withGame(std::move(records));

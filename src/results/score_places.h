@@ -148,7 +148,7 @@ private:
     std::unique_ptr<Answers> start(const FolderJob& job) const;
     bool noteHeld(const ScorePlace& place, const QByteArray& scoreRecord,
                   const QByteArray& logRecord, const KeptGame* keep) const;
-    std::optional<Seen> readPlace(std::size_t index) const;
+    const Seen* readPlace(std::size_t index) const;
     std::vector<KeptGame> heldKeptGames() const;
     static std::optional<Seen> collectRead(Answers& answers, const QDeadlineTimer& deadline);
     std::optional<std::size_t> firstReadable() const;

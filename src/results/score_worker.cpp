@@ -231,16 +231,33 @@ std::optional<FolderAnswer> decodeAnswer(const QByteArray& bytes) {
 }
 
 struct AnswerQueue::Shared {
+    // Answers not yet taken, at most: 1 MiB of a score file's pieces.
+    static constexpr std::size_t kMaxWaiting = 16;
     std::mutex mutex;
     std::condition_variable ready;
+    std::condition_variable taken;
     std::deque<FolderAnswer> answers;
+    bool abandoned = false;
 };
 
 AnswerQueue::AnswerQueue() : shared_(std::make_shared<Shared>()) {}
 
+AnswerQueue::~AnswerQueue() {
+    const std::lock_guard<std::mutex> lock(shared_->mutex);
+    shared_->abandoned = true;
+    shared_->answers.clear();
+    shared_->taken.notify_all();
+}
+
 AnswerSink AnswerQueue::sink() const {
     return [shared = shared_](const FolderAnswer& answer) {
-        const std::lock_guard<std::mutex> lock(shared->mutex);
+        std::unique_lock<std::mutex> lock(shared->mutex);
+        shared->taken.wait(lock, [&] {
+            return shared->abandoned || shared->answers.size() < Shared::kMaxWaiting;
+        });
+        if (shared->abandoned) {
+            return;
+        }
         shared->answers.push_back(answer);
         shared->ready.notify_all();
     };
@@ -255,6 +272,7 @@ std::optional<FolderAnswer> AnswerQueue::next(const QDeadlineTimer& deadline) {
     }
     FolderAnswer answer = std::move(shared_->answers.front());
     shared_->answers.pop_front();
+    shared_->taken.notify_all();
     return answer;
 }
 

@@ -24,7 +24,12 @@ QString workerProgram();
 class AnswerQueue final : public JobAnswers {
 public:
     AnswerQueue();
-    // Where the job's thread puts its answers; it may be kept after this queue is gone.
+    ~AnswerQueue() override;
+    AnswerQueue(const AnswerQueue&) = delete;
+    AnswerQueue& operator=(const AnswerQueue&) = delete;
+    // Where the job's thread puts its answers; it may be kept after this queue is gone. It waits
+    // while a few answers are not yet taken (so a score file read in pieces is never held whole)
+    // and drops what comes once the queue is gone.
     AnswerSink sink() const;
     std::optional<FolderAnswer> next(const QDeadlineTimer& deadline) override;
 
