@@ -40,6 +40,7 @@ p.not{margin:4px 0 8px}
 dl.ozet{display:grid;grid-template-columns:max-content auto;gap:2px 16px;margin:6px 0 10px}
 dl.ozet dt{font-weight:bold}
 dl.ozet dd{margin:0}
+ul.bilgisayarlar{columns:4 200px;margin:4px 0;padding-left:20px}
 table{border-collapse:collapse;width:100%;margin:4px 0 8px}
 th,td{border-bottom:1px solid #dde3ea;padding:3px 8px;text-align:left;vertical-align:middle}
 th{background:#e4ecf4;font-size:13px}
@@ -205,14 +206,13 @@ private:
             return;
         }
         out_ += QStringLiteral("<h3>Oyunların geldiği bilgisayarlar</h3>\n"
-                               "<table class=\"bilgisayarlar\">\n<thead><tr><th>Bilgisayar</th>"
-                               "<th class=\"sayi\">Oyun</th></tr></thead>\n<tbody>\n");
+                               "<ul class=\"bilgisayarlar\">\n");
         for (const ComputerCount& c : s_.computers) {
-            out_ += QStringLiteral("<tr><td>") + htmlEscaped(c.computer) +
-                    QStringLiteral("</td><td class=\"sayi\">") + QString::number(c.games) +
-                    QStringLiteral("</td></tr>\n");
+            out_ += QStringLiteral("<li><span class=\"bilgisayar\">") + htmlEscaped(c.computer) +
+                    QStringLiteral("</span>: <span class=\"oyun\">%1</span> oyun</li>\n")
+                        .arg(c.games);
         }
-        out_ += QStringLiteral("</tbody>\n</table>\n</section>\n");
+        out_ += QStringLiteral("</ul>\n</section>\n");
     }
 
     void todaySection() {
