@@ -172,7 +172,8 @@ private slots:
         QCOMPARE(a.places, (std::vector<int>{1, 2, 3, 4}));
 
         const QString page = pageText(records);
-        QVERIFY(page.contains(QStringLiteral("<strong>Sağ/sol tuş</strong> (ortanca 0:26:00)")));
+        QVERIFY(page.contains(
+            QStringLiteral("<strong>Rakamlar (sağ/sol tuş)</strong> (ortanca 0:26:00)")));
         QVERIFY(page.contains(QStringLiteral("<td class=\"sayi\">1,8</td>"))); // 9 wrong / 5
     }
 

@@ -13,9 +13,15 @@ namespace tik {
 
 namespace {
 
+// The tasks as the history's columns name them, with how each is played.
 const std::array<QString, kHistoryTasks> kTaskNames = {
-    QStringLiteral("Tıklama"), QStringLiteral("Çift tıklama"), QStringLiteral("Sağ/sol tuş"),
-    QStringLiteral("Renk sürükleme")};
+    QStringLiteral("Tıklama"), QStringLiteral("Çift tıklama"),
+    QStringLiteral("Rakamlar (sağ/sol tuş)"), QStringLiteral("Renkler (sürükleme)")};
+
+// What a wrong move is called under each task's time.
+const std::array<QString, kHistoryTasks> kWrongNames = {
+    QStringLiteral("yanlış"), QStringLiteral("yanlış"), QStringLiteral("fazla basış"),
+    QStringLiteral("yanlış")};
 
 const QString kNoClass = QStringLiteral("(sınıf girilmemiş)");
 
@@ -42,6 +48,7 @@ dl.ozet dt{font-weight:bold}
 dl.ozet dd{margin:0}
 ul.bilgisayarlar{columns:4 200px;margin:4px 0;padding-left:20px}
 table{border-collapse:collapse;width:100%;margin:4px 0 8px}
+table.gorevler,table.siralama{max-width:760px}
 th,td{border-bottom:1px solid #dde3ea;padding:3px 8px;text-align:left;vertical-align:middle}
 th{background:#e4ecf4;font-size:13px}
 .sayi{text-align:right;font-variant-numeric:tabular-nums;white-space:nowrap}
@@ -208,9 +215,9 @@ private:
         out_ += QStringLiteral("<h3>Oyunların geldiği bilgisayarlar</h3>\n"
                                "<ul class=\"bilgisayarlar\">\n");
         for (const ComputerCount& c : s_.computers) {
-            out_ += QStringLiteral("<li><span class=\"bilgisayar\">") + htmlEscaped(c.computer) +
-                    QStringLiteral("</span>: <span class=\"oyun\">%1</span> oyun</li>\n")
-                        .arg(c.games);
+            out_ +=
+                QStringLiteral("<li><span class=\"bilgisayar\">") + htmlEscaped(c.computer) +
+                QStringLiteral("</span>: <span class=\"oyun\">%1</span> oyun</li>\n").arg(c.games);
         }
         out_ += QStringLiteral("</ul>\n</section>\n");
     }
@@ -228,7 +235,8 @@ private:
             out_ += QStringLiteral(" (en yeni %1 oyun gösteriliyor)").arg(s_.today.size());
         }
         out_ += QStringLiteral(
-            ". Görev sürelerinin altında o görevdeki yanlış hamleler yazılıdır.</p>\n"
+            ". Görev sürelerinin altında o görevdeki yanlış hamleler (rakamlarda gerekenden fazla "
+            "basışlar) yazılıdır.</p>\n"
             "<table class=\"bugun\">\n<thead><tr><th>Saat</th><th>Ad</th><th>Sınıf</th>"
             "<th class=\"sayi\">Toplam</th>");
         for (const QString& task : kTaskNames) {
@@ -245,8 +253,9 @@ private:
             for (std::size_t t = 0; t < kTaskNames.size(); ++t) {
                 out_ += QStringLiteral("<td class=\"sayi gorev\">") + timeText(r.taskTimes[t]);
                 if (r.wrongMoves[t] > 0) {
-                    out_ += QStringLiteral("<span class=\"yanlis\">%1 yanlış</span>")
-                                .arg(r.wrongMoves[t]);
+                    out_ += QStringLiteral("<span class=\"yanlis\">%1 %2</span>")
+                                .arg(r.wrongMoves[t])
+                                .arg(kWrongNames[t]);
                 }
                 out_ += QStringLiteral("</td>");
                 wrong += r.wrongMoves[t];
@@ -273,7 +282,7 @@ private:
     // the thick line the median, the whiskers the middle 80 %.
     void taskChart(const ClassSummary& c, qint64 top) {
         constexpr int kWidth = 760;
-        constexpr int kLeft = 170;
+        constexpr int kLeft = 200;
         constexpr int kRight = 740;
         constexpr int kRow = 44;
         constexpr int kTop = 8;
