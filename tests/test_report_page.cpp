@@ -137,7 +137,12 @@ private slots:
             QStringLiteral("<polyline class=\"cizgi\" points=\"([^\"]*)\""));
         const QRegularExpressionMatch m = line.match(page);
         QVERIFY(m.hasMatch());
-        QCOMPARE(int(m.captured(1).split(QLatin1Char(' ')).size()), points);
+        const QStringList drawn = m.captured(1).split(QLatin1Char(' '));
+        QCOMPARE(int(drawn.size()), points);
+        // Faster and faster: the line climbs from the bottom (y 35) to the top (y 5).
+        QCOMPARE(drawn.front(), QStringLiteral("5,35"));
+        QCOMPARE(drawn.back(), QStringLiteral("175,5"));
+        QVERIFY(page.contains(QStringLiteral("<circle class=\"son\" cx=\"175\" cy=\"5\"")));
     }
 
     // Each class: the spread of each task over its games, the task it spends most time on, the

@@ -49,6 +49,13 @@ dl.ozet dd{margin:0}
 ul.bilgisayarlar{columns:4 200px;margin:4px 0;padding-left:20px}
 table{border-collapse:collapse;width:100%;margin:4px 0 8px}
 table.gorevler,table.siralama{max-width:760px}
+table.ogrenciler{table-layout:fixed}
+table.ogrenciler th:nth-child(1){width:auto}
+table.ogrenciler th:nth-child(2){width:70px}
+table.ogrenciler th:nth-child(3),table.ogrenciler th:nth-child(4){width:90px}
+table.ogrenciler th:nth-child(5){width:190px}
+table.ogrenciler th:nth-child(6){width:200px}
+table.ogrenciler td{overflow-wrap:anywhere}
 th,td{border-bottom:1px solid #dde3ea;padding:3px 8px;text-align:left;vertical-align:middle}
 th{background:#e4ecf4;font-size:13px}
 .sayi{text-align:right;font-variant-numeric:tabular-nums;white-space:nowrap}
@@ -81,7 +88,8 @@ header.bas{background:none;color:#000;padding:0 0 6px}
 nav{display:none}
 main{max-width:none;padding:0}
 section.blok{border:none;padding:0;margin:0 0 10px}
-section.sinif,section.ogrenci-sinif{break-before:page}
+#siniflar,#ogrenciler,section.sinif,section.ogrenci-sinif{break-before:page}
+section.sinif:first-of-type,section.ogrenci-sinif:first-of-type{break-before:auto}
 figure,tr,dl.ozet,h3,h4{break-inside:avoid}
 h2,h3,h4{break-after:avoid}
 thead{display:table-header-group}
@@ -422,7 +430,7 @@ private:
         const double range = double(*hi - *lo);
         const auto y = [&](qint64 t) {
             return range > 0
-                       ? kPad + int(std::lround(double(*hi - t) * (kHeight - 2 * kPad) / range))
+                       ? kPad + int(std::lround(double(t - *lo) * (kHeight - 2 * kPad) / range))
                        : kHeight / 2;
         };
         const auto x = [&](std::size_t i) {

@@ -132,7 +132,11 @@ class Browser:
         self.requests = []
 
     def __enter__(self):
-        self.start()
+        try:
+            self.start()
+        except BaseException:
+            self.stop()
+            raise
         return self
 
     def __exit__(self, *exc):
@@ -202,15 +206,27 @@ class Browser:
         while True:
             try:
                 with socket.create_connection(("127.0.0.1", port), timeout=10) as s:
-                    s.sendall(b"GET /json/list HTTP/1.1\r\nHost: 127.0.0.1\r\n"
-                              b"Connection: close\r\n\r\n")
+                    # DevTools builds the page's websocket address from the Host header.
+                    s.sendall(b"GET /json/list HTTP/1.1\r\nHost: 127.0.0.1:%d\r\n"
+                              b"Connection: close\r\n\r\n" % port)
                     answer = b""
-                    while True:
+                    while b"\r\n\r\n" not in answer:
                         chunk = s.recv(65536)
                         if not chunk:
                             break
                         answer += chunk
-                body = answer.partition(b"\r\n\r\n")[2]
+                    head, _, body = answer.partition(b"\r\n\r\n")
+                    # The server keeps the connection open: read exactly the body it announces.
+                    length = 0
+                    for line in head.split(b"\r\n")[1:]:
+                        name, _, value = line.partition(b":")
+                        if name.strip().lower() == b"content-length":
+                            length = int(value.strip())
+                    while len(body) < length:
+                        chunk = s.recv(65536)
+                        if not chunk:
+                            break
+                        body += chunk
                 for target in json.loads(body.decode("utf-8")):
                     if target.get("type") == "page" and "webSocketDebuggerUrl" in target:
                         return target["webSocketDebuggerUrl"]
