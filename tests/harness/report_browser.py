@@ -18,7 +18,10 @@ Checked through the DevTools protocol (tikharness.browser):
 - no request leaves the page: the only URL asked for is the page's own file:// URL;
 - the hostile names show as text, and the page holds no script and no markup of theirs;
 - `--class` narrows the page; a bad option gives one line and status 2, a file that cannot be
-  written a line and a non-zero status.
+  written a line and a non-zero status;
+- without a file (on an Xvfb display, with a stand-in `xdg-open` first on PATH that notes what it
+  is asked to open), the page goes to the cache folder and the desktop is asked to open exactly
+  that file's file:// URL, nothing else.
 Screenshots at 1366 × 768 (the top, the classes, the pupils) and an A4 print to PDF go to OUT_DIR
 (with PNGs of the PDF's first pages where pdftoppm is installed), for a person to look at.
 
@@ -33,6 +36,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
@@ -251,6 +255,50 @@ def check_page(check, page, games, today, classes):
     check.equal("elements made from names", page["foreign"], 0)
 
 
+def opened_without_file(check, program, env, work):
+    """`--report` alone: the page in $XDG_CACHE_HOME/tikmaraton, handed over as its file URL."""
+    if not shutil.which("Xvfb"):
+        print("note: Xvfb missing (package xvfb): --report without a file not opened here")
+        return
+    bin_dir = os.path.join(work, "bin")
+    os.makedirs(bin_dir)
+    noted = os.path.join(work, "opened")
+    opener = os.path.join(bin_dir, "xdg-open")
+    with open(opener, "w") as f:
+        f.write('#!/bin/sh\nprintf "%%s\\n" "$@" >> "%s"\n' % noted)
+    os.chmod(opener, 0o755)
+    read_end, write_end = os.pipe()
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "800x600x24",
+                             "-nolisten", "tcp"], pass_fds=(write_end,),
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    try:
+        with os.fdopen(read_end) as f:
+            display = f.readline().strip()
+        runtime = os.path.join(work, "runtime")
+        os.makedirs(runtime, mode=0o700)
+        x_env = dict(env, DISPLAY=":" + display, XDG_RUNTIME_DIR=runtime,
+                     PATH=bin_dir + os.pathsep + env.get("PATH", "/usr/bin:/bin"))
+        x_env.pop("QT_QPA_PLATFORM", None)
+        x_env.pop("WAYLAND_DISPLAY", None)
+        done = run(program, ["--report"], x_env, work)
+        check.equal("--report: status (stderr %r)" % done.stderr.decode(errors="replace"),
+                    done.returncode, 0)
+        page = os.path.join(env["XDG_CACHE_HOME"], "tikmaraton", "sonuclar.html")
+        with open(page, "rb") as f:
+            check.true("--report: the cached page is no report", b"<h2>S\xc4\xb1n\xc4\xb1flar</h2>"
+                       in f.read())
+        for _ in range(100):  # xdg-open is started detached
+            if os.path.exists(noted):
+                break
+            time.sleep(0.1)
+        asked = open(noted).read().splitlines() if os.path.exists(noted) else []
+        check.equal("--report: what the desktop was asked to open", asked, ["file://" + page])
+    finally:
+        xvfb.terminate()
+        xvfb.wait(timeout=30)
+
+
 def run(program, args, env, cwd):
     return subprocess.run([program] + args, stdin=subprocess.DEVNULL, capture_output=True,
                           env=env, cwd=cwd, timeout=120)
@@ -307,6 +355,7 @@ def check_all(program, out_dir, work):
                    done.returncode == status if status else done.returncode != 0)
         check.true("%s: not one line on stderr: %r" % (args, lines),
                    len(lines) == 1 and lines[0].startswith("tikmaraton: "))
+    opened_without_file(check, copy, env, work)
     if check.problems:
         print("FAIL:\n" + "\n".join(check.problems))
         return 1
