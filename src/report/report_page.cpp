@@ -30,14 +30,16 @@ const QString kNoClass = QStringLiteral("(sınıf girilmemiş)");
 const char* const kStyle = R"css(
 :root{color-scheme:light}
 *{box-sizing:border-box}
-body{margin:0;background:#eef2f6;color:#1b2430;font:15px/1.45 "Liberation Sans",Arial,Helvetica,sans-serif}
+body{margin:0;background:#eef2f6;color:#1b2430;
+font:15px/1.45 "Liberation Sans",Arial,Helvetica,sans-serif}
 header.bas{background:#1f4e79;color:#fff;padding:14px 24px}
 header.bas h1{margin:0 0 2px;font-size:26px}
 header.bas p{margin:0}
 nav{margin-top:6px}
 nav a{color:#fff;margin-right:18px;font-weight:bold}
 main{max-width:1120px;margin:0 auto;padding:8px 20px 32px}
-section.blok{background:#fff;border:1px solid #ccd5df;border-radius:6px;padding:6px 20px 16px;margin:16px 0}
+section.blok{background:#fff;border:1px solid #ccd5df;border-radius:6px;
+padding:6px 20px 16px;margin:16px 0}
 h2{font-size:22px;color:#1f4e79;margin:10px 0;border-bottom:2px solid #1f4e79;padding-bottom:2px}
 h3{font-size:19px;margin:16px 0 6px;color:#1f4e79}
 h4{font-size:16px;margin:12px 0 4px}
