@@ -169,11 +169,24 @@ QString settingText(const LabSetting& setting) {
     return QStringLiteral("ScoreFolder=%1").arg(setting.folder);
 }
 
+QString classesText(const ClassSetting& classes) {
+    QString text =
+        classes.classes.isEmpty()
+            ? QStringLiteral("Sınıflar: kapalı\n")
+            : QStringLiteral("Sınıflar: %1\n").arg(classes.classes.join(QStringLiteral(", ")));
+    if (!classes.ignored.isEmpty()) {
+        text += QStringLiteral("Sınıflardan yok sayılanlar: %1\n")
+                    .arg(classes.ignored.join(QStringLiteral(", ")));
+    }
+    return text;
+}
+
 } // namespace
 
 QString checkText(const QString& settingFile, const LabSetting& setting,
-                  const std::vector<PlaceProbe>& places) {
+                  const ClassSetting& classes, const std::vector<PlaceProbe>& places) {
     QString text = QStringLiteral("Ayar dosyası %1: %2\n").arg(settingFile, settingText(setting));
+    text += classesText(classes);
     text += QStringLiteral("Oyunların yerleri, sırasıyla:\n");
     const PlaceProbe* next = nullptr;
     for (std::size_t i = 0; i < places.size(); ++i) {
@@ -203,8 +216,8 @@ QString helpText() {
         "  --list         en iyiler listesini sırasıyla yazar: sıra, ad, süre (dk:ss:salise)\n"
         "  --list --csv   aynı listeyi hesap tablosu için CSV olarak yazar (UTF-8)\n"
         "  --check        bu hesabın oyunlarının nereye yazılacağını ve nedenini gösterir:\n"
-        "                 ayar dosyası (/etc/tikmaraton.conf), yerler sırasıyla ve sonraki\n"
-        "                 oyunun yeri; bir öğrenci hesabıyla çalıştırın\n"
+        "                 ayar dosyası (/etc/tikmaraton.conf), sınıflar (Classes=), yerler\n"
+        "                 sırasıyla ve sonraki oyunun yeri; bir öğrenci hesabıyla çalıştırın\n"
         "  -h, --help     bu yardımı gösterir\n"
         "  --version      sürümü gösterir\n"
         "\n"
@@ -234,7 +247,7 @@ int runCommand(const CommandLine& command, const ScoreFiles& scoreFiles, QTextSt
     }
     case CommandLine::Action::Check:
         out << checkText(QString::fromLatin1(kSystemSettingFile), scoreFiles.setting(),
-                         scoreFiles.probe());
+                         scoreFiles.classes(), scoreFiles.probe());
         break;
     case CommandLine::Action::Help:
         out << helpText();
