@@ -47,9 +47,10 @@ QString blockedFolder(const QString& folder) {
 // the result screen. The user folder is `userFolder`, or a fresh one in the program folder.
 Eniyiler* playToBestList(TestGame& t, const QString& name, qint64 score,
                          const QString& userFolder = QString(),
-                         std::optional<ScoreFiles> files = std::nullopt) {
+                         std::optional<ScoreFiles> files = std::nullopt,
+                         const QString& classText = QString()) {
     const std::int64_t start = t.clock().nowMs();
-    t.startGame(name);
+    t.startGame(name, classText);
     auto* sure = t.game().screen<Sure>(QStringLiteral("sure"));
     sure->stopCounting(start + score * 10);
     t.clock().set(start + score * 10);
@@ -134,6 +135,8 @@ private slots:
     void cikisEndsTheProgram();
     void namesAreShownWhole_data();
     void namesAreShownWhole();
+    void titleNamesTheClass_data();
+    void titleNamesTheClass();
 };
 
 void TestEniyiler::firstGameEver() {
@@ -496,6 +499,43 @@ void TestEniyiler::namesAreShownWhole() {
     QCOMPARE(rowLabel(e, "Label2", 0)->text(), name);
     t.game().stage().setWindowedSize(size == QSize(800, 600) ? QSize(1920, 1080) : QSize(800, 600));
     check();
+}
+
+void TestEniyiler::titleNamesTheClass_data() {
+    QTest::addColumn<QString>("classText"); // chosen on the entry screen; empty: classes off
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QByteArray>("classLine"); // the score log's third line, without CR LF
+    QTest::newRow("off") << QString() << QStringLiteral("En iyiler sayfası") << QByteArray();
+    QTest::newRow("5A") << QStringLiteral("5A") << QStringLiteral("En iyiler sayfası — 5A")
+                        << QByteArray("5A");
+    QTest::newRow("ten characters")
+        << QStringLiteral("ÇĞİÖŞÜçğıö") << QStringLiteral("En iyiler sayfası — ÇĞİÖŞÜçğıö")
+        << QByteArray("\xC7\xD0\xDD\xD6\xDE\xDC\xE7\xF0\xFD\xF6");
+}
+
+// With classes on, the title names the pupil's class, on one line at the design's font or
+// smaller; the class is the score log's third line, the score file unchanged.
+void TestEniyiler::titleNamesTheClass() {
+    QFETCH(QString, classText);
+    QFETCH(QString, title);
+    QFETCH(QByteArray, classLine);
+    TestGame t;
+    if (!classText.isEmpty()) {
+        t.game().setClasses({QStringLiteral("5A"), classText});
+    }
+    Eniyiler* e =
+        playToBestList(t, QStringLiteral("Kuş"), 9876, QString(), std::nullopt, classText);
+    auto* label = e->findChild<Label*>(QStringLiteral("Label1"));
+    QCOMPARE(label->text(), title);
+    QCOMPARE(label->isOneLine(), !classText.isEmpty());
+    if (label->isOneLine()) {
+        const QString why = notShownWhole(label, t.game().geometry().fontPixels(36));
+        QVERIFY2(why.isEmpty(), qPrintable(why));
+    }
+    QCOMPARE(t.scoreFile(), QByteArray("Ku\xFE\r\n 9876 \r\n"));
+    QFile log(QDir(t.folder()).filePath(ScoreFiles::kScoreLogName));
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    QCOMPARE(log.readAll(), QByteArray("Ku\xFE\r\n 9876 \r\n") + classLine + "\r\n");
 }
 
 QTEST_MAIN(TestEniyiler)
