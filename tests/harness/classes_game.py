@@ -197,7 +197,7 @@ def scenario_noclass(s):
     classes.close_box(game, box)
     log("noclass: no name: the box \"%s\", %dx%d" % ((title,) + no_name_size))
     game.xdotool("mousemove", *game.layout.centre("giris", "kullanici"), "click", 1)
-    game.xdotool("type", "--delay", 40, "--", "Sınıfsız")
+    game.xdotool("type", "--delay", 40, "--", "Deniz")
     classes.press_tamam(game)
     box, title, size = classes.read_box(game)
     game.screenshot("giris-box")
@@ -223,7 +223,7 @@ def scenario_noclass(s):
 
 
 def scenario_off(s):
-    name = "Sınıfsız"
+    name = "Deniz Şen"
     s.setting(None)
     game = s.new_game()
     classes.type_name(game, name)
