@@ -332,6 +332,9 @@ void TestScorePlaces::labFolderOfTheSetting() {
     const QString user = dir.filePath(QStringLiteral("user"));
     QVERIFY(QDir().mkpath(program));
     writeFile(QDir(program).filePath(ScoreFiles::kScoreFileName), "Pc\r\n 2 \r\n");
+    // Each folder's history holds the games of its score file.
+    writeFile(QDir(program).filePath(ScoreFiles::kHistoryName),
+              tik::historyHeader() + tik::historyLine(historyGame(QStringLiteral("Pc"), 2)));
     const QString labFile = QDir(lab).filePath(ScoreFiles::kScoreFileName);
     QFile held(labFile);
     const bool missing = how.startsWith(QLatin1String("missing"));
@@ -344,6 +347,10 @@ void TestScorePlaces::labFolderOfTheSetting() {
     } else if (!missing) {
         writeFile(labFile, "Lab\r\n 1 \r\n");
     }
+    if (!missing) {
+        writeFile(QDir(lab).filePath(ScoreFiles::kHistoryName),
+                  tik::historyHeader() + tik::historyLine(historyGame(QStringLiteral("Lab"), 1)));
+    }
 #ifndef Q_OS_WIN
     if (how == QLatin1String("locked")) {
         QVERIFY(held.open(QIODevice::ReadWrite));
@@ -353,8 +360,12 @@ void TestScorePlaces::labFolderOfTheSetting() {
     ScoreFiles files =
         ScoreFiles::forProgram(tik::ScoreSetup{lab, nullptr}, installed ? user : program, user);
     files.setLockWait(std::chrono::milliseconds(0));
-    QCOMPARE(int(files.recordGame(QStringLiteral("Kuş"), 9876, QString())), outcome);
+    QCOMPARE(int(files.recordGame(QStringLiteral("Kuş"), 9876, QString(),
+                                  historyGame(QStringLiteral("Kuş"), 9876))),
+             outcome);
     QCOMPARE(listed(files.readScoreFile()), shown);
+    // The history by the same rules: the same games.
+    QCOMPARE(listed(files.readHistory()), shown);
     QCOMPARE(QFileInfo::exists(lab), !missing); // never created
     QCOMPARE(QFileInfo::exists(user), installed);
 }

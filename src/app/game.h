@@ -76,6 +76,10 @@ struct TaskRun {
     std::optional<std::int64_t> shownAt;    // when it was opened
     std::optional<std::int64_t> finishedAt; // the input that completed it
     std::vector<WrongMove> wrongMoves;      // in the order they were made
+    // A task whose rule counts its inputs (the digits): every input until the one that completed
+    // it, and the fewest that could have completed it from where it started.
+    int presses = 0;
+    int fewestPresses = 0;
 };
 
 // The entry screen's class list as designed, in order: "5A" … "8D".
