@@ -3,6 +3,7 @@
 #include "app/timer_service.h"
 #include "results/bitis.h"
 #include "results/eniyiler.h"
+#include "results/history_format.h"
 #include "results/score_book.h"
 #include "test_game.h"
 #include "timing/sure.h"
@@ -10,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTest>
+#include <QTimeZone>
 
 #ifndef Q_OS_WIN
 #include <fcntl.h>
@@ -137,6 +139,8 @@ private slots:
     void namesAreShownWhole();
     void titleNamesTheClass_data();
     void titleNamesTheClass();
+    void classRanksItsOwnGames_data();
+    void classRanksItsOwnGames();
 };
 
 void TestEniyiler::firstGameEver() {
@@ -536,6 +540,63 @@ void TestEniyiler::titleNamesTheClass() {
     QFile log(QDir(t.folder()).filePath(ScoreFiles::kScoreLogName));
     QVERIFY(log.open(QIODevice::ReadOnly));
     QCOMPARE(log.readAll(), QByteArray("Ku\xFE\r\n 9876 \r\n") + classLine + "\r\n");
+}
+
+void TestEniyiler::classRanksItsOwnGames_data() {
+    QTest::addColumn<QString>("classText"); // the pupil's; empty: classes off
+    QTest::addColumn<QStringList>("names"); // the rows shown, in rank order
+    QTest::newRow("off: every game") << QString() << QStringList{"Can", "Ada", "Ali", "Ece", "Efe"};
+    QTest::newRow("6B: its own games") << QStringLiteral("6B") << QStringList{"Can", "Ali", "Efe"};
+    QTest::newRow("5A: its own games") << QStringLiteral("5A") << QStringList{"Ada", "Ali", "Ece"};
+    QTest::newRow("7C: the game alone") << QStringLiteral("7C") << QStringList{"Ali"};
+}
+
+// With classes on, the best list ranks the games of the pupil's class, from the history; off,
+// every game of the score file, as ever.
+void TestEniyiler::classRanksItsOwnGames() {
+    QFETCH(QString, classText);
+    QFETCH(QStringList, names);
+    TestGame t;
+    struct Earlier {
+        const char* name;
+        const char* classText;
+        qint64 score;
+    };
+    const Earlier earlier[] = {
+        {"Ada", "5A", 100}, {"Can", "6B", 50}, {"Ece", "5A", 9000}, {"Efe", "6B", 12000}};
+    std::vector<Seed> seeds;
+    QByteArray history = historyHeader();
+    for (const Earlier& game : earlier) {
+        seeds.push_back(Seed{QString::fromLatin1(game.name), game.score});
+        HistoryRecord record;
+        record.playedAt = QDateTime(QDate(2026, 12, 1), QTime(10, 0), QTimeZone::utc());
+        record.name = QString::fromLatin1(game.name);
+        record.classText = QString::fromLatin1(game.classText);
+        record.account = QStringLiteral("ogrenci");
+        record.computer = QStringLiteral("lab-1");
+        record.total = game.score;
+        record.taskTimes = {game.score - 3, 1, 1, 1};
+        record.version = QStringLiteral("1.0.0");
+        history += historyLine(record);
+    }
+    writeScoreFile(t.folder(), seeds);
+    QFile file(QDir(t.folder()).filePath(kHistoryName));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(history);
+    file.close();
+    if (!classText.isEmpty()) {
+        t.game().setClasses({QStringLiteral("5A"), QStringLiteral("6B"), QStringLiteral("7C")});
+    }
+    Eniyiler* e =
+        playToBestList(t, QStringLiteral("Ali"), 5000, QString(), std::nullopt, classText);
+    QStringList shown;
+    for (int row = 0; row < Eniyiler::kRows; ++row) {
+        if (rowLabel(e, "Label2", row)->text() != QLatin1String("-")) {
+            shown << rowLabel(e, "Label2", row)->text();
+        }
+    }
+    QCOMPARE(shown, names);
+    QCOMPARE(e->markRow(), std::optional<int>(int(names.indexOf(QStringLiteral("Ali"))) + 1));
 }
 
 QTEST_MAIN(TestEniyiler)

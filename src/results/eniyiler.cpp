@@ -200,7 +200,7 @@ QString Eniyiler::titleOfClass(const QString& classText) {
 }
 
 ScoreList Eniyiler::gameList(const ScoreBook& book) const {
-    return book.bestList(game().run().name, game().run().time);
+    return book.bestList(game().run().name, game().run().time, game().run().classText);
 }
 
 QString Eniyiler::noticeText(ScoreFiles::Outcome outcome, const LabSetting& setting) {
