@@ -51,6 +51,10 @@ HISTORY = "oyunlar.csv"
 SETTING_WAIT_S = 300
 
 
+# Names in ASCII: xdotool types a letter the keyboard map lacks (ş, ı) by remapping a key for it,
+# which the program does not always see in time; the score files' code page is tested offscreen.
+
+
 class Skip(Exception):
     pass
 
@@ -172,7 +176,7 @@ class Scenario:
 
 
 def scenario_class6b(s):
-    name = "Ayşe Kaya"
+    name = "Ayse Kaya"
     s.setting(["Classes=yes"])
     game = s.new_game()
     classes.type_name(game, name)
@@ -223,7 +227,7 @@ def scenario_noclass(s):
 
 
 def scenario_off(s):
-    name = "Deniz Şen"
+    name = "Deniz Sen"
     s.setting(None)
     game = s.new_game()
     classes.type_name(game, name)
