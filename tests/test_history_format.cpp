@@ -2,6 +2,7 @@
 // name, and the reader on damaged, foreign and mixed contents.
 #include "results/history_format.h"
 
+#include <QRandomGenerator>
 #include <QtTest>
 
 using tik::HistoryFilter;
@@ -50,6 +51,7 @@ private slots:
     void reader();
     void filter_data();
     void filter();
+    void damagedAtRandom();
 };
 
 void TestHistoryFormat::header() {
@@ -113,7 +115,10 @@ void TestHistoryFormat::roundTrip_data() {
                              "\"tırnak\"",  "a\"b",         "=1+1",    "+90 555",      "-5",
                              "@SUM(1)",     "\tsekme",      "\rsatır", "'kesme",       "''=iki",
                              "'=zaten",     "a\r\nb",       "a\nb;c",  "emoji 😀",      "x"}) {
-        QTest::newRow(name) << game(QString::fromUtf8(name));
+        // The row's label with its control characters written out, for a readable log.
+        const QByteArray label =
+            QByteArray(name).replace('\r', "\\r").replace('\n', "\\n").replace('\t', "\\t");
+        QTest::newRow(label.constData()) << game(QString::fromUtf8(name));
     }
     HistoryRecord fields = game(QStringLiteral("Ali"), QStringLiteral("=5A"));
     fields.account = QStringLiteral("-hesap");
@@ -244,6 +249,50 @@ void TestHistoryFormat::filter() {
     if (until.isValid())
         filter.until = until;
     QCOMPARE(filter.matches(record), matches);
+}
+
+// A history damaged at random (bytes changed, cut, quotes and line ends put in) is read without
+// fail; every record read is whole (its times add up) and reads back the same from its own line;
+// and a line the damage did not touch is still read.
+void TestHistoryFormat::damagedAtRandom() {
+    QRandomGenerator random(20261214);
+    QByteArray sound = tik::historyHeader();
+    for (const char* name : {"Ayşe", "=1+1", "a;b \"c\"", "\tx", "satır\r\nbaşı", "Ali"}) {
+        sound += tik::historyLine(game(QString::fromUtf8(name), QStringLiteral("5A")));
+    }
+    const QByteArray last = tik::historyLine(game(QStringLiteral("Son")));
+    const char pieces[] = {'"', ';', '\r', '\n', '\'', ',', '0', '\xC4'};
+    for (int round = 0; round < 2000; ++round) {
+        QByteArray bytes = sound;
+        for (int change = 0, changes = random.bounded(1, 6); change < changes; ++change) {
+            const qsizetype at = random.bounded(bytes.size());
+            switch (random.bounded(3)) {
+            case 0:
+                bytes[at] = pieces[random.bounded(int(sizeof pieces))];
+                break;
+            case 1:
+                bytes.remove(at, random.bounded(1, 20));
+                break;
+            default:
+                bytes.insert(at, pieces[random.bounded(int(sizeof pieces))]);
+                break;
+            }
+        }
+        // Appended after the damage, on a line of its own, as an append always starts one.
+        bytes += "\r\n" + last;
+        const std::vector<HistoryRecord> records = tik::parseHistory(bytes);
+        QVERIFY(!records.empty());
+        QCOMPARE(records.back().name, QStringLiteral("Son"));
+        for (const HistoryRecord& record : records) {
+            qint64 sum = 0;
+            for (const qint64 time : record.taskTimes)
+                sum += time;
+            QCOMPARE(sum, record.total);
+            const auto again = tik::parseHistory(tik::historyLine(record));
+            QCOMPARE(again.size(), std::size_t(1));
+            QCOMPARE(again[0], record);
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(TestHistoryFormat)

@@ -8,7 +8,11 @@
 #include <algorithm>
 
 #ifdef Q_OS_WIN
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
 #include <QProcessEnvironment>
+#include <iterator>
 #include <windows.h>
 #else
 #include <pwd.h>
