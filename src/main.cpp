@@ -25,8 +25,10 @@ const QString kProgramName = QStringLiteral("tikmaraton");
 
 // The run's score book: the places the system's start-up decided, and the program's folder.
 std::shared_ptr<tik::ScoreBook> scoreBook() {
-    return std::make_shared<tik::ScoreBook>(tik::systemScoreSetup(),
-                                            QCoreApplication::applicationDirPath());
+    auto book = std::make_shared<tik::ScoreBook>(tik::systemScoreSetup(),
+                                                 QCoreApplication::applicationDirPath());
+    book->setProgramVersion(tik::programVersion());
+    return book;
 }
 
 QStringList argumentsOf(int argc, char* argv[]) {
@@ -61,7 +63,7 @@ int main(int argc, char* argv[]) {
         QTextStream out(stdout);
         QTextStream err(stderr);
         // The same places, in the same order, as the best list of a game started here.
-        return tik::runCommand(command, scoreBook()->places(), out, err);
+        return tik::runCommand(command, scoreBook()->places(), out, err, tik::isTerminal(stdout));
     }
 
     const tik::PlatformChoice platform =
@@ -83,6 +85,7 @@ int main(int argc, char* argv[]) {
     tik::TimerService timers(clock, tik::TimerService::Scheduling::RealTimer);
     tik::Game game(timers, tik::gameTable());
     game.setScoreBook(scoreBook());
+    game.setClasses(tik::systemScoreSetup().classes.classes);
     game.start();
     return QApplication::exec();
 }

@@ -3,6 +3,7 @@
 #include "app/controls.h"
 #include "program/command_line.h"
 #include "results/eniyiler.h"
+#include "results/history_format.h"
 #include "results/score_places.h"
 #include "results/score_setup.h"
 #include "test_game.h"
@@ -19,6 +20,41 @@ using namespace tik;
 namespace {
 
 using Action = CommandLine::Action;
+
+// A game of the history, played on `day` in `classText`.
+HistoryRecord historyGame(const QString& name, qint64 total, const QString& classText,
+                          const QDate& day) {
+    HistoryRecord record;
+    record.playedAt = QDateTime(day, QTime(10, 23, 5), Qt::OffsetFromUTC, 10800);
+    record.name = name;
+    record.classText = classText;
+    record.account = QStringLiteral("ogr");
+    record.computer = QStringLiteral("pc1");
+    record.total = total;
+    record.taskTimes = {total - 3, 1, 1, 1};
+    record.wrongMoves = {1, 0, 12, 3};
+    record.version = QStringLiteral("1.0.0");
+    return record;
+}
+
+// Four games of two classes on three days; the score file beside them holds them too.
+std::vector<HistoryRecord> historyGames() {
+    return {historyGame(QStringLiteral("Ayşe"), 9876, QStringLiteral("5A"), QDate(2026, 12, 1)),
+            historyGame(QStringLiteral("Bora"), 8000, QStringLiteral("5B"), QDate(2026, 12, 7)),
+            historyGame(QStringLiteral("Ayşe"), 7000, QStringLiteral("5A"), QDate(2026, 12, 14)),
+            historyGame(QStringLiteral("Cem"), 123456, QStringLiteral("5A"), QDate(2026, 12, 14))};
+}
+
+void writeHistory(const QString& folder, const std::vector<HistoryRecord>& records,
+                  const QByteArray& more = QByteArray()) {
+    QByteArray bytes = historyHeader();
+    for (const HistoryRecord& record : records) {
+        bytes += historyLine(record);
+    }
+    QFile file(QDir(folder).filePath(ScoreFiles::kHistoryName));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes + more), bytes.size() + more.size());
+}
 
 void writeScoreFile(const QString& folder, const QByteArray& bytes) {
     QFile file(QDir(folder).filePath(ScoreFiles::kScoreFileName));
@@ -50,13 +86,14 @@ struct Listed {
     QString err;
 };
 
-Listed run(const QStringList& arguments, const QString& folder) {
+Listed run(const QStringList& arguments, const QString& folder, bool terminal = false) {
     QString out;
     QString err;
     QTextStream outStream(&out);
     QTextStream errStream(&err);
     const ScoreFiles files(folder, QDir(folder).filePath(QStringLiteral("user")));
-    const int status = runCommand(parseCommandLine(arguments), files, outStream, errStream);
+    const int status =
+        runCommand(parseCommandLine(arguments), files, outStream, errStream, terminal);
     return Listed{status, out, err};
 }
 
@@ -91,6 +128,193 @@ private slots:
             << QStringList{"--list", "--check"} << int(Action::Wrong) << false;
         QTest::newRow("check csv")
             << QStringList{"--check", "--csv"} << int(Action::Wrong) << false;
+        QTest::newRow("list class")
+            << QStringList{"--list", "--class", "5A"} << int(Action::List) << false;
+        QTest::newRow("list class=")
+            << QStringList{"--class=5A", "--list", "--csv"} << int(Action::List) << true;
+        QTest::newRow("history") << QStringList{"--history"} << int(Action::History) << false;
+        QTest::newRow("history csv, all filters")
+            << QStringList{"--csv",   "--history",  "--class", "5A",     "--since=2026-12-01",
+                           "--until", "2026-12-31", "--name",  "Ayşe Ak"}
+            << int(Action::History) << true;
+        QTest::newRow("class alone") << QStringList{"--class", "5A"} << int(Action::Wrong) << false;
+        QTest::newRow("class without its value")
+            << QStringList{"--list", "--class"} << int(Action::Wrong) << false;
+        QTest::newRow("empty class")
+            << QStringList{"--list", "--class="} << int(Action::Wrong) << false;
+        QTest::newRow("class twice") << QStringList{"--list", "--class", "5A", "--class", "5B"}
+                                     << int(Action::Wrong) << false;
+        QTest::newRow("since with list")
+            << QStringList{"--list", "--since", "2026-12-01"} << int(Action::Wrong) << false;
+        QTest::newRow("name with list")
+            << QStringList{"--list", "--name", "Ali"} << int(Action::Wrong) << false;
+        QTest::newRow("history list")
+            << QStringList{"--history", "--list"} << int(Action::Wrong) << false;
+        QTest::newRow("history check")
+            << QStringList{"--check", "--history"} << int(Action::Wrong) << false;
+        QTest::newRow("history, unknown")
+            << QStringList{"--history", "--sinse", "2026-12-01"} << int(Action::Wrong) << false;
+        for (const char* date : {"2026-13-01", "2026-02-30", "26-12-01", "2026-1-5", "14.12.2026",
+                                 "2026-12-01x", "bugün", " 2026-12-01"}) {
+            QTest::newRow(qPrintable(QStringLiteral("bad date %1").arg(date)))
+                << QStringList{"--history", "--since", QString::fromUtf8(date)}
+                << int(Action::Wrong) << false;
+        }
+        QTest::newRow("leap day") << QStringList{"--history", "--until", "2028-02-29"}
+                                  << int(Action::History) << false;
+    }
+
+    void historyOptionsNarrowTheGames() {
+        const CommandLine command =
+            parseCommandLine({"--history", "--class", "5A", "--since", "2026-12-01",
+                              "--until=2026-12-31", "--name", QStringLiteral("Ayşe")});
+        QCOMPARE(command.filter.classText, QStringLiteral("5A"));
+        QCOMPARE(command.filter.name, QStringLiteral("Ayşe"));
+        QCOMPARE(command.filter.since, std::optional<QDate>(QDate(2026, 12, 1)));
+        QCOMPARE(command.filter.until, std::optional<QDate>(QDate(2026, 12, 31)));
+        // A value is taken as it is, even when it looks like an option.
+        QCOMPARE(parseCommandLine({"--history", "--name", "--help"}).filter.name,
+                 QStringLiteral("--help"));
+    }
+
+    // A bad date or option: one Turkish line naming it, and exit status 2; nothing on stdout.
+    void badDateIsOneLineAndStatusTwo_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("since") << QStringList{"--history", "--since", "2026-02-30"}
+                               << QStringLiteral("2026-02-30");
+        QTest::newRow("until") << QStringList{"--history", "--until=31.12.2026"}
+                               << QStringLiteral("31.12.2026");
+        QTest::newRow("escape in the value")
+            << QStringList{"--history", "--since", "\x1b[2J2026"} << QStringLiteral("?[2J2026");
+        QTest::newRow("escape in an option")
+            << QStringList{"--history", "\x1b]0;x\x07"} << QStringLiteral("?]0;x?");
+    }
+    void badDateIsOneLineAndStatusTwo() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, named);
+        QTemporaryDir dir;
+        const Listed listed = run(arguments, dir.path());
+        QCOMPARE(listed.exitStatus, 2);
+        QVERIFY(listed.out.isEmpty());
+        QCOMPARE(listed.err.count(QLatin1Char('\n')), 1);
+        QVERIFY(listed.err.endsWith(QLatin1Char('\n')));
+        QVERIFY2(listed.err.contains(named), qPrintable(listed.err));
+        QVERIFY(!listed.err.contains(QChar(0x1b)));
+    }
+
+    // --history: the games in file order as a table, aligned, times as the list shows them;
+    // filtered by class, days and name; damaged lines skipped.
+    void historyTable_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow("all") << QStringList{"--history"}
+                             << QStringList{"Ayşe", "Bora", "Ayşe", "Cem"};
+        QTest::newRow("class") << QStringList{"--history", "--class", "5A"}
+                               << QStringList{"Ayşe", "Ayşe", "Cem"};
+        QTest::newRow("since") << QStringList{"--history", "--since", "2026-12-07"}
+                               << QStringList{"Bora", "Ayşe", "Cem"};
+        QTest::newRow("until") << QStringList{"--history", "--until", "2026-12-07"}
+                               << QStringList{"Ayşe", "Bora"};
+        QTest::newRow("one day") << QStringList{"--history", "--since", "2026-12-14", "--until",
+                                                "2026-12-14"}
+                                 << QStringList{"Ayşe", "Cem"};
+        QTest::newRow("name and class")
+            << QStringList{"--history", "--name", "Ayşe", "--class", "5A"}
+            << QStringList{"Ayşe", "Ayşe"};
+        QTest::newRow("nothing matches")
+            << QStringList{"--history", "--class", "8D"} << QStringList{};
+    }
+    void historyTable() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QStringList, names);
+        QTemporaryDir dir;
+        writeScoreFile(dir.path(), QByteArray());
+        writeHistory(dir.path(), historyGames(), "2026-12-15;kırık;satır\r\n");
+        const Listed listed = run(arguments, dir.path());
+        QCOMPARE(listed.exitStatus, 0);
+        QVERIFY(listed.err.isEmpty());
+        QStringList lines = listed.out.split(QLatin1Char('\n'));
+        QCOMPARE(lines.takeLast(), QString());
+        QCOMPARE(lines.size(), names.size() + 1);
+        QCOMPARE(lines[0].split(QRegularExpression(QStringLiteral(" {2,}"))),
+                 QString::fromUtf8(historyHeader().mid(3).chopped(2)).split(QLatin1Char(';')));
+        QStringList got;
+        for (const QString& line : lines.mid(1)) {
+            got << line.mid(21).section(QLatin1Char(' '), 0, 0);
+        }
+        QCOMPARE(got, names);
+        // Every line as wide as the header, up to its last column (the version).
+        for (const QString& line : lines) {
+            QCOMPARE(line.size(), lines[0].size());
+        }
+    }
+
+    void historyTableLine() {
+        QTemporaryDir dir;
+        writeScoreFile(dir.path(), QByteArray());
+        writeHistory(dir.path(), historyGames());
+        const Listed listed = run({"--history", "--name", "Cem"}, dir.path());
+        QCOMPARE(listed.out.section(QLatin1Char('\n'), 1, 1),
+                 QStringLiteral("2026-12-14 10:23:05  Cem  5A     ogr    pc1         20:34:56  "
+                                "20:34:53       0:00:01   0:00:01  0:00:01               1        "
+                                "            0                    12            3  1.0.0"));
+    }
+
+    // --history --csv gives the history's own bytes, filtered; a class's list comes from it.
+    void historyCsvAndClassList() {
+        QTemporaryDir dir;
+        writeScoreFile(dir.path(), recordBytes({{QStringLiteral("Eski"), 100}}));
+        const std::vector<HistoryRecord> games = historyGames();
+        writeHistory(dir.path(), games, "junk;\"\r\n");
+        const Listed all = run({"--history", "--csv"}, dir.path());
+        QByteArray expected = historyHeader();
+        for (const HistoryRecord& game : games) {
+            expected += historyLine(game);
+        }
+        QCOMPARE(all.out.toUtf8(), expected);
+        const Listed five = run({"--history", "--csv", "--class", "5B"}, dir.path());
+        QCOMPARE(five.out.toUtf8(), historyHeader() + historyLine(games[1]));
+
+        const Listed list = run({"--list", "--class", "5A"}, dir.path());
+        QCOMPARE(list.out, QStringLiteral("Sıra  Ad    Süre\n"
+                                          "   1  Ayşe  1:10:00\n"
+                                          "   2  Ayşe  1:38:76\n"
+                                          "   3  Cem   20:34:56\n"));
+        const Listed csv = run({"--list", "--csv", "--class=5B"}, dir.path());
+        QCOMPARE(csv.out, QStringLiteral("Sıra,Ad,Süre\r\n1,Bora,1:20:00\r\n"));
+        // Without a class, the score file as before.
+        QCOMPARE(run({"--list"}, dir.path()).out, QStringLiteral("Sıra  Ad    Süre\n"
+                                                                 "   1  Eski  0:01:00\n"));
+        // A folder with a score file and no history: an empty history.
+        QTemporaryDir other;
+        writeScoreFile(other.path(), QByteArray());
+        QCOMPARE(run({"--history", "--csv"}, other.path()).out.toUtf8(), historyHeader());
+    }
+
+    // Names from the file never reach a terminal with their control characters.
+    void historyPrintsNamesSafely() {
+        QTemporaryDir dir;
+        writeScoreFile(dir.path(), QByteArray());
+        std::vector<HistoryRecord> games{
+            historyGame(QStringLiteral("\x1b[31mKırmızı\x1b]0;başlık\x07"), 100,
+                        QStringLiteral("5\x1b[2JA"), QDate(2026, 12, 1)),
+            historyGame(QStringLiteral("\rsatır\nbaşı\u202Eters"), 200, QString(),
+                        QDate(2026, 12, 1))};
+        games[1].computer = QStringLiteral("pc\x1b[1m");
+        writeHistory(dir.path(), games);
+        for (const QStringList& arguments :
+             {QStringList{"--history"}, QStringList{"--history", "--csv"}}) {
+            const Listed listed = run(arguments, dir.path(), true);
+            QVERIFY(!listed.out.contains(QChar(0x1b)));
+            QVERIFY(!listed.out.contains(QChar(0x07)));
+            QVERIFY(!listed.out.contains(QChar(0x202E)));
+            QVERIFY(listed.out.contains(QStringLiteral("?[31mKırmızı?]0;başlık?")));
+            QVERIFY(listed.out.contains(QStringLiteral("5?[2JA")));
+        }
+        QCOMPARE(run({"--history"}, dir.path(), true).out.count(QLatin1Char('\n')), 3);
+        // Into a file, the CSV stays the history's own bytes.
+        QVERIFY(run({"--history", "--csv"}, dir.path(), false).out.contains(QChar(0x1b)));
     }
     void options() {
         QFETCH(QStringList, arguments);
@@ -118,6 +342,9 @@ private slots:
         const Listed help = run({"--help"}, dir.path());
         QCOMPARE(help.exitStatus, 0);
         QVERIFY(help.out.contains(QStringLiteral("--list --csv")));
+        for (const char* option : {"--history", "--class", "--since", "--until", "--name"}) {
+            QVERIFY2(help.out.contains(QLatin1String(option)), option);
+        }
         QVERIFY(help.err.isEmpty());
         const Listed version = run({"--version"}, dir.path());
         QCOMPARE(version.exitStatus, 0);
@@ -222,7 +449,7 @@ private slots:
     void checkSaysWhereTheNextGameGoes_data() {
         QTest::addColumn<QString>("how");
         QTest::addColumn<QString>("expected");
-        const QString places = QStringLiteral("Oyunların yerleri, sırasıyla:\n");
+        const QString places = QStringLiteral("Sınıflar: kapalı\nOyunların yerleri, sırasıyla:\n");
         const QString lab = QStringLiteral("  1. ortak klasör (ayar dosyasından): LAB — ");
         const QString program = QStringLiteral("programın klasörü: PROGRAM — ");
         const QString user = QStringLiteral("bu hesabın klasörü: USER — ");
@@ -260,6 +487,14 @@ private slots:
                    places + QStringLiteral("  1. ") + program +
                    QStringLiteral("yazılabilir\n  2. ") + user + created +
                    QStringLiteral("\nSonraki oyunun yeri: programın klasörü: PROGRAM\n");
+        QTest::newRow("classes on, one ignored")
+            << QStringLiteral("classes")
+            << QStringLiteral("Ayar dosyası /etc/tikmaraton.conf: ScoreFolder yok; ortak klasör "
+                              "kullanılmıyor\nSınıflar: 5A, 6B\nSınıflardan yok sayılanlar: "
+                              "\"5A\" (ikinci kez yazılmış)\nOyunların yerleri, sırasıyla:\n"
+                              "  1. ") +
+                   program + QStringLiteral("yazılabilir\n  2. ") + user + created +
+                   QStringLiteral("\nSonraki oyunun yeri: programın klasörü: PROGRAM\n");
         QTest::newRow("nothing writable")
             << QStringLiteral("blocked")
             << QStringLiteral("Ayar dosyası /etc/tikmaraton.conf: yok; ortak klasör "
@@ -280,6 +515,10 @@ private slots:
         ScoreSetup setup;
         if (how == QLatin1String("no folder")) {
             setup.setting = parseScoreFolderSetting("# nothing yet\n");
+        } else if (how == QLatin1String("classes")) {
+            const SystemSetting read = parseSystemSetting("Classes=5A,6B,5A\n");
+            setup.setting = read.lab;
+            setup.classes = read.classes;
         } else if (how == QLatin1String("unusable")) {
             setup.setting = parseScoreFolderSetting("ScoreFolder=lab\n");
         } else if (how.startsWith(QLatin1String("lab"))) {

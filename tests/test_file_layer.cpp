@@ -353,6 +353,7 @@ void TestFileLayer::heldFilesAreUsedWhereverTheyAre() {
     // Held for the whole run: no program started from here inherits them.
     QVERIFY((::fcntl(held->scoreFile(), F_GETFD) & FD_CLOEXEC) != 0);
     QVERIFY((::fcntl(held->scoreLog(), F_GETFD) & FD_CLOEXEC) != 0);
+    QVERIFY((::fcntl(held->history(), F_GETFD) & FD_CLOEXEC) != 0);
     QCOMPARE(int(modeOf(QDir(games).filePath(ScoreFiles::kScoreFileName))), 0664);
     QVERIFY(QDir().rename(games, moved));
 
@@ -361,9 +362,17 @@ void TestFileLayer::heldFilesAreUsedWhereverTheyAre() {
         {tik::ScorePlace::Kind::PerPc, games, held},
         {tik::ScorePlace::Kind::User, user, nullptr},
     });
-    QCOMPARE(files.recordGame(QStringLiteral("Kuş"), 9876, QString()), ScoreFiles::Outcome::Saved);
-    QCOMPARE(files.recordGame(QStringLiteral("Ali"), 5, QStringLiteral("5A")),
+    QCOMPARE(files.recordGame(QStringLiteral("Kuş"), 9876, QString(),
+                              historyGame(QStringLiteral("Kuş"), 9876)),
              ScoreFiles::Outcome::Saved);
+    QCOMPARE(files.recordGame(QStringLiteral("Ali"), 5, QStringLiteral("5A"),
+                              historyGame(QStringLiteral("Ali"), 5, QStringLiteral("5A"))),
+             ScoreFiles::Outcome::Saved);
+    // The history went through its held descriptor too, its header first.
+    QCOMPARE(readFile(QDir(moved).filePath(ScoreFiles::kHistoryName)),
+             tik::historyHeader() + tik::historyLine(historyGame(QStringLiteral("Kuş"), 9876)) +
+                 tik::historyLine(historyGame(QStringLiteral("Ali"), 5, QStringLiteral("5A"))));
+    QCOMPARE(listed(files.readHistory()), (QStringList{"Kuş=9876", "Ali=5"}));
     const QByteArray kus("Ku\xFE\r\n 9876 \r\n");
     QCOMPARE(readFile(QDir(moved).filePath(ScoreFiles::kScoreFileName)), kus + "Ali\r\n 5 \r\n");
     QCOMPARE(readFile(QDir(moved).filePath(ScoreFiles::kScoreLogName)),

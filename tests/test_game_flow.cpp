@@ -3,6 +3,7 @@
 
 #include "app/controls.h"
 #include "app/screen.h"
+#include "results/game_history.h"
 #include "results/score_places.h"
 #include "tasks/number_order.h"
 #include "timing/sure.h"
@@ -14,6 +15,7 @@
 #include <QLabel>
 #include <QTest>
 #include <QWindow>
+#include <numeric>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -127,6 +129,17 @@ private slots:
                  QByteArray("Ku\xFE\r\n ") + QByteArray::number(score) + QByteArray(" \r\n"));
         QCOMPARE(eniyiler->findChild<QLabel*>(QStringLiteral("Label2(0)"))->text(),
                  QStringLiteral("Kuş"));
+        // The history beside it: the same game, its task times adding up to the Score.
+        QFile history(t.folder() + QStringLiteral("/oyunlar.csv"));
+        QVERIFY(history.open(QIODevice::ReadOnly));
+        const QByteArray historyBytes = history.readAll();
+        QVERIFY(historyBytes.startsWith(historyHeader()));
+        const std::vector<HistoryRecord> games = parseHistory(historyBytes);
+        QCOMPARE(games.size(), std::size_t(1));
+        QCOMPARE(games[0].name, QStringLiteral("Kuş"));
+        QCOMPARE(games[0].total, score);
+        QCOMPARE(std::accumulate(games[0].taskTimes.begin(), games[0].taskTimes.end(), qint64(0)),
+                 score);
 
         clickOn(eniyiler->findChild<QAbstractButton*>(QStringLiteral("cikis")));
         QVERIFY(t.ended());
@@ -224,6 +237,13 @@ private slots:
             }
         }
         QCOMPARE(run.task(QStringLiteral("sagsol")), &run.tasks[2]);
+        // The digits: every press counted (the shortest sort and two more), and the fewest.
+        QCOMPARE(run.tasks[2].presses, 34);
+        QCOMPARE(run.tasks[2].fewestPresses, 32);
+        // The history's record of this run: the stopwatch's hundredths split at the finishes.
+        const HistoryRecord record = historyRecordOf(run, QDateTime::currentDateTime(), {});
+        QCOMPARE(record.taskTimes, (std::array<qint64, 4>{319, 310, 335, run.time - 964}));
+        QCOMPARE(record.wrongMoves, (std::array<int, 4>{1, 1, 2, 1}));
         QVERIFY(run.task(QStringLiteral("bitis")) == nullptr);
         QCOMPARE(t.front(), t.game().find(QStringLiteral("bitis")));
     }

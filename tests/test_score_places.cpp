@@ -1,5 +1,6 @@
 // Tests of the place policy: the fallback to the user folder, the lab folder of the setting, the
 // places of an installed program, the probe, two accounts in one folder, and the score book.
+#include "app/game.h"
 #include "results/score_book.h"
 #include "results/score_places.h"
 #include "score_file_checks.h"
@@ -332,6 +333,9 @@ void TestScorePlaces::labFolderOfTheSetting() {
     const QString user = dir.filePath(QStringLiteral("user"));
     QVERIFY(QDir().mkpath(program));
     writeFile(QDir(program).filePath(ScoreFiles::kScoreFileName), "Pc\r\n 2 \r\n");
+    // Each folder's history holds the games of its score file.
+    writeFile(QDir(program).filePath(ScoreFiles::kHistoryName),
+              tik::historyHeader() + tik::historyLine(historyGame(QStringLiteral("Pc"), 2)));
     const QString labFile = QDir(lab).filePath(ScoreFiles::kScoreFileName);
     QFile held(labFile);
     const bool missing = how.startsWith(QLatin1String("missing"));
@@ -344,6 +348,10 @@ void TestScorePlaces::labFolderOfTheSetting() {
     } else if (!missing) {
         writeFile(labFile, "Lab\r\n 1 \r\n");
     }
+    if (!missing) {
+        writeFile(QDir(lab).filePath(ScoreFiles::kHistoryName),
+                  tik::historyHeader() + tik::historyLine(historyGame(QStringLiteral("Lab"), 1)));
+    }
 #ifndef Q_OS_WIN
     if (how == QLatin1String("locked")) {
         QVERIFY(held.open(QIODevice::ReadWrite));
@@ -353,8 +361,12 @@ void TestScorePlaces::labFolderOfTheSetting() {
     ScoreFiles files =
         ScoreFiles::forProgram(tik::ScoreSetup{lab, nullptr}, installed ? user : program, user);
     files.setLockWait(std::chrono::milliseconds(0));
-    QCOMPARE(int(files.recordGame(QStringLiteral("Kuş"), 9876, QString())), outcome);
+    QCOMPARE(int(files.recordGame(QStringLiteral("Kuş"), 9876, QString(),
+                                  historyGame(QStringLiteral("Kuş"), 9876))),
+             outcome);
     QCOMPARE(listed(files.readScoreFile()), shown);
+    // The history by the same rules: the same games.
+    QCOMPARE(listed(files.readHistory()), shown);
     QCOMPARE(QFileInfo::exists(lab), !missing); // never created
     QCOMPARE(QFileInfo::exists(user), installed);
 }
@@ -389,9 +401,33 @@ void TestScorePlaces::scoreBookGivesWhatTheGameLeft() {
     const QString user = dir.filePath(QStringLiteral("user"));
     QVERIFY(QDir().mkpath(program));
     writeFile(QDir(program).filePath(ScoreFiles::kScoreFileName), "Ali\r\n 5 \r\n");
+    const std::vector<tik::HistoryRecord> history{
+        historyGame(QStringLiteral("Ayşe"), 300, QStringLiteral("5A")),
+        historyGame(QStringLiteral("Bora"), 200, QStringLiteral("5B")),
+        historyGame(QStringLiteral("=Cem"), 100, QStringLiteral("5A"))};
+    QByteArray historyBytes = tik::historyHeader();
+    for (const tik::HistoryRecord& game : history) {
+        historyBytes += tik::historyLine(game);
+    }
+    writeFile(QDir(program).filePath(ScoreFiles::kHistoryName), historyBytes);
     tik::ScoreBook book(tik::ScoreSetup{}, program, user);
     QCOMPARE(listed(book.bestList(QStringLiteral("Kuş"), 9876)), QStringList{"Ali=5"});
+    // A class: its games from the history (the caller ranks them); no class: as before.
+    QCOMPARE(listed(book.bestList(QStringLiteral("Kuş"), 9876, QStringLiteral("5A"))),
+             (QStringList{"Ayşe=300", "=Cem=100"}));
+    QCOMPARE(listed(book.bestList(QStringLiteral("Kuş"), 9876, QString())), QStringList{"Ali=5"});
+    QCOMPARE(book.readHistory(), history);
     QVERIFY(!book.outcome().has_value());
+    // The history's record of a run: now by the book's clock, with the program's version.
+    book.setProgramVersion(QStringLiteral("2.0.1"));
+    const QDateTime now(QDate(2027, 1, 2), QTime(8, 9, 10), Qt::OffsetFromUTC, 3600);
+    book.setWallClock([now] { return now; });
+    tik::Run run;
+    run.name = QStringLiteral("Kuş");
+    const tik::HistoryRecord record = book.historyOf(run);
+    QCOMPARE(record.playedAt, now);
+    QCOMPARE(record.version, QStringLiteral("2.0.1"));
+    QCOMPARE(record.name, QStringLiteral("Kuş"));
 
     book.beginGame();
     QVERIFY(book.bestList(QStringLiteral("Kuş"), 9876).empty()); // not recorded yet
@@ -401,6 +437,10 @@ void TestScorePlaces::scoreBookGivesWhatTheGameLeft() {
     QCOMPARE(book.outcome(), std::optional(ScoreFiles::Outcome::NotSaved));
     QCOMPARE(listed(book.bestList(QStringLiteral("Kuş, \"Deniz\""), 9876)),
              QStringList{"Kuş; 'Deniz'=9876"});
+    // A class after a game: the history read after its record, and the game kept nowhere.
+    book.gameRecorded(book.gameFiles(), ScoreFiles::Outcome::NotSaved, tik::ScoreList(), history);
+    QCOMPARE(listed(book.bestList(QStringLiteral("Kuş"), 9876, QStringLiteral("5B"))),
+             (QStringList{"Bora=200", "Kuş=9876"}));
     // Recorded: the user folder no longer changes where the game went.
     book.setUserFolder(dir.filePath(QStringLiteral("other")));
     QCOMPARE(book.gameFiles().places().back().folder, user);

@@ -1,5 +1,6 @@
 // Tests of the score files' workers: a lab folder that answers late or not at all, games kept on
 // the PC and carried home once, and the worker process itself.
+#include "results/history_format.h"
 #include "results/score_places.h"
 #include "results/score_worker.h"
 
@@ -171,9 +172,12 @@ void TestScoreWorker::wireFormatRoundTrip() {
     job.scoreRecord = tik::scoreFileRecord(QStringLiteral("Kuş"), 9876);
     job.logRecord = tik::scoreLogRecord(QStringLiteral("Kuş"), 9876, QStringLiteral("5A"));
     job.lab = true;
-    job.carry = {KeptGame{"ab", QStringLiteral("Çağrı"), 17, QStringLiteral("6B")}};
+    job.historyRecord =
+        "2026-12-14T10:23:05+03:00;Kuş;5A;;;98,76;98,76;0,00;0,00;0,00;0;0;0;0;\r\n";
+    job.readHistory = true;
+    job.carry = {KeptGame{"ab", QStringLiteral("Çağrı"), 17, QStringLiteral("6B"), "line\r\n"}};
     job.journalFolders = {QStringLiteral("/home/a/.local/share/tikmaraton")};
-    job.keep = KeptGame{"cd", QStringLiteral("Işık"), 5, QString()};
+    job.keep = KeptGame{"cd", QStringLiteral("Işık"), 5, QString(), {}};
     job.read = true;
     job.lockWaitMs = 1000;
     const auto back = tik::decodeJob(tik::encodeJob(job));
@@ -181,6 +185,8 @@ void TestScoreWorker::wireFormatRoundTrip() {
     QCOMPARE(tik::encodeJob(*back), tik::encodeJob(job));
     QCOMPARE(back->carry, job.carry);
     QCOMPARE(back->keep, job.keep);
+    QCOMPARE(back->historyRecord, job.historyRecord);
+    QVERIFY(back->readHistory);
 
     FolderAnswer answer;
     answer.kind = FolderAnswer::Kind::Read;
@@ -202,8 +208,8 @@ void TestScoreWorker::wireFormatRoundTrip() {
 void TestScoreWorker::journalOfKeptGames_data() {
     QTest::addColumn<QByteArray>("journal");
     QTest::addColumn<QStringList>("pending");
-    const QByteArray a = tik::keptLine(KeptGame{"a1", QStringLiteral("Ayşe"), 120, "5A"});
-    const QByteArray b = tik::keptLine(KeptGame{"b2", QStringLiteral("Bora"), 130, QString()});
+    const QByteArray a = tik::keptLine(KeptGame{"a1", QStringLiteral("Ayşe"), 120, "5A", {}});
+    const QByteArray b = tik::keptLine(KeptGame{"b2", QStringLiteral("Bora"), 130, QString(), {}});
     QTest::newRow("two kept") << a + b << QStringList{"Ayşe=120", "Bora=130"};
     QTest::newRow("one home") << a + b + tik::homeLine("a1") << QStringList{"Bora=130"};
     QTest::newRow("noted twice") << a + a << QStringList{"Ayşe=120"};
@@ -211,6 +217,18 @@ void TestScoreWorker::journalOfKeptGames_data() {
     QTest::newRow("junk between") << a + "\x01\x02junk\r\n\r\nK\tx\t-5\tBad\t\r\n" + b
                                   << QStringList{"Ayşe=120", "Bora=130"};
     QTest::newRow("empty") << QByteArray() << QStringList{};
+    // A kept game carries its history line; a line written before the history still reads.
+    tik::HistoryRecord played;
+    played.playedAt = QDateTime(QDate(2026, 12, 14), QTime(9, 0), Qt::OffsetFromUTC, 10800);
+    played.name = QStringLiteral("=Cem\t;\"x\"");
+    played.total = 140;
+    played.taskTimes = {140, 0, 0, 0};
+    const QByteArray c =
+        tik::keptLine(KeptGame{"c3", QStringLiteral("Cem"), 140, "5B", tik::historyLine(played)});
+    QTest::newRow("with its history line")
+        << a + c << QStringList{"Ayşe=120", "Cem=140 =Cem\t;\"x\"=140"};
+    QTest::newRow("history line torn") << a + c.left(c.size() - 20) + "\r\n"
+                                       << QStringList{"Ayşe=120", "Cem=140"};
 }
 
 void TestScoreWorker::journalOfKeptGames() {
@@ -219,6 +237,10 @@ void TestScoreWorker::journalOfKeptGames() {
     QStringList got;
     for (const KeptGame& game : tik::pendingKeptGames(journal)) {
         got << game.name + QLatin1Char('=') + QString::number(game.score);
+        for (const tik::HistoryRecord& record : tik::parseHistory(game.history)) {
+            got.back() +=
+                QLatin1Char(' ') + record.name + QLatin1Char('=') + QString::number(record.total);
+        }
     }
     got.sort();
     QCOMPARE(got, pending);
@@ -305,10 +327,34 @@ void TestScoreWorker::keptGameComesHomeOnce() {
     if (asRoot && outage != QLatin1String("gone")) {
         QSKIP("root writes a read-only file");
     }
-    QCOMPARE(lab.files().recordGame(QStringLiteral("Ayşe"), 300, QStringLiteral("5A")),
+    // Each game with its history line.
+    const auto game = [](const QString& name, qint64 score, const QString& classText) {
+        tik::HistoryRecord record;
+        record.playedAt = QDateTime(QDate(2026, 12, 14), QTime(9, 0), Qt::OffsetFromUTC, 10800);
+        record.name = name;
+        record.classText = classText;
+        record.total = score;
+        record.taskTimes = {score, 0, 0, 0};
+        return std::optional<tik::HistoryRecord>(record);
+    };
+    const auto history = [](const std::vector<tik::HistoryRecord>& records) {
+        QStringList names;
+        for (const tik::HistoryRecord& record : records) {
+            names << record.name;
+        }
+        names.sort();
+        return names;
+    };
+    QCOMPARE(lab.files().recordGame(QStringLiteral("Ayşe"), 300, QStringLiteral("5A"),
+                                    game(QStringLiteral("Ayşe"), 300, QStringLiteral("5A"))),
              ScoreFiles::Outcome::SavedInFallback);
-    QCOMPARE(lab.files().recordGame(QStringLiteral("Bora"), 400, QString()),
+    QCOMPARE(lab.files().recordGame(QStringLiteral("Bora"), 400, QString(),
+                                    game(QStringLiteral("Bora"), 400, QString())),
              ScoreFiles::Outcome::SavedInFallback);
+    if (outage != QLatin1String("gone")) {
+        // The lab's history, with the kept games merged, each once.
+        QCOMPARE(history(lab.files().readHistory()), (QStringList{"Ayşe", "Bora"}));
+    }
     if (outage == QLatin1String("gone")) {
         // Until the share is back, the PC's list holds them.
         QCOMPARE(listed(lab.files().readScoreFile()), (QStringList{"Ayşe=300", "Bora=400"}));
@@ -322,10 +368,21 @@ void TestScoreWorker::keptGameComesHomeOnce() {
     }
     QCOMPARE(listed(lab.files().readScoreFile()), (QStringList{"Ayşe=300", "Bora=400", "Lab=1"}));
 
-    QCOMPARE(lab.files().recordGame(QStringLiteral("Cem"), 500, QString()),
+    QCOMPARE(lab.files().recordGame(QStringLiteral("Cem"), 500, QString(),
+                                    game(QStringLiteral("Cem"), 500, QString())),
              ScoreFiles::Outcome::Saved);
-    QCOMPARE(lab.files().recordGame(QStringLiteral("Deniz"), 600, QString()),
+    QCOMPARE(lab.files().recordGame(QStringLiteral("Deniz"), 600, QString(),
+                                    game(QStringLiteral("Deniz"), 600, QString())),
              ScoreFiles::Outcome::Saved);
+    // The kept games reached the lab's history with the game that carried them, once, whole.
+    const QByteArray labHistory = readFile(lab.labFile(ScoreFiles::kHistoryName));
+    QVERIFY(labHistory.startsWith(tik::historyHeader()));
+    QCOMPARE(labHistory.count(tik::historyHeader()), 1);
+    QCOMPARE(history(tik::parseHistory(labHistory)), (QStringList{"Ayşe", "Bora", "Cem", "Deniz"}));
+    QCOMPARE(tik::parseHistory(labHistory).size(), std::size_t(labHistory.count("\r\n") - 1));
+    QCOMPARE(history(lab.files().readHistory()), (QStringList{"Ayşe", "Bora", "Cem", "Deniz"}));
+    QCOMPARE(tik::parseHistory(labHistory).front().classText, QString());
+    QVERIFY(labHistory.contains(";Ayşe;5A;"));
     QCOMPARE(listedFile(lab.labFile()),
              (QStringList{"Ayşe=300", "Bora=400", "Cem=500", "Deniz=600", "Lab=1"}));
     QCOMPARE(listedFile(lab.labFile(ScoreFiles::kScoreLogName)),

@@ -9,7 +9,11 @@
 #define NOMINMAX
 #endif
 #include <cstdio>
+#include <io.h>
 #include <windows.h>
+#else
+#include <cstdio>
+#include <unistd.h>
 #endif
 
 namespace tik {
@@ -77,6 +81,14 @@ void useStartingConsole() {
         std::freopen("CONOUT$", "w", stdout);
         std::freopen("CONOUT$", "w", stderr);
     }
+#endif
+}
+
+bool isTerminal(std::FILE* stream) {
+#ifdef Q_OS_WIN
+    return _isatty(_fileno(stream)) != 0;
+#else
+    return isatty(fileno(stream)) != 0;
 #endif
 }
 

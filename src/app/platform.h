@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QProcessEnvironment>
 #include <QString>
+#include <cstdio>
 
 namespace tik {
 
@@ -30,5 +31,8 @@ void applyPlatformChoice(const PlatformChoice& choice);
 // the help and the version are written to the console it was started from (in UTF-8), unless its
 // output already goes somewhere. Elsewhere it does nothing.
 void useStartingConsole();
+
+// Whether the stream goes to a terminal (a console on Windows).
+bool isTerminal(std::FILE* stream);
 
 } // namespace tik

@@ -6,7 +6,10 @@
 #include "results/score_setup.h"
 #include "timing/time_digits.h"
 
+#include <QRegularExpression>
+
 #include <algorithm>
+#include <optional>
 
 #ifndef TIK_VERSION
 #define TIK_VERSION "0"
@@ -30,7 +33,7 @@ const QString kColumnGap = QStringLiteral("  ");
 const QString kCrLf = QStringLiteral("\r\n");
 
 CommandLine wrong(const QString& problem) {
-    return CommandLine{CommandLine::Action::Wrong, false, problem};
+    return CommandLine{CommandLine::Action::Wrong, false, problem, {}};
 }
 
 QString csvField(const QString& field) {
@@ -47,21 +50,85 @@ QString csvField(const QString& field) {
 
 } // namespace
 
+namespace {
+
+const QString kHistory = QStringLiteral("--history");
+const QString kClass = QStringLiteral("--class");
+const QString kSince = QStringLiteral("--since");
+const QString kUntil = QStringLiteral("--until");
+const QString kName = QStringLiteral("--name");
+
+// A day as YYYY-MM-DD, exactly.
+std::optional<QDate> dayOf(const QString& text) {
+    static const QRegularExpression form(QStringLiteral("^[0-9]{4}-[0-9]{2}-[0-9]{2}$"));
+    const QDate day = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
+    if (!form.match(text).hasMatch() || !day.isValid()) {
+        return std::nullopt;
+    }
+    return day;
+}
+
+} // namespace
+
 CommandLine parseCommandLine(const QStringList& arguments) {
     CommandLine command;
     bool csv = false;
-    for (const QString& argument : arguments) {
+    QStringList given; // the options with a value that were given
+    QStringList onlyHistory;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& argument = arguments[i];
         if (argument == kHelp || argument == kHelpShort) {
-            return CommandLine{CommandLine::Action::Help, false, QString()};
+            return CommandLine{CommandLine::Action::Help, false, QString(), {}};
         }
         if (argument == kVersion) {
-            return CommandLine{CommandLine::Action::Version, false, QString()};
+            return CommandLine{CommandLine::Action::Version, false, QString(), {}};
         }
-        if (argument == kList || argument == kCheck) {
-            const auto action =
-                argument == kList ? CommandLine::Action::List : CommandLine::Action::Check;
+        const QString option = argument.section(QLatin1Char('='), 0, 0);
+        if (option == kClass || option == kSince || option == kUntil || option == kName) {
+            QString value;
+            if (argument.size() > option.size()) {
+                value = argument.mid(option.size() + 1);
+            } else if (i + 1 < arguments.size()) {
+                value = arguments[++i];
+            } else {
+                return wrong(QStringLiteral("tikmaraton: %1 bir değer ister (örnek: %2)")
+                                 .arg(option, option == kClass ? QStringLiteral("--class 5A")
+                                              : option == kName
+                                                  ? QStringLiteral("--name Ayşe")
+                                                  : option + QStringLiteral(" 2026-12-14")));
+            }
+            if (given.contains(option)) {
+                return wrong(QStringLiteral("tikmaraton: %1 bir kez verilebilir").arg(option));
+            }
+            given << option;
+            if (value.isEmpty()) {
+                return wrong(QStringLiteral("tikmaraton: %1 boş olamaz").arg(option));
+            }
+            if (option == kClass) {
+                command.filter.classText = value;
+                continue;
+            }
+            onlyHistory << option;
+            if (option == kName) {
+                command.filter.name = value;
+                continue;
+            }
+            const std::optional<QDate> day = dayOf(value);
+            if (!day.has_value()) {
+                return wrong(QStringLiteral("tikmaraton: %1 için geçersiz tarih \"%2\" "
+                                            "(YYYY-AA-GG biçiminde olmalı, örnek: 2026-12-14)")
+                                 .arg(option, printableText(value)));
+            }
+            (option == kSince ? command.filter.since : command.filter.until) = day;
+            continue;
+        }
+        if (argument == kList || argument == kCheck || argument == kHistory) {
+            const auto action = argument == kList      ? CommandLine::Action::List
+                                : argument == kHistory ? CommandLine::Action::History
+                                                       : CommandLine::Action::Check;
             if (command.action != CommandLine::Action::Play && command.action != action) {
-                return wrong(QStringLiteral("tikmaraton: --list ile --check birlikte kullanılmaz"));
+                return wrong(QStringLiteral("tikmaraton: --list, --history ve --check "
+                                            "birlikte kullanılmaz"));
             }
             command.action = action;
         } else if (argument == kCsv) {
@@ -69,15 +136,122 @@ CommandLine parseCommandLine(const QStringList& arguments) {
         } else {
             return wrong(QStringLiteral("tikmaraton: bilinmeyen seçenek \"%1\" "
                                         "(seçenekler için: tikmaraton --help)")
-                             .arg(argument));
+                             .arg(printableText(argument)));
         }
     }
-    if (csv && command.action != CommandLine::Action::List) {
-        return wrong(QStringLiteral("tikmaraton: --csv yalnızca --list ile kullanılır "
-                                    "(tikmaraton --list --csv)"));
+    const bool listing = command.action == CommandLine::Action::List ||
+                         command.action == CommandLine::Action::History;
+    if (csv && !listing) {
+        return wrong(QStringLiteral("tikmaraton: --csv yalnızca --list ya da --history ile "
+                                    "kullanılır (tikmaraton --list --csv)"));
+    }
+    if (given.contains(kClass) && !listing) {
+        return wrong(QStringLiteral("tikmaraton: --class yalnızca --list ya da --history ile "
+                                    "kullanılır (tikmaraton --list --class 5A)"));
+    }
+    if (!onlyHistory.isEmpty() && command.action != CommandLine::Action::History) {
+        return wrong(QStringLiteral("tikmaraton: %1 yalnızca --history ile kullanılır "
+                                    "(tikmaraton --history %1 ...)")
+                         .arg(onlyHistory.front()));
     }
     command.csv = csv;
     return command;
+}
+
+QString programVersion() {
+    return QStringLiteral(TIK_VERSION);
+}
+
+QString printableText(const QString& text) {
+    QString shown;
+    shown.reserve(text.size());
+    for (const QChar c : text) {
+        const auto category = c.category();
+        const bool hidden = category == QChar::Other_Control || category == QChar::Other_Format ||
+                            category == QChar::Separator_Line ||
+                            category == QChar::Separator_Paragraph;
+        shown += hidden ? QLatin1Char('?') : c;
+    }
+    return shown;
+}
+
+namespace {
+
+QString historyHeading(int column) {
+    static const QStringList headings =
+        QString::fromUtf8(historyHeader().mid(3).chopped(2)).split(QLatin1Char(';'));
+    return headings.value(column);
+}
+
+// The record's fields as a table shows them, in the history's column order.
+QStringList tableFields(const HistoryRecord& record) {
+    QStringList fields{record.playedAt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+                       printableText(record.name),
+                       printableText(record.classText),
+                       printableText(record.account),
+                       printableText(record.computer),
+                       TimeDigits::fromHundredths(record.total).text()};
+    for (const qint64 time : record.taskTimes) {
+        fields << TimeDigits::fromHundredths(time).text();
+    }
+    for (const int wrong : record.wrongMoves) {
+        fields << QString::number(wrong);
+    }
+    fields << printableText(record.version);
+    return fields;
+}
+
+} // namespace
+
+QString historyTable(const std::vector<HistoryRecord>& records) {
+    QList<QStringList> rows;
+    QStringList heading;
+    for (int column = 0; column < 6 + 2 * kHistoryTasks + 1; ++column) {
+        heading << historyHeading(column);
+    }
+    rows << heading;
+    for (const HistoryRecord& record : records) {
+        rows << tableFields(record);
+    }
+    QList<qsizetype> widths(heading.size(), 0);
+    for (const QStringList& row : rows) {
+        for (qsizetype column = 0; column < row.size(); ++column) {
+            widths[column] = std::max(widths[column], row[column].size());
+        }
+    }
+    // Text to the left, numbers to the right.
+    const auto numeric = [](qsizetype column) { return column >= 5 && column < 5 + 9; };
+    QString text;
+    for (const QStringList& row : rows) {
+        QString line;
+        for (qsizetype column = 0; column < row.size(); ++column) {
+            if (column > 0) {
+                line += kColumnGap;
+            }
+            line += numeric(column) ? row[column].rightJustified(widths[column])
+                                    : row[column].leftJustified(widths[column]);
+        }
+        // No spaces at the end of a line.
+        while (line.endsWith(QLatin1Char(' '))) {
+            line.chop(1);
+        }
+        text += line + QLatin1Char('\n');
+    }
+    return text;
+}
+
+QByteArray historyCsv(const std::vector<HistoryRecord>& records, bool terminal) {
+    QByteArray bytes = historyHeader();
+    for (HistoryRecord record : records) {
+        if (terminal) {
+            for (QString* field : {&record.name, &record.classText, &record.account,
+                                   &record.computer, &record.version}) {
+                *field = printableText(*field);
+            }
+        }
+        bytes += historyLine(record);
+    }
+    return bytes;
 }
 
 void writeList(QTextStream& out, ScoreList records, bool csv) {
@@ -169,11 +343,24 @@ QString settingText(const LabSetting& setting) {
     return QStringLiteral("ScoreFolder=%1").arg(setting.folder);
 }
 
+QString classesText(const ClassSetting& classes) {
+    QString text =
+        classes.classes.isEmpty()
+            ? QStringLiteral("Sınıflar: kapalı\n")
+            : QStringLiteral("Sınıflar: %1\n").arg(classes.classes.join(QStringLiteral(", ")));
+    if (!classes.ignored.isEmpty()) {
+        text += QStringLiteral("Sınıflardan yok sayılanlar: %1\n")
+                    .arg(classes.ignored.join(QStringLiteral(", ")));
+    }
+    return text;
+}
+
 } // namespace
 
 QString checkText(const QString& settingFile, const LabSetting& setting,
-                  const std::vector<PlaceProbe>& places) {
+                  const ClassSetting& classes, const std::vector<PlaceProbe>& places) {
     QString text = QStringLiteral("Ayar dosyası %1: %2\n").arg(settingFile, settingText(setting));
+    text += classesText(classes);
     text += QStringLiteral("Oyunların yerleri, sırasıyla:\n");
     const PlaceProbe* next = nullptr;
     for (std::size_t i = 0; i < places.size(); ++i) {
@@ -202,14 +389,29 @@ QString helpText() {
         "\n"
         "  --list         en iyiler listesini sırasıyla yazar: sıra, ad, süre (dk:ss:salise)\n"
         "  --list --csv   aynı listeyi hesap tablosu için CSV olarak yazar (UTF-8)\n"
+        "  --list --class SINIF\n"
+        "                 yalnızca o sınıfın oyunlarının listesi (oyun geçmişinden)\n"
+        "  --history      oyun geçmişini (oyunlar.csv) tablo olarak yazar: her oyun bir\n"
+        "                 satır; tarih, ad, sınıf, hesap, bilgisayar, toplam süre, dört\n"
+        "                 görevin süreleri ve hataları, sürüm\n"
+        "  --history --csv\n"
+        "                 oyun geçmişini hesap tablosu için CSV olarak yazar (UTF-8,\n"
+        "                 noktalı virgülle ayrılmış, ondalık virgüllü)\n"
+        "    --class SINIF       yalnızca o sınıfın oyunları\n"
+        "    --since YYYY-AA-GG  o günden (o gün dahil) sonraki oyunlar\n"
+        "    --until YYYY-AA-GG  o güne (o gün dahil) kadarki oyunlar\n"
+        "    --name AD           yalnızca o adla oynanan oyunlar\n"
+        "                 (--history ile birlikte kullanılabilirler; --list yalnızca\n"
+        "                 --class alır)\n"
         "  --check        bu hesabın oyunlarının nereye yazılacağını ve nedenini gösterir:\n"
-        "                 ayar dosyası (/etc/tikmaraton.conf), yerler sırasıyla ve sonraki\n"
-        "                 oyunun yeri; bir öğrenci hesabıyla çalıştırın\n"
+        "                 ayar dosyası (/etc/tikmaraton.conf), sınıflar (Classes=), yerler\n"
+        "                 sırasıyla ve sonraki oyunun yeri; bir öğrenci hesabıyla çalıştırın\n"
         "  -h, --help     bu yardımı gösterir\n"
         "  --version      sürümü gösterir\n"
         "\n"
-        "Liste, oyunun bu bilgisayarda kullandığı skor dosyasından (fare.bmp) okunur;\n"
-        "ekran gerekmez.\n");
+        "Liste, oyunun bu bilgisayarda kullandığı skor dosyasından (fare.bmp), oyun\n"
+        "geçmişi aynı klasördeki oyunlar.csv dosyasından okunur; ekran gerekmez.\n"
+        "Yanlış bir seçenek ya da tarih: tek satırlık açıklama, çıkış durumu 2.\n");
 }
 
 QString versionText() {
@@ -217,11 +419,20 @@ QString versionText() {
 }
 
 int runCommand(const CommandLine& command, const ScoreFiles& scoreFiles, QTextStream& out,
-               QTextStream& err) {
+               QTextStream& err, bool terminal) {
     constexpr int kWrongUsage = 2;
     switch (command.action) {
+    case CommandLine::Action::History:
     case CommandLine::Action::List: {
-        const ScoreList records = scoreFiles.readScoreFile();
+        const bool fromHistory =
+            command.action == CommandLine::Action::History || !command.filter.classText.isEmpty();
+        ScoreList records;
+        std::vector<HistoryRecord> games;
+        if (fromHistory) {
+            games = scoreFiles.readHistory(command.filter);
+        } else {
+            records = scoreFiles.readScoreFile();
+        }
         if (scoreFiles.labDidNotAnswer()) {
             err << QStringLiteral("tikmaraton: ortak klasör %1 %2 saniyede yanıt vermedi; bu "
                                   "bilgisayarın listesi yazılıyor.\n")
@@ -229,12 +440,25 @@ int runCommand(const CommandLine& command, const ScoreFiles& scoreFiles, QTextSt
                        .arg(ScoreFiles::kListWaitMs / 1000);
             err.flush();
         }
+        if (command.action == CommandLine::Action::History) {
+            if (command.csv) {
+                // The byte-order mark as a character: decoding the bytes would drop it.
+                out << QChar(0xFEFF) << QString::fromUtf8(historyCsv(games, terminal).mid(3));
+            } else {
+                out << historyTable(games);
+            }
+            break;
+        }
+        // A class's list: its games from the history, named as the best list names them.
+        for (const HistoryRecord& game : games) {
+            records.push_back(ScoreRecord{recordableName(game.name), game.total});
+        }
         writeList(out, records, command.csv);
         break;
     }
     case CommandLine::Action::Check:
         out << checkText(QString::fromLatin1(kSystemSettingFile), scoreFiles.setting(),
-                         scoreFiles.probe());
+                         scoreFiles.classes(), scoreFiles.probe());
         break;
     case CommandLine::Action::Help:
         out << helpText();

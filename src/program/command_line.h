@@ -1,7 +1,9 @@
-// The command line: the game with no arguments, the teacher's list (--list, --list --csv), the
-// check of where the games go (--check), --help and --version.
+// The command line: the game with no arguments, the teacher's list (--list, --list --csv, by
+// class with --class), the games' history (--history, filtered, as a table or the CSV), the check
+// of where the games go (--check), --help and --version.
 #pragma once
 
+#include "results/history_format.h"
 #include "results/score_places.h"
 
 #include <QString>
@@ -11,15 +13,37 @@
 namespace tik {
 
 struct CommandLine {
-    enum class Action { Play, List, Check, Help, Version, Wrong };
+    enum class Action { Play, List, Check, Help, Version, Wrong, History };
     Action action = Action::Play;
-    bool csv = false; // with List: comma-separated values instead of aligned text
+    bool csv = false; // with List: comma-separated values instead of aligned text; with History:
+                      // the history's own CSV
     QString problem;  // with Wrong: the one line that says what is wrong
+    // With List (its class only) and History: what the games are narrowed to.
+    HistoryFilter filter{};
 };
 
 // The arguments after the program's name. Every argument but the known options is wrong; so is
-// --csv without --list, and --list with --check.
+// --csv without --list or --history, --class without either, --since, --until and --name without
+// --history, an option given twice with a value, a date that is not YYYY-MM-DD, and two of
+// --list, --history and --check. A value follows its option (--class 5A) or stands after "="
+// (--class=5A).
 CommandLine parseCommandLine(const QStringList& arguments);
+
+// The program's version ("1.0.0").
+QString programVersion();
+
+// A text read from a file, safe to print on a terminal: every control or format character (an
+// escape sequence, a line break, a direction override) becomes "?".
+QString printableText(const QString& text);
+
+// The history as an aligned table for a terminal, a line a game in file order, each line ending
+// in LF: the history's columns, the times as the list shows them (`TimeDigits::text`), every text
+// through printableText().
+QString historyTable(const std::vector<HistoryRecord>& records);
+
+// The history as its own CSV (historyHeader() and one historyLine() a game); for a terminal
+// (`terminal`), every text field through printableText() first.
+QByteArray historyCsv(const std::vector<HistoryRecord>& records, bool terminal);
 
 // The best list in its ranked order, as aligned text lines ("Sıra", "Ad", "Süre" and one line a
 // record), each ending in LF; the time as the stopwatch's digits show it (`TimeDigits::text`).
@@ -34,18 +58,19 @@ QString listCsv(const ScoreList& records);
 void writeList(QTextStream& out, ScoreList records, bool csv);
 
 // What --check prints: the setting file and what was read from it (or why it cannot be used),
-// each place in order with whether it can take a game now, and last the place the next game
-// goes to. Lines end in LF.
+// the classes it turns on (and what of them it ignored), each place in order with whether it
+// can take a game now, and last the place the next game goes to. Lines end in LF.
 QString checkText(const QString& settingFile, const LabSetting& setting,
-                  const std::vector<PlaceProbe>& places);
+                  const ClassSetting& classes, const std::vector<PlaceProbe>& places);
 
 QString helpText();
 QString versionText();
 
-// Carries out every action but Play: the list from the score files, the check of their places
-// (ScoreFiles::probe()), help or version on `out`;
+// Carries out every action but Play: the list from the score files (a class's from the history),
+// the history, the check of their places (ScoreFiles::probe()), help or version on `out`;
 // the problem of a wrong command line on `err`. Returns the exit status: 0, or 2 when wrong.
+// `terminal`: `out` is a terminal (see historyCsv()).
 int runCommand(const CommandLine& command, const ScoreFiles& scoreFiles, QTextStream& out,
-               QTextStream& err);
+               QTextStream& err, bool terminal = false);
 
 } // namespace tik

@@ -161,16 +161,24 @@ void Bitis::delayTick() {
     }
     // The files may lie on a share that is slow or hangs: they are written and read back off
     // this thread, within the score files' own deadlines, and the best list opens after.
-    game().runInBackground([this, files = ScoreBook::of(game()).gameFiles(), name = isim_->text(),
-                            score = score(),
-                            classText = classText()]() mutable -> Game::Continuation {
-        const ScoreFiles::Outcome outcome = files.recordGame(name, score, classText);
-        ScoreList listed = files.readScoreFile();
-        return [this, files = std::move(files), outcome, listed = std::move(listed)]() mutable {
-            ScoreBook::of(game()).gameRecorded(std::move(files), outcome, std::move(listed));
-            game().next(this);
-        };
-    });
+    // The history's line is made here, when the game is recorded: its date is now.
+    ScoreBook& book = ScoreBook::of(game());
+    game().runInBackground(
+        [this, files = book.gameFiles(), name = isim_->text(), score = score(),
+         classText = classText(),
+         history = book.historyOf(game().run())]() mutable -> Game::Continuation {
+            const ScoreFiles::Outcome outcome = files.recordGame(name, score, classText, history);
+            ScoreList listed = files.readScoreFile();
+            // A game with a class is ranked among its class's games, from the history.
+            std::vector<HistoryRecord> games =
+                classText.isEmpty() ? std::vector<HistoryRecord>() : files.readHistory();
+            return [this, files = std::move(files), outcome, listed = std::move(listed),
+                    games = std::move(games)]() mutable {
+                ScoreBook::of(game()).gameRecorded(std::move(files), outcome, std::move(listed),
+                                                   std::move(games));
+                game().next(this);
+            };
+        });
 }
 
 } // namespace tik

@@ -17,17 +17,47 @@ std::shared_ptr<const OpenScoreFiles> OpenScoreFiles::open(const QString& folder
     }
     const int scoreLog = openRegularFile(folder, kScoreLogName, OpenFor::Appending);
     const int journal = openRegularFile(folder, kJournalName, OpenFor::Appending);
+    const int history = openRegularFile(folder, kHistoryName, OpenFor::Appending);
     return std::shared_ptr<const OpenScoreFiles>(
-        new OpenScoreFiles(folder, scoreFile, scoreLog, journal));
+        new OpenScoreFiles(folder, scoreFile, scoreLog, journal, history));
 }
 
 OpenScoreFiles::~OpenScoreFiles() {
     closeFile(scoreFile_);
     closeFile(scoreLog_);
     closeFile(journal_);
+    closeFile(history_);
+}
+
+bool appendHistory(int fd, const QByteArray& lines, std::chrono::milliseconds lockWait,
+                   const WriteFunction& write) {
+    if (lines.isEmpty()) {
+        return true;
+    }
+    if (!lockWithin(fd, LockKind::Exclusive, lockWait)) {
+        return false;
+    }
+    // The size is read under the lock: of two first games, one writes the header.
+    const bool ok = appendLocked(fd, os::sizeOf(fd) == 0 ? historyHeader() + lines : lines, write);
+    unlock(fd);
+    return ok;
 }
 
 namespace {
+
+bool appendHistoryOf(const QString& folder, const QByteArray& lines,
+                     std::chrono::milliseconds lockWait, const WriteFunction& write) {
+    if (lines.isEmpty()) {
+        return true;
+    }
+    const int fd = openRegularFile(folder, kHistoryName, OpenFor::Appending);
+    if (fd < 0) {
+        return false;
+    }
+    const bool ok = appendHistory(fd, lines, lockWait, write);
+    closeFile(fd);
+    return ok;
+}
 
 // The game and the kept games the lab's file lacks, under the score file's lock: the ledger says
 // which it holds; all the records go in one write, then their ids into the ledger, then the log.
@@ -65,10 +95,17 @@ bool noteInLab(int scoreFile, const FolderJob& job, const std::vector<KeptGame>&
         }
         appendToFileOf(job.folder, kScoreLogName, job.logRecord + keptGameRecords(carried, true),
                        wait, write);
+        appendHistoryOf(job.folder, job.historyRecord + keptGameHistory(carried), wait, write);
     }
     closeFile(ledger);
     unlock(scoreFile);
     return ok;
+}
+
+// No history in the folder at all (not even one that cannot be opened).
+bool historyMissing(const QString& folder) {
+    const QFileInfo history(QDir(folder).filePath(kHistoryName));
+    return !history.exists() && !history.isSymLink();
 }
 
 // A folder the game creates when it is missing: whether the nearest folder that exists above it
@@ -139,6 +176,7 @@ void runFolderJob(const FolderJob& job, const AnswerSink& answer, const WriteFun
             }
             if (noted && !job.lab) {
                 appendToFileOf(job.folder, kScoreLogName, job.logRecord, wait, write);
+                appendHistoryOf(job.folder, job.historyRecord, wait, write);
                 if (!job.keep.id.isEmpty()) {
                     appendToFileOf(job.folder, kJournalName, keptLine(job.keep), wait, write);
                 }
@@ -167,23 +205,31 @@ void runFolderJob(const FolderJob& job, const AnswerSink& answer, const WriteFun
         answer(probed);
     }
     if (job.read) {
-        // The score file goes out a piece at a time, as it is read: nobody holds it whole.
+        // The file goes out a piece at a time, as it is read: nobody holds it whole.
         FolderAnswer last;
-        const int fd = openRegularFile(job.folder, kScoreFileName, OpenFor::Reading);
+        int fd = openRegularFile(job.folder, kScoreFileName, OpenFor::Reading);
+        bool read = false;
+        if (job.readHistory && fd >= 0) {
+            // The history of a folder whose score file can be read: the best list's rule. One
+            // that holds no history yet has an empty one.
+            closeFile(fd);
+            fd = openRegularFile(job.folder, kHistoryName, OpenFor::Reading);
+            read = fd < 0 && historyMissing(job.folder);
+        }
         if (fd >= 0) {
             FolderAnswer part;
             part.kind = FolderAnswer::Kind::ReadPart;
-            const bool read = readPieces(fd, wait, [&](QByteArrayView piece) {
+            read = readPieces(fd, wait, [&](QByteArrayView piece) {
                 part.bytes = piece.toByteArray();
                 answer(part);
             });
             closeFile(fd);
-            if (read) {
-                last.kind = FolderAnswer::Kind::Read;
-                if (job.lab && !kept.empty()) {
-                    const auto ledger = readFileOf(job.folder, kLedgerName, wait);
-                    last.pending = keptGamesNotIn(kept, ledger ? ledgerIds(*ledger) : home);
-                }
+        }
+        if (read) {
+            last.kind = FolderAnswer::Kind::Read;
+            if (job.lab && !kept.empty()) {
+                const auto ledger = readFileOf(job.folder, kLedgerName, wait);
+                last.pending = keptGamesNotIn(kept, ledger ? ledgerIds(*ledger) : home);
             }
         }
         answer(last);

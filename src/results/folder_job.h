@@ -4,6 +4,7 @@
 #pragma once
 
 #include "results/file_layer.h"
+#include "results/history_format.h"
 #include "results/score_format.h"
 
 #include <QByteArray>
@@ -25,9 +26,10 @@ inline const QString kScoreLogName = QStringLiteral("fare1.bmp");
 inline const QString kJournalName = QStringLiteral("fare-bekleyen.txt"); // see keptLine()
 inline const QString kLedgerName = QStringLiteral("fare-kimlik.txt");    // see ledgerLine()
 
-// The two files of one folder, opened once and held open: regular files only (never through a
-// symbolic link), created when missing. Used where the program may open them only at its start
-// (the games group's folder); every later append and read goes through these descriptors.
+// The files of one folder (the score file, the log, the journal of kept games, the history),
+// opened once and held open: regular files only (never through a symbolic link), created when
+// missing. Used where the program may open them only at its start (the games group's folder);
+// every later append and read goes through these descriptors.
 class OpenScoreFiles {
 public:
     // Null when the score file cannot be opened for appending; the log is optional.
@@ -40,16 +42,23 @@ public:
     int scoreFile() const { return scoreFile_; }
     int scoreLog() const { return scoreLog_; } // -1 when it could not be opened
     int journal() const { return journal_; }   // kept games; -1 when it could not be opened
+    int history() const { return history_; }   // the games' history; -1 when it could not be
 
 private:
-    OpenScoreFiles(QString folder, int scoreFile, int scoreLog, int journal)
-        : folder_(std::move(folder)), scoreFile_(scoreFile), scoreLog_(scoreLog),
-          journal_(journal) {}
+    OpenScoreFiles(QString folder, int scoreFile, int scoreLog, int journal, int history)
+        : folder_(std::move(folder)), scoreFile_(scoreFile), scoreLog_(scoreLog), journal_(journal),
+          history_(history) {}
     QString folder_;
     int scoreFile_ = -1;
     int scoreLog_ = -1;
     int journal_ = -1;
+    int history_ = -1;
 };
+
+// Appends lines to the games' history, under its lock, all or nothing; a history that is still
+// empty gets its header first. Nothing to append is done at once.
+bool appendHistory(int fd, const QByteArray& lines, std::chrono::milliseconds lockWait,
+                   const WriteFunction& write);
 
 // How a folder stands right now, for the teacher's check.
 enum class PlaceState {
@@ -60,20 +69,23 @@ enum class PlaceState {
     NotAnswering, // no answer in time: a share that hangs or is very slow
 };
 
-// What a worker does in one folder, in this order: note the game (score file, then log; in the
-// lab also its id in the ledger, and every kept game not there yet, all under the score file's
-// lock), note the game in the folder's journal of kept games, then read the score file back.
+// What a worker does in one folder, in this order: note the game (score file, then log, then
+// history; in the lab also its id in the ledger, and every kept game not there yet, all under the
+// score file's lock), note the game in the folder's journal of kept games, then read the score
+// file (or the history) back.
 struct FolderJob {
     QString folder;
     bool mayCreate = false; // the folder is created when missing
     QByteArray gameId;      // the game's id; empty when there is no game to note
     QByteArray scoreRecord;
     QByteArray logRecord;
+    QByteArray historyRecord;    // the game's history line; empty: none
     bool lab = false;            // the lab folder: ledger and kept games
     std::vector<KeptGame> carry; // lab: kept games held elsewhere, to carry here
     QStringList journalFolders;  // lab: folders whose journals of kept games are read as well
     KeptGame keep;               // a later place: the game, for this folder's journal
     bool read = false;           // read the score file back
+    bool readHistory = false;    // with read: the history instead of the score file
     bool probe = false;          // say how the folder stands, first (see PlaceState)
     int lockWaitMs = 3000;
 };
@@ -83,7 +95,7 @@ struct FolderAnswer {
     enum class Kind : qint32 { Noted, NotNoted, ReadPart, Read, Unreadable, Probed };
     qint32 state = 0; // Probed: a PlaceState
     Kind kind = Kind::Unreadable;
-    QByteArray bytes;              // ReadPart: the next piece of the score file; Read ends it
+    QByteArray bytes;              // ReadPart: the next piece of the file read; Read ends it
     std::vector<KeptGame> pending; // lab, Noted/Read: kept games the lab's file does not hold
     QList<QByteArray> home;        // lab, Noted: ids of kept games the lab's file now holds
 };

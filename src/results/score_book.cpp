@@ -43,10 +43,17 @@ ScoreFiles ScoreBook::gameFiles() const {
     return files_.has_value() ? *files_ : places();
 }
 
-void ScoreBook::gameRecorded(ScoreFiles files, ScoreFiles::Outcome outcome, ScoreList listed) {
+void ScoreBook::gameRecorded(ScoreFiles files, ScoreFiles::Outcome outcome, ScoreList listed,
+                             std::vector<HistoryRecord> history) {
     files_.emplace(std::move(files));
     outcome_ = outcome;
     listed_ = std::move(listed);
+    history_ = std::move(history);
+}
+
+HistoryRecord ScoreBook::historyOf(const Run& run) const {
+    const QDateTime now = now_ ? now_() : QDateTime::currentDateTime();
+    return historyRecordOf(run, now, thisComputer(version_));
 }
 
 const LabSetting& ScoreBook::setting() const {
@@ -62,6 +69,35 @@ ScoreList ScoreBook::bestList(const QString& name, qint64 score) const {
         read.push_back(ScoreRecord{recordableName(name), score});
     }
     return read;
+}
+
+ScoreList ScoreBook::bestList(const QString& name, qint64 score, const QString& classText) const {
+    if (classText.isEmpty()) {
+        return bestList(name, score);
+    }
+    HistoryFilter filter;
+    filter.classText = classText;
+    ScoreList list;
+    const auto add = [&](const std::vector<HistoryRecord>& records) {
+        for (const HistoryRecord& record : records) {
+            if (filter.matches(record)) {
+                list.push_back(ScoreRecord{recordableName(record.name), record.total});
+            }
+        }
+    };
+    if (!gameBegun_) {
+        add(places().readHistory(filter));
+        return list;
+    }
+    add(history_);
+    if (outcome_ == ScoreFiles::Outcome::NotSaved) {
+        list.push_back(ScoreRecord{recordableName(name), score});
+    }
+    return list;
+}
+
+std::vector<HistoryRecord> ScoreBook::readHistory(const HistoryFilter& filter) const {
+    return places().readHistory(filter);
 }
 
 } // namespace tik

@@ -3,13 +3,18 @@
 // game through it and the best list reads through it, never through each other.
 #pragma once
 
+#include "results/game_history.h"
 #include "results/score_places.h"
 
+#include <QDateTime>
+#include <functional>
 #include <optional>
+#include <vector>
 
 namespace tik {
 
 class Game;
+struct Run;
 
 class ScoreBook {
 public:
@@ -36,9 +41,18 @@ public:
     void beginGame() { gameBegun_ = true; }
     bool hasGame() const { return gameBegun_; }
     // The places the game is recorded in (recorded off the window's thread), then what came of
-    // it: the places as they were left, the outcome, the list read right after.
+    // it: the places as they were left, the outcome, the list read right after and, when the
+    // game has a class, the history read right after.
     ScoreFiles gameFiles() const;
-    void gameRecorded(ScoreFiles files, ScoreFiles::Outcome outcome, ScoreList listed);
+    void gameRecorded(ScoreFiles files, ScoreFiles::Outcome outcome, ScoreList listed,
+                      std::vector<HistoryRecord> history = {});
+
+    // The program's version, which the history notes with every game (the program sets it).
+    void setProgramVersion(const QString& version) { version_ = version; }
+    // Tests: the wall clock the history's date is read from (the local time by default).
+    void setWallClock(std::function<QDateTime()> now) { now_ = std::move(now); }
+    // The history's record of the run, played now on this computer by this account.
+    HistoryRecord historyOf(const Run& run) const;
 
     // Whether and where the game was recorded; empty until then.
     std::optional<ScoreFiles::Outcome> outcome() const { return outcome_; }
@@ -49,6 +63,14 @@ public:
     // game itself, named and scored as given, when it was kept nowhere); without one, the list of
     // the places read now.
     ScoreList bestList(const QString& name, qint64 score) const;
+    // With a class: the games of that class, from the history (after a game, the history read
+    // right after its record, and the game itself when it was kept nowhere); an empty class is
+    // the list above.
+    ScoreList bestList(const QString& name, qint64 score, const QString& classText) const;
+
+    // The games' history of the places as they stand (ScoreFiles::readHistory()), those that
+    // match `filter`, in file order. Blocks for at most a few seconds: the teacher's commands.
+    std::vector<HistoryRecord> readHistory(const HistoryFilter& filter = {}) const;
 
 private:
     ScoreSetup setup_;
@@ -57,7 +79,10 @@ private:
     std::optional<ScoreFiles> files_; // set by the tests, or once the game is recorded
     std::optional<ScoreFiles::Outcome> outcome_;
     ScoreList listed_;
+    std::vector<HistoryRecord> history_;
     bool gameBegun_ = false;
+    QString version_;
+    std::function<QDateTime()> now_;
 };
 
 } // namespace tik

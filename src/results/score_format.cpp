@@ -477,6 +477,14 @@ QByteArray keptGameRecords(const std::vector<KeptGame>& games, bool log) {
     return bytes;
 }
 
+QByteArray keptGameHistory(const std::vector<KeptGame>& games) {
+    QByteArray bytes;
+    for (const KeptGame& game : games) {
+        bytes += game.history;
+    }
+    return bytes;
+}
+
 QByteArray ledgerLine(const QByteArray& id) {
     return id + kLineEnd;
 }
@@ -515,7 +523,8 @@ void addKeptGames(std::vector<KeptGame>& to, const std::vector<KeptGame>& more) 
 QByteArray keptLine(const KeptGame& game) {
     return QByteArray(kKeptMark) + kField + game.id + kField + QByteArray::number(game.score) +
            kField + recordableName(game.name).toUtf8() + kField +
-           recordableText(game.classText, kMaxNameLength).toUtf8() + kLineEnd;
+           recordableText(game.classText, kMaxNameLength).toUtf8() +
+           (game.history.isEmpty() ? QByteArray() : kField + game.history.toBase64()) + kLineEnd;
 }
 
 QByteArray homeLine(const QByteArray& id) {
@@ -533,13 +542,20 @@ std::vector<KeptGame> pendingKeptGames(const QByteArray& journal) {
             continue;
         }
         bool number = false;
-        const qint64 score = fields.size() == 5 ? fields[2].toLongLong(&number) : -1;
+        const qint64 score =
+            fields.size() == 5 || fields.size() == 6 ? fields[2].toLongLong(&number) : -1;
         if (fields[0] != kKeptMark || !number || score < 0 || fields[1].isEmpty() ||
             fields[3].isEmpty()) {
             continue; // a torn or foreign line
         }
-        addKeptGames(kept, {KeptGame{fields[1], QString::fromUtf8(fields[3]), score,
-                                     QString::fromUtf8(fields[4])}});
+        // A history line that does not decode is left out; the game itself still counts.
+        const auto history =
+            fields.size() == 6
+                ? QByteArray::fromBase64Encoding(fields[5], QByteArray::AbortOnBase64DecodingErrors)
+                : QByteArray::FromBase64Result{};
+        addKeptGames(kept,
+                     {KeptGame{fields[1], QString::fromUtf8(fields[3]), score,
+                               QString::fromUtf8(fields[4]), history ? *history : QByteArray()}});
     }
     return keptGamesNotIn(kept, home);
 }

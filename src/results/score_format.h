@@ -167,6 +167,7 @@ struct KeptGame {
     QString name;  // as recorded
     qint64 score = 0;
     QString classText;
+    QByteArray history; // the game's line of the history (historyLine()); empty when none
     bool operator==(const KeptGame& other) const = default;
 };
 
@@ -175,7 +176,8 @@ struct KeptGame {
 QByteArray keptGameRecords(const std::vector<KeptGame>& games, bool log);
 
 // The journal of kept games of a folder or held file: "fare-bekleyen.txt", UTF-8, CR LF; a line
-// "K", id, score, name, class (tab-separated) for a kept game, "T", id once it is home.
+// "K", id, score, name, class, history (tab-separated; the game's history line in Base64, which
+// older lines lack) for a kept game, "T", id once it is home.
 QByteArray keptLine(const KeptGame& game);
 QByteArray homeLine(const QByteArray& id);
 std::vector<KeptGame> pendingKeptGames(const QByteArray& journal);
@@ -186,6 +188,8 @@ QSet<QByteArray> ledgerIds(const QByteArray& ledger);
 
 // Kept games of both lists, each id once.
 void addKeptGames(std::vector<KeptGame>& to, const std::vector<KeptGame>& more);
+// The history lines of kept games, one after the other.
+QByteArray keptGameHistory(const std::vector<KeptGame>& games);
 // The games whose ids are not among `ids`.
 std::vector<KeptGame> keptGamesNotIn(const std::vector<KeptGame>& games,
                                      const QSet<QByteArray>& ids);

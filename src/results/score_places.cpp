@@ -74,6 +74,7 @@ ScoreFiles ScoreFiles::forProgram(const ScoreSetup& setup, const QString& progra
                       nullptr});
     ScoreFiles files(std::move(places));
     files.setting_ = setup.setting;
+    files.classes_ = setup.classes;
     return files;
 }
 
@@ -107,12 +108,16 @@ std::unique_ptr<ScoreFiles::Answers> ScoreFiles::start(const FolderJob& job) con
 
 // The files held open at start-up: a local folder, worked on in this process.
 bool ScoreFiles::noteHeld(const ScorePlace& place, const QByteArray& scoreRecord,
-                          const QByteArray& logRecord, const KeptGame* keep) const {
+                          const QByteArray& logRecord, const QByteArray& historyRecord,
+                          const KeptGame* keep) const {
     if (!appendRecord(place.held->scoreFile(), scoreRecord, lockWait_, write_)) {
         return false;
     }
     if (place.held->scoreLog() >= 0) {
         appendRecord(place.held->scoreLog(), logRecord, lockWait_, write_);
+    }
+    if (place.held->history() >= 0) {
+        appendHistory(place.held->history(), historyRecord, lockWait_, write_);
     }
     if (keep != nullptr && place.held->journal() >= 0) {
         appendRecord(place.held->journal(), keptLine(*keep), lockWait_, write_);
@@ -121,13 +126,15 @@ bool ScoreFiles::noteHeld(const ScorePlace& place, const QByteArray& scoreRecord
 }
 
 ScoreFiles::Outcome ScoreFiles::recordGame(const QString& name, qint64 score,
-                                           const QString& classText) {
+                                           const QString& classText,
+                                           const std::optional<HistoryRecord>& history) {
     const QByteArray scoreRecord = scoreFileRecord(name, score);
     const QByteArray logRecord = scoreLogRecord(name, score, classText);
     if (scoreRecord.isEmpty()) {
         return Outcome::NotSaved; // no name or a negative score: nothing that could be read back
     }
-    const KeptGame game{newGameId(), recordableName(name), score, classText};
+    const QByteArray historyRecord = history.has_value() ? historyLine(*history) : QByteArray();
+    const KeptGame game{newGameId(), recordableName(name), score, classText, historyRecord};
     const QDeadlineTimer end(kGameEndMs);
     // The list read after the game is read within the same time.
     readBy_ = end;
@@ -139,7 +146,8 @@ ScoreFiles::Outcome ScoreFiles::recordGame(const QString& name, qint64 score,
         const ScorePlace& place = places_[i];
         const bool keeping = lab.has_value() && i > *lab;
         if (place.held != nullptr) {
-            if (!noteHeld(place, scoreRecord, logRecord, keeping ? &game : nullptr)) {
+            if (!noteHeld(place, scoreRecord, logRecord, historyRecord,
+                          keeping ? &game : nullptr)) {
                 continue;
             }
         } else {
@@ -150,6 +158,7 @@ ScoreFiles::Outcome ScoreFiles::recordGame(const QString& name, qint64 score,
             job.gameId = game.id;
             job.scoreRecord = scoreRecord;
             job.logRecord = logRecord;
+            job.historyRecord = historyRecord;
             job.lab = place.kind == ScorePlace::Kind::Lab;
             if (job.lab) {
                 job.carry = heldKept;
@@ -343,6 +352,95 @@ ScoreList ScoreFiles::readScoreFile() const {
             return withGame(std::move(records));
         }
     }
+    return records;
+}
+
+// A place's history as its job reads it; nothing when it cannot be read (or not in time).
+std::optional<ScoreFiles::SeenHistory> ScoreFiles::readHistoryOf(std::size_t index) const {
+    const ScorePlace& place = places_[index];
+    const bool lab = place.kind == ScorePlace::Kind::Lab;
+    if (lab && labSilent_) {
+        return std::nullopt;
+    }
+    SeenHistory seen;
+    if (place.held != nullptr) {
+        // The held history was opened with the score file; one that could not be is empty.
+        if (place.held->history() < 0) {
+            return seen;
+        }
+        if (!readPieces(place.held->history(), lockWait_,
+                        [&](QByteArrayView piece) { seen.bytes.append(piece); })) {
+            return std::nullopt;
+        }
+        return seen;
+    }
+    FolderJob job;
+    job.folder = place.folder;
+    job.read = true;
+    job.readHistory = true;
+    job.lab = lab;
+    if (lab) {
+        job.carry = heldKeptGames();
+        job.journalFolders = journalFolders();
+    }
+    job.lockWaitMs = int(lockWait_.count());
+    const QDeadlineTimer due =
+        readBy_.has_value()
+            ? QDeadlineTimer(std::max<qint64>(readBy_->remainingTime(), kLastReadMs))
+            : QDeadlineTimer(lab ? labReadWait_.count() : kListWaitMs);
+    const std::unique_ptr<Answers> answers = start(job);
+    for (;;) {
+        std::optional<FolderAnswer> answer = answers->next(due);
+        if (!answer.has_value()) {
+            labSilent_ = labSilent_ || lab;
+            return std::nullopt;
+        }
+        switch (answer->kind) {
+        case FolderAnswer::Kind::ReadPart:
+            seen.bytes.append(answer->bytes);
+            continue;
+        case FolderAnswer::Kind::Read:
+            seen.pending = std::move(answer->pending);
+            return seen;
+        case FolderAnswer::Kind::Unreadable:
+            return std::nullopt;
+        case FolderAnswer::Kind::Noted:
+        case FolderAnswer::Kind::NotNoted:
+        case FolderAnswer::Kind::Probed:
+            continue;
+        }
+    }
+}
+
+std::vector<HistoryRecord> ScoreFiles::readHistory(const HistoryFilter& filter) const {
+    QByteArray bytes;
+    std::optional<std::size_t> first;
+    std::optional<SeenHistory> seen;
+    for (std::size_t i = 0; i < places_.size() && !first.has_value(); ++i) {
+        seen = readHistoryOf(i);
+        if (seen.has_value()) {
+            first = i;
+        }
+    }
+    // The game just recorded, when the history of the place that took it cannot be read.
+    const QByteArray game = recorded_.has_value() ? recorded_->history : QByteArray();
+    if (!first.has_value()) {
+        bytes = game;
+    } else if (places_[*first].kind == ScorePlace::Kind::Lab) {
+        // Games kept away from the lab's file, each once: the ledger said which it lacks.
+        std::vector<KeptGame> kept = std::move(seen->pending);
+        if (kept_.has_value() && written_ != first) {
+            addKeptGames(kept, {*kept_});
+        }
+        bytes = std::move(seen->bytes) + "\r\n" + keptGameHistory(kept);
+    } else if (written_.has_value() && written_ != first) {
+        const std::optional<SeenHistory> own = readHistoryOf(*written_);
+        bytes = std::move(seen->bytes) + "\r\n" + (own.has_value() ? own->bytes : game);
+    } else {
+        bytes = std::move(seen->bytes);
+    }
+    std::vector<HistoryRecord> records = parseHistory(bytes);
+    std::erase_if(records, [&](const HistoryRecord& record) { return !filter.matches(record); });
     return records;
 }
 

@@ -3,6 +3,7 @@
 // on by a worker (folder_job.h, score_worker.h).
 #pragma once
 
+#include "results/class_setting.h"
 #include "results/folder_job.h"
 #include "results/score_format.h"
 
@@ -46,6 +47,7 @@ struct ScoreSetup {
     QString labFolder;                           // the setting's folder, empty when not set
     std::shared_ptr<const OpenScoreFiles> perPc; // the per-PC files, null when not held
     LabSetting setting{};                        // the setting as read, for the reports
+    ClassSetting classes{};                      // the setting's classes; none when it is off
     // The program is the installed one (see score_setup.h): its own folder is not the pupils' to
     // write, whoever runs it, so it is no place for score files.
     bool installed = false;
@@ -70,6 +72,7 @@ public:
     static inline const QString& kScoreLogName = tik::kScoreLogName;   // "fare1.bmp"
     static inline const QString& kJournalName = tik::kJournalName;     // "fare-bekleyen.txt"
     static inline const QString& kLedgerName = tik::kLedgerName;       // "fare-kimlik.txt"
+    static inline const QString& kHistoryName = tik::kHistoryName;     // "oyunlar.csv"
 
     // How long the lab folder has to note a game (its lock wait included) before the game goes
     // on to the next place; how long all places together may take at a game's end (the list read
@@ -96,17 +99,25 @@ public:
     static ScoreFiles forProgram(const ScoreSetup& setup, const QString& programFolder,
                                  const QString& userFolder = QString());
 
-    // Appends the game to the score file, then to the score log, each with one write under the
-    // file lock; a record always starts on a line of its own, and an append that fails leaves
-    // the file exactly as it was. A game that the lab folder did not take in time is kept in the
-    // next place and noted in its journal; the lab folder takes it with a later game.
-    Outcome recordGame(const QString& name, qint64 score, const QString& classText);
+    // Appends the game to the score file, then to the score log, then (when given) its line to
+    // the games' history, each with one write under the file lock; a record always starts on a
+    // line of its own, and an append that fails leaves the file exactly as it was. A game that
+    // the lab folder did not take in time is kept in the next place and noted in its journal
+    // (its history line too); the lab folder takes it with a later game.
+    Outcome recordGame(const QString& name, qint64 score, const QString& classText,
+                       const std::optional<HistoryRecord>& history = std::nullopt);
 
     // The list to show: the records of the first place whose score file can be read, and, when
     // the game went to another place, that place's records too (merged; the caller ranks them).
     // When the first place is the lab folder, the games kept away from it are merged instead,
     // each once, however late a write to the lab folder completed.
     ScoreList readScoreFile() const;
+
+    // The games' history by the same rules: the history of the first place whose score file
+    // can be read (a place with a score file but no history has an empty one), and when the game
+    // went to another place, that place's history too; from the lab folder, the games kept away
+    // from it, each once. Damaged lines are skipped. In file order, those that match `filter`.
+    std::vector<HistoryRecord> readHistory(const HistoryFilter& filter = {}) const;
 
     // Whether the lab folder gave no answer in time (it hangs or is very slow).
     bool labDidNotAnswer() const { return labSilent_; }
@@ -122,6 +133,7 @@ public:
 
     // The system setting these places were made from (empty unless made by forProgram).
     const LabSetting& setting() const { return setting_; }
+    const ClassSetting& classes() const { return classes_; }
 
     // How long an append or a read waits for the other holders of the file lock (3 s).
     void setLockWait(std::chrono::milliseconds wait) { lockWait_ = wait; }
@@ -147,7 +159,13 @@ private:
     QStringList journalFolders() const;
     std::unique_ptr<Answers> start(const FolderJob& job) const;
     bool noteHeld(const ScorePlace& place, const QByteArray& scoreRecord,
-                  const QByteArray& logRecord, const KeptGame* keep) const;
+                  const QByteArray& logRecord, const QByteArray& historyRecord,
+                  const KeptGame* keep) const;
+    struct SeenHistory {
+        QByteArray bytes;
+        std::vector<KeptGame> pending; // lab: kept games it does not hold
+    };
+    std::optional<SeenHistory> readHistoryOf(std::size_t index) const;
     const Seen* readPlace(std::size_t index) const;
     std::vector<KeptGame> heldKeptGames() const;
     static std::optional<Seen> collectRead(Answers& answers, const QDeadlineTimer& deadline);
@@ -155,6 +173,7 @@ private:
 
     std::vector<ScorePlace> places_;
     LabSetting setting_;
+    ClassSetting classes_;
     std::optional<std::size_t> written_; // the place that took the game
     std::optional<KeptGame> recorded_;   // the game, once a place took it
     std::optional<KeptGame> kept_;       // the game, when it was kept away from the lab folder

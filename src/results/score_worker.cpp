@@ -34,16 +34,16 @@ QString& workerProgramPath() {
     return path;
 }
 
-constexpr qint32 kWireVersion = 1;
+constexpr qint32 kWireVersion = 2;
 // No job or answer comes near this; a longer frame is a broken pipe.
 constexpr quint32 kMaxFrame = 1u << 31;
 
 QDataStream& operator<<(QDataStream& out, const KeptGame& game) {
-    return out << game.id << game.name << game.score << game.classText;
+    return out << game.id << game.name << game.score << game.classText << game.history;
 }
 
 QDataStream& operator>>(QDataStream& in, KeptGame& game) {
-    return in >> game.id >> game.name >> game.score >> game.classText;
+    return in >> game.id >> game.name >> game.score >> game.classText >> game.history;
 }
 
 template <class T> QDataStream& operator<<(QDataStream& out, const std::vector<T>& items) {
@@ -183,7 +183,7 @@ QByteArray encodeJob(const FolderJob& job) {
     QDataStream out(&bytes, QIODevice::WriteOnly);
     out << kWireVersion << job.folder << job.mayCreate << job.gameId << job.scoreRecord
         << job.logRecord << job.lab << job.carry << job.journalFolders << job.keep << job.read
-        << job.probe << qint32(job.lockWaitMs);
+        << job.probe << qint32(job.lockWaitMs) << job.historyRecord << job.readHistory;
     return bytes;
 }
 
@@ -197,7 +197,8 @@ std::optional<FolderJob> decodeJob(const QByteArray& bytes) {
         return std::nullopt;
     }
     in >> job.folder >> job.mayCreate >> job.gameId >> job.scoreRecord >> job.logRecord >>
-        job.lab >> job.carry >> job.journalFolders >> job.keep >> job.read >> job.probe >> lockWait;
+        job.lab >> job.carry >> job.journalFolders >> job.keep >> job.read >> job.probe >>
+        lockWait >> job.historyRecord >> job.readHistory;
     job.lockWaitMs = lockWait;
     if (in.status() != QDataStream::Ok || lockWait < 0) {
         return std::nullopt;

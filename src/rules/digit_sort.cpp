@@ -7,6 +7,13 @@
 namespace tik {
 
 Outcome DigitSort::press(int index, Button button, std::int64_t at) {
+    if (!pressed_) {
+        startRow_ = row_;
+        pressed_ = true;
+    }
+    if (!finishedAt_.has_value()) {
+        ++presses_;
+    }
     const int before = row_[index];
     int v = before;
     if (button == Button::Left) {
@@ -24,6 +31,14 @@ Outcome DigitSort::press(int index, Button button, std::int64_t at) {
     }
     const int wanted = index + 1;
     return std::abs(v - wanted) > std::abs(before - wanted) ? Outcome::Wrong : Outcome::Accepted;
+}
+
+int DigitSort::fewestPresses(const Row& row) {
+    int presses = 0;
+    for (int i = 0; i < kDigitCount; ++i) {
+        presses += std::abs(row[i] - (i + 1));
+    }
+    return presses;
 }
 
 bool DigitSort::sorted() const {

@@ -32,9 +32,18 @@ public:
     bool sorted() const;
     // The instant of the first press that made the row read 1..9.
     std::optional<std::int64_t> finishedAt() const { return finishedAt_; }
+    // Every press until that one (that one too), whatever the button.
+    int presses() const { return presses_; }
+    // The fewest presses that sort the row as it stood at the first press (the row given, before
+    // any press).
+    int fewestPresses() const { return fewestPresses(pressed_ ? startRow_ : row_); }
+    static int fewestPresses(const Row& row);
 
 private:
     Row row_;
+    Row startRow_{};
+    bool pressed_ = false;
+    int presses_ = 0;
     std::optional<std::int64_t> finishedAt_;
 };
 

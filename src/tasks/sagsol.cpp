@@ -126,6 +126,11 @@ void Sagsol::topsayPressed(int index, int button) {
     image->setPicture(topsay_[kSourceBase + v]->picture());
     setTag(image, QString::number(v));
     if (outcome == Outcome::Done) {
+        TaskRun& task = game().run().taskNamed(objectName());
+        if (!task.finishedAt.has_value()) {
+            task.presses = sort_.presses();
+            task.fewestPresses = sort_.fewestPresses();
+        }
         uyari_->show();
         timer1_->start();
         game().taskDone(this, at);

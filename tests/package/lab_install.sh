@@ -67,9 +67,9 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
 unset DBUS_SESSION_BUS_ADDRESS
 PROGRAM=/usr/games/tikmaraton
 SCORE_DIR=/var/games/tikmaraton
-# The files the package creates and the game holds open there: the score file, its log and the
-# journal of games kept while a lab folder could not take them.
-HELD_FILES=(fare.bmp fare1.bmp fare-bekleyen.txt)
+# The files the package creates and the game holds open there: the score file, its log, the
+# journal of games kept while a lab folder could not take them, and the games' history.
+HELD_FILES=(fare.bmp fare1.bmp fare-bekleyen.txt oyunlar.csv)
 # The pupils' runtime folders must lie where they can reach them.
 RUNTIME_ROOT=$(mktemp -d /tmp/tikmaraton-lab.XXXXXX)
 chmod 755 "$RUNTIME_ROOT"
@@ -338,6 +338,15 @@ mapfile -t after_second < <(records)
 SCORE2=${BASH_REMATCH[1]}
 logged=$(tr -d '\r' <"$SCORE_DIR/fare1.bmp" | grep -cx -e "${NAMES[0]}" -e "${NAMES[1]}" || true)
 ((logged == 2)) || fail "fare1.bmp logs $logged of the two games: $(od -c "$SCORE_DIR/fare1.bmp")"
+# The games' history beside them: its header once, each game a line with its pupil's account.
+[[ $(head -c 3 "$SCORE_DIR/oyunlar.csv" | od -An -tx1 | tr -d ' ') == efbbbf ]] ||
+    fail "oyunlar.csv does not start with a byte-order mark"
+for i in 0 1; do
+    grep -q ";${NAMES[i]};;${PUPILS[i]};" "$SCORE_DIR/oyunlar.csv" ||
+        fail "oyunlar.csv lacks ${NAMES[i]} by ${PUPILS[i]}: $(cat -A "$SCORE_DIR/oyunlar.csv")"
+done
+((${#NAMES[@]} + 1 == $(grep -c $'\r$' "$SCORE_DIR/oyunlar.csv"))) ||
+    fail "oyunlar.csv holds other lines: $(cat -A "$SCORE_DIR/oyunlar.csv")"
 expect_no_private_scores "${PUPILS[1]}"
 for file in "${HELD_FILES[@]}"; do
     expect_mode "$SCORE_DIR/$file" "660 root:games"

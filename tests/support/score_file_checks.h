@@ -2,6 +2,7 @@
 // the POSIX bits (the account, another program's lock, a file's mode).
 #pragma once
 
+#include "results/history_format.h"
 #include "results/score_format.h"
 
 #include <QByteArray>
@@ -42,6 +43,30 @@ inline QStringList listed(const std::vector<tik::ScoreRecord>& records) {
 
 inline QStringList listed(const tik::ScoreList& records) {
     return listed(records.toVector());
+}
+
+// A game of the history: played by `name` in `classText`, its Score all in the first task.
+inline tik::HistoryRecord historyGame(const QString& name, qint64 score,
+                                      const QString& classText = QString()) {
+    tik::HistoryRecord record;
+    record.playedAt = QDateTime(QDate(2026, 12, 14), QTime(10, 23, 5), Qt::OffsetFromUTC, 10800);
+    record.name = name;
+    record.classText = classText;
+    record.account = QStringLiteral("ogrenci");
+    record.computer = QStringLiteral("pc1");
+    record.total = score;
+    record.taskTimes = {score, 0, 0, 0};
+    record.version = QStringLiteral("1.0.0");
+    return record;
+}
+
+// "name=score" per game of the history, in order.
+inline QStringList listed(const std::vector<tik::HistoryRecord>& records) {
+    QStringList out;
+    for (const tik::HistoryRecord& r : records) {
+        out << r.name + QLatin1Char('=') + QString::number(r.total);
+    }
+    return out;
 }
 
 // Lines of a file written by the game: every line ends in CR LF and nothing else breaks a line.

@@ -1,0 +1,75 @@
+// A finished game's line of the history from its run.
+#include "results/game_history.h"
+
+#include "app/game.h"
+
+#include <QSysInfo>
+
+#include <algorithm>
+
+#ifdef Q_OS_WIN
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <QProcessEnvironment>
+#include <iterator>
+#include <windows.h>
+#else
+#include <pwd.h>
+#include <unistd.h>
+#endif
+
+namespace tik {
+
+QString loginAccount() {
+#ifdef Q_OS_WIN
+    wchar_t name[257] = {};
+    DWORD size = DWORD(std::size(name));
+    if (GetUserNameW(name, &size) && size > 1) {
+        return QString::fromWCharArray(name, int(size) - 1);
+    }
+    return QProcessEnvironment::systemEnvironment().value(QStringLiteral("USERNAME"));
+#else
+    const passwd* entry = getpwuid(getuid());
+    return entry != nullptr && entry->pw_name != nullptr ? QString::fromLocal8Bit(entry->pw_name)
+                                                         : QString();
+#endif
+}
+
+HistoryOrigin thisComputer(const QString& version) {
+    return HistoryOrigin{loginAccount(), QSysInfo::machineHostName(), version};
+}
+
+HistoryRecord historyRecordOf(const Run& run, const QDateTime& playedAt,
+                              const HistoryOrigin& origin) {
+    HistoryRecord record;
+    record.playedAt = playedAt.addMSecs(-playedAt.time().msec());
+    record.name = run.name;
+    record.classText = run.classText;
+    record.account = origin.account;
+    record.computer = origin.computer;
+    record.version = origin.version;
+    record.total = std::max<qint64>(run.time, 0);
+    const std::int64_t started = run.startedAt.value_or(0);
+    qint64 before = 0; // the stopwatch's hundredths when the task before was finished
+    for (int i = 0; i < kHistoryTasks; ++i) {
+        const auto column = std::size_t(i);
+        const TaskRun* task = run.task(QString::fromLatin1(kHistoryTaskNames[i]));
+        qint64 at = record.total;
+        if (i + 1 < kHistoryTasks) {
+            at = task != nullptr && task->finishedAt.has_value()
+                     ? std::clamp<qint64>((*task->finishedAt - started) / 10, before, record.total)
+                     : before;
+        }
+        record.taskTimes[column] = at - before;
+        before = at;
+        if (task == nullptr) {
+            continue;
+        }
+        record.wrongMoves[column] = column == 2 ? std::max(0, task->presses - task->fewestPresses)
+                                                : int(task->wrongMoves.size());
+    }
+    return record;
+}
+
+} // namespace tik

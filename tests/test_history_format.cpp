@@ -1,0 +1,299 @@
+// Tests of the games' history format: the exact bytes of a line, the way back for every kind of
+// name, and the reader on damaged, foreign and mixed contents.
+#include "results/history_format.h"
+
+#include <QRandomGenerator>
+#include <QtTest>
+
+using tik::HistoryFilter;
+using tik::HistoryRecord;
+
+Q_DECLARE_METATYPE(HistoryRecord)
+
+namespace {
+
+HistoryRecord game(const QString& name, const QString& classText = {}) {
+    HistoryRecord record;
+    record.playedAt = QDateTime(QDate(2026, 12, 14), QTime(10, 23, 5), Qt::OffsetFromUTC, 3 * 3600);
+    record.name = name;
+    record.classText = classText;
+    record.account = QStringLiteral("ogrenci1");
+    record.computer = QStringLiteral("lab-pc-07");
+    record.total = 9876;
+    record.taskTimes = {1500, 2004, 3372, 3000};
+    record.wrongMoves = {1, 0, 4, 2};
+    record.version = QStringLiteral("1.0.0");
+    return record;
+}
+
+QByteArray crlf(const char* text) {
+    return QByteArray(text) + "\r\n";
+}
+
+QStringList namesOf(const std::vector<HistoryRecord>& records) {
+    QStringList names;
+    for (const auto& record : records)
+        names << record.name;
+    return names;
+}
+
+} // namespace
+
+class TestHistoryFormat : public QObject {
+    Q_OBJECT
+private slots:
+    void header();
+    void line_data();
+    void line();
+    void roundTrip_data();
+    void roundTrip();
+    void reader_data();
+    void reader();
+    void filter_data();
+    void filter();
+    void damagedAtRandom();
+};
+
+void TestHistoryFormat::header() {
+    QCOMPARE(tik::historyHeader(),
+             QByteArray("\xEF\xBB\xBF") +
+                 QStringLiteral("Tarih;Ad;Sınıf;Hesap;Bilgisayar;Toplam;Tıklama;Çift tıklama;"
+                                "Rakamlar;Renkler;Tıklama hatası;Çift tıklama hatası;Rakam "
+                                "basışı fazlası;Renk hatası;Sürüm\r\n")
+                     .toUtf8());
+    // The header is no record.
+    QVERIFY(tik::parseHistory(tik::historyHeader()).empty());
+}
+
+void TestHistoryFormat::line_data() {
+    QTest::addColumn<HistoryRecord>("record");
+    QTest::addColumn<QByteArray>("bytes");
+
+    QTest::newRow("plain") << game(QStringLiteral("Ayşe Öztürk"), QStringLiteral("5A"))
+                           << QStringLiteral("2026-12-14T10:23:05+03:00;Ayşe Öztürk;5A;ogrenci1;"
+                                             "lab-pc-07;98,76;15,00;20,04;33,72;30,00;1;0;4;2;"
+                                             "1.0.0\r\n")
+                                  .toUtf8();
+    HistoryRecord small = game(QStringLiteral("Ali"));
+    small.playedAt =
+        QDateTime(QDate(2027, 1, 2), QTime(8, 0, 0), Qt::OffsetFromUTC, -(5 * 3600 + 1800));
+    small.total = 7;
+    small.taskTimes = {0, 5, 1, 1};
+    small.wrongMoves = {0, 0, 0, 0};
+    QTest::newRow("small times, negative offset")
+        << small
+        << crlf("2027-01-02T08:00:00-05:30;Ali;;ogrenci1;lab-pc-07;0,07;0,00;0,05;0,01;0,01;0;0;0;"
+                "0;1.0.0");
+    HistoryRecord utc = game(QStringLiteral("Ali"));
+    utc.playedAt = QDateTime(QDate(2026, 12, 14), QTime(7, 23, 5, 999), Qt::UTC);
+    QTest::newRow("UTC, milliseconds dropped")
+        << utc
+        << crlf("2026-12-14T07:23:05+00:00;Ali;;ogrenci1;lab-pc-07;98,76;15,00;20,04;33,72;30,00;1;"
+                "0;4;2;1.0.0");
+    QTest::newRow("separator and quote") << game(QStringLiteral("a;b \"c\""))
+                                         << crlf("2026-12-14T10:23:05+03:00;\"a;b \"\"c\"\"\";;"
+                                                 "ogrenci1;lab-pc-07;98,76;15,00;20,04;33,72;30,"
+                                                 "00;1;0;4;2;1.0.0");
+    QTest::newRow("formula") << game(QStringLiteral("=1+1"))
+                             << crlf("2026-12-14T10:23:05+03:00;\"'=1+1\";;ogrenci1;lab-pc-07;98,"
+                                     "76;15,00;20,04;33,72;30,00;1;0;4;2;1.0.0");
+    QTest::newRow("at sign") << game(QStringLiteral("@SUM(1)"))
+                             << crlf("2026-12-14T10:23:05+03:00;\"'@SUM(1)\";;ogrenci1;lab-pc-07;"
+                                     "98,76;15,00;20,04;33,72;30,00;1;0;4;2;1.0.0");
+}
+
+void TestHistoryFormat::line() {
+    QFETCH(HistoryRecord, record);
+    QFETCH(QByteArray, bytes);
+    QCOMPARE(tik::historyLine(record), bytes);
+}
+
+void TestHistoryFormat::roundTrip_data() {
+    QTest::addColumn<HistoryRecord>("record");
+
+    for (const char* name : {"Ayşe Öztürk", "İĞÜŞÖÇığüşöç", "007",     "  boşluklu  ", "a;b",
+                             "\"tırnak\"",  "a\"b",         "=1+1",    "+90 555",      "-5",
+                             "@SUM(1)",     "\tsekme",      "\rsatır", "'kesme",       "''=iki",
+                             "'=zaten",     "a\r\nb",       "a\nb;c",  "emoji 😀",      "x"}) {
+        // The row's label with its control characters written out, for a readable log.
+        const QByteArray label =
+            QByteArray(name).replace('\r', "\\r").replace('\n', "\\n").replace('\t', "\\t");
+        QTest::newRow(label.constData()) << game(QString::fromUtf8(name));
+    }
+    HistoryRecord fields = game(QStringLiteral("Ali"), QStringLiteral("=5A"));
+    fields.account = QStringLiteral("-hesap");
+    fields.computer = QStringLiteral("pc;1");
+    fields.version = QStringLiteral("1.0.0 \"deneme\"");
+    QTest::newRow("every text field") << fields;
+    HistoryRecord big = game(QStringLiteral("Ali"));
+    big.total = 123456789012;
+    big.taskTimes = {123456789000, 4, 4, 4};
+    big.wrongMoves = {999, 0, 123456, 7};
+    QTest::newRow("big numbers") << big;
+}
+
+void TestHistoryFormat::roundTrip() {
+    QFETCH(HistoryRecord, record);
+    const QByteArray line = tik::historyLine(record);
+    const auto records = tik::parseHistory(tik::historyHeader() + line + line);
+    QCOMPARE(records.size(), std::size_t(2));
+    QCOMPARE(records[0], record);
+    QCOMPARE(records[0].name, record.name);
+    QCOMPARE(records[0].playedAt.offsetFromUtc(), record.playedAt.offsetFromUtc());
+    QCOMPARE(records[0].playedAt.date(), record.playedAt.date());
+    QCOMPARE(records[1], record);
+}
+
+void TestHistoryFormat::reader_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("names");
+
+    const QByteArray ali = tik::historyLine(game(QStringLiteral("Ali")));
+    const QByteArray ayse = tik::historyLine(game(QStringLiteral("Ayşe")));
+    const QByteArray header = tik::historyHeader();
+    const QStringList both{QStringLiteral("Ali"), QStringLiteral("Ayşe")};
+    const auto lf = [](QByteArray bytes) { return bytes.replace("\r\n", "\n"); };
+
+    QTest::newRow("empty") << QByteArray() << QStringList();
+    QTest::newRow("header only") << header << QStringList();
+    QTest::newRow("sound") << header + ali + ayse << both;
+    QTest::newRow("no byte-order mark") << header.mid(3) + ali + ayse << both;
+    QTest::newRow("no header") << ali + ayse << both;
+    QTest::newRow("LF line ends") << lf(header + ali + ayse) << both;
+    QTest::newRow("last line without its end") << header + ali + ayse.chopped(2) << both;
+    QTest::newRow("cut short") << header + ali + ayse.left(40) << QStringList{"Ali"};
+    // An append always starts a line of its own (see appendLocked).
+    QTest::newRow("cut inside a line")
+        << header + ali.left(30) + "\r\n" + ayse << QStringList{"Ayşe"};
+    QTest::newRow("empty lines") << header + "\r\n" + ali + "\r\n\r\n" + ayse << both;
+    QTest::newRow("garbage line") << header + "\x01\xFF\xFE;;;\r\n" + ali + ayse << both;
+    QTest::newRow("stray quote") << header + "2026;\"Ali;x\r\n" + ali + ayse << both;
+    QTest::newRow("stray quote before a quoted name")
+        << header + "2026;\"kırık\r\n" + ali + tik::historyLine(game(QStringLiteral("=1+1")))
+        << QStringList{"Ali", "=1+1"};
+    QTest::newRow("quote inside a plain field")
+        << header + QByteArray(ali).replace("Ali", "A\"li") + ayse << QStringList{"Ayşe"};
+    QTest::newRow("a field too few")
+        << header + QByteArray(ali).replace(";1.0.0", "") + ayse << QStringList{"Ayşe"};
+    QTest::newRow("a field too many")
+        << header + QByteArray(ali).replace("1.0.0", "1.0.0;x") + ayse << QStringList{"Ayşe"};
+    QTest::newRow("times not adding up")
+        << header + QByteArray(ali).replace("98,76", "98,77") + ayse << QStringList{"Ayşe"};
+    QTest::newRow("decimal point")
+        << header + QByteArray(ali).replace("15,00", "15.00") + ayse << QStringList{"Ayşe"};
+    QTest::newRow("one decimal") << header + QByteArray(ali).replace(";15,00;", ";15,0;") + ayse
+                                 << QStringList{"Ayşe"};
+    QTest::newRow("negative count")
+        << header + QByteArray(ali).replace(";1;0;4;", ";-1;0;4;") + ayse << QStringList{"Ayşe"};
+    QTest::newRow("date without offset")
+        << header + QByteArray(ali).replace("+03:00", "") + ayse << QStringList{"Ayşe"};
+    QTest::newRow("impossible date")
+        << header + QByteArray(ali).replace("2026-12-14", "2026-02-30") + ayse
+        << QStringList{"Ayşe"};
+    QTest::newRow("empty name") << header + QByteArray(ali).replace(";Ali;", ";;") + ayse
+                                << QStringList{"Ayşe"};
+    QTest::newRow("two files joined") << header + ali + header + ayse << both;
+    QTest::newRow("line break inside a quoted name")
+        << header + tik::historyLine(game(QStringLiteral("a\r\nb"))) + ali
+        << QStringList{"a\r\nb", "Ali"};
+}
+
+void TestHistoryFormat::reader() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, names);
+    QCOMPARE(namesOf(tik::parseHistory(bytes)), names);
+}
+
+void TestHistoryFormat::filter_data() {
+    QTest::addColumn<QString>("classText");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QDate>("since");
+    QTest::addColumn<QDate>("until");
+    QTest::addColumn<bool>("matches");
+
+    // The game: "Ali", 5A, played on 2026-12-14 at 00:30 in +03:00 (still the 13th in UTC).
+    const QDate day(2026, 12, 14);
+    QTest::newRow("nothing") << QString() << QString() << QDate() << QDate() << true;
+    QTest::newRow("class") << "5A" << QString() << QDate() << QDate() << true;
+    QTest::newRow("other class") << "5B" << QString() << QDate() << QDate() << false;
+    QTest::newRow("class is exact") << "5a" << QString() << QDate() << QDate() << false;
+    QTest::newRow("name") << QString() << "Ali" << QDate() << QDate() << true;
+    QTest::newRow("other name") << QString() << "Ayşe" << QDate() << QDate() << false;
+    QTest::newRow("since that day") << QString() << QString() << day << QDate() << true;
+    QTest::newRow("since the next day")
+        << QString() << QString() << day.addDays(1) << QDate() << false;
+    QTest::newRow("until that day") << QString() << QString() << QDate() << day << true;
+    QTest::newRow("until the day before")
+        << QString() << QString() << QDate() << day.addDays(-1) << false;
+    QTest::newRow("all of them") << "5A"
+                                 << "Ali" << day << day << true;
+    QTest::newRow("all but the name") << "5A"
+                                      << "Veli" << day << day << false;
+}
+
+void TestHistoryFormat::filter() {
+    QFETCH(QString, classText);
+    QFETCH(QString, name);
+    QFETCH(QDate, since);
+    QFETCH(QDate, until);
+    QFETCH(bool, matches);
+    HistoryRecord record = game(QStringLiteral("Ali"), QStringLiteral("5A"));
+    record.playedAt = QDateTime(QDate(2026, 12, 14), QTime(0, 30), Qt::OffsetFromUTC, 3 * 3600);
+    // As read back from a file: the day is the day where it was played.
+    record = tik::parseHistory(tik::historyLine(record)).at(0);
+    HistoryFilter filter;
+    filter.classText = classText;
+    filter.name = name;
+    if (since.isValid())
+        filter.since = since;
+    if (until.isValid())
+        filter.until = until;
+    QCOMPARE(filter.matches(record), matches);
+}
+
+// A history damaged at random (bytes changed, cut, quotes and line ends put in) is read without
+// fail; every record read is whole (its times add up) and reads back the same from its own line;
+// and a line the damage did not touch is still read.
+void TestHistoryFormat::damagedAtRandom() {
+    QRandomGenerator random(20261214);
+    QByteArray sound = tik::historyHeader();
+    for (const char* name : {"Ayşe", "=1+1", "a;b \"c\"", "\tx", "satır\r\nbaşı", "Ali"}) {
+        sound += tik::historyLine(game(QString::fromUtf8(name), QStringLiteral("5A")));
+    }
+    const QByteArray last = tik::historyLine(game(QStringLiteral("Son")));
+    const char pieces[] = {'"', ';', '\r', '\n', '\'', ',', '0', '\xC4'};
+    for (int round = 0; round < 2000; ++round) {
+        QByteArray bytes = sound;
+        for (int change = 0, changes = random.bounded(1, 6); change < changes; ++change) {
+            const qsizetype at = random.bounded(bytes.size());
+            switch (random.bounded(3)) {
+            case 0:
+                bytes[at] = pieces[random.bounded(int(sizeof pieces))];
+                break;
+            case 1:
+                bytes.remove(at, random.bounded(1, 20));
+                break;
+            default:
+                bytes.insert(at, pieces[random.bounded(int(sizeof pieces))]);
+                break;
+            }
+        }
+        // Appended after the damage, on a line of its own, as an append always starts one.
+        bytes += "\r\n" + last;
+        const std::vector<HistoryRecord> records = tik::parseHistory(bytes);
+        QVERIFY(!records.empty());
+        QCOMPARE(records.back().name, QStringLiteral("Son"));
+        for (const HistoryRecord& record : records) {
+            qint64 sum = 0;
+            for (const qint64 time : record.taskTimes)
+                sum += time;
+            QCOMPARE(sum, record.total);
+            const auto again = tik::parseHistory(tik::historyLine(record));
+            QCOMPARE(again.size(), std::size_t(1));
+            QCOMPARE(again[0], record);
+        }
+    }
+}
+
+QTEST_GUILESS_MAIN(TestHistoryFormat)
+#include "test_history_format.moc"
