@@ -112,6 +112,7 @@ int main(int argc, char* argv[]) {
     tik::TimerService timers(clock, tik::TimerService::Scheduling::RealTimer);
     tik::Game game(timers, tik::gameTable());
     game.setScoreBook(scoreBook());
+    game.setClasses(tik::systemScoreSetup().classes.classes);
     game.start();
     return QApplication::exec();
 }

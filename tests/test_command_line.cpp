@@ -449,7 +449,7 @@ private slots:
     void checkSaysWhereTheNextGameGoes_data() {
         QTest::addColumn<QString>("how");
         QTest::addColumn<QString>("expected");
-        const QString places = QStringLiteral("Oyunların yerleri, sırasıyla:\n");
+        const QString places = QStringLiteral("Sınıflar: kapalı\nOyunların yerleri, sırasıyla:\n");
         const QString lab = QStringLiteral("  1. ortak klasör (ayar dosyasından): LAB — ");
         const QString program = QStringLiteral("programın klasörü: PROGRAM — ");
         const QString user = QStringLiteral("bu hesabın klasörü: USER — ");
@@ -487,6 +487,14 @@ private slots:
                    places + QStringLiteral("  1. ") + program +
                    QStringLiteral("yazılabilir\n  2. ") + user + created +
                    QStringLiteral("\nSonraki oyunun yeri: programın klasörü: PROGRAM\n");
+        QTest::newRow("classes on, one ignored")
+            << QStringLiteral("classes")
+            << QStringLiteral("Ayar dosyası /etc/tikmaraton.conf: ScoreFolder yok; ortak klasör "
+                              "kullanılmıyor\nSınıflar: 5A, 6B\nSınıflardan yok sayılanlar: "
+                              "\"5A\" (ikinci kez yazılmış)\nOyunların yerleri, sırasıyla:\n"
+                              "  1. ") +
+                   program + QStringLiteral("yazılabilir\n  2. ") + user + created +
+                   QStringLiteral("\nSonraki oyunun yeri: programın klasörü: PROGRAM\n");
         QTest::newRow("nothing writable")
             << QStringLiteral("blocked")
             << QStringLiteral("Ayar dosyası /etc/tikmaraton.conf: yok; ortak klasör "
@@ -507,6 +515,10 @@ private slots:
         ScoreSetup setup;
         if (how == QLatin1String("no folder")) {
             setup.setting = parseScoreFolderSetting("# nothing yet\n");
+        } else if (how == QLatin1String("classes")) {
+            const SystemSetting read = parseSystemSetting("Classes=5A,6B,5A\n");
+            setup.setting = read.lab;
+            setup.classes = read.classes;
         } else if (how == QLatin1String("unusable")) {
             setup.setting = parseScoreFolderSetting("ScoreFolder=lab\n");
         } else if (how.startsWith(QLatin1String("lab"))) {

@@ -3,6 +3,7 @@
 #include "app/timer_service.h"
 #include "results/bitis.h"
 #include "results/eniyiler.h"
+#include "results/history_format.h"
 #include "results/score_book.h"
 #include "test_game.h"
 #include "timing/sure.h"
@@ -10,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTest>
+#include <QTimeZone>
 
 #ifndef Q_OS_WIN
 #include <fcntl.h>
@@ -47,9 +49,10 @@ QString blockedFolder(const QString& folder) {
 // the result screen. The user folder is `userFolder`, or a fresh one in the program folder.
 Eniyiler* playToBestList(TestGame& t, const QString& name, qint64 score,
                          const QString& userFolder = QString(),
-                         std::optional<ScoreFiles> files = std::nullopt) {
+                         std::optional<ScoreFiles> files = std::nullopt,
+                         const QString& classText = QString()) {
     const std::int64_t start = t.clock().nowMs();
-    t.startGame(name);
+    t.startGame(name, classText);
     auto* sure = t.game().screen<Sure>(QStringLiteral("sure"));
     sure->stopCounting(start + score * 10);
     t.clock().set(start + score * 10);
@@ -134,6 +137,10 @@ private slots:
     void cikisEndsTheProgram();
     void namesAreShownWhole_data();
     void namesAreShownWhole();
+    void titleNamesTheClass_data();
+    void titleNamesTheClass();
+    void classRanksItsOwnGames_data();
+    void classRanksItsOwnGames();
 };
 
 void TestEniyiler::firstGameEver() {
@@ -496,6 +503,100 @@ void TestEniyiler::namesAreShownWhole() {
     QCOMPARE(rowLabel(e, "Label2", 0)->text(), name);
     t.game().stage().setWindowedSize(size == QSize(800, 600) ? QSize(1920, 1080) : QSize(800, 600));
     check();
+}
+
+void TestEniyiler::titleNamesTheClass_data() {
+    QTest::addColumn<QString>("classText"); // chosen on the entry screen; empty: classes off
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QByteArray>("classLine"); // the score log's third line, without CR LF
+    QTest::newRow("off") << QString() << QStringLiteral("En iyiler sayfası") << QByteArray();
+    QTest::newRow("5A") << QStringLiteral("5A") << QStringLiteral("En iyiler sayfası — 5A")
+                        << QByteArray("5A");
+    QTest::newRow("ten characters")
+        << QStringLiteral("ÇĞİÖŞÜçğıö") << QStringLiteral("En iyiler sayfası — ÇĞİÖŞÜçğıö")
+        << QByteArray("\xC7\xD0\xDD\xD6\xDE\xDC\xE7\xF0\xFD\xF6");
+}
+
+// With classes on, the title names the pupil's class, on one line at the design's font or
+// smaller; the class is the score log's third line, the score file unchanged.
+void TestEniyiler::titleNamesTheClass() {
+    QFETCH(QString, classText);
+    QFETCH(QString, title);
+    QFETCH(QByteArray, classLine);
+    TestGame t;
+    if (!classText.isEmpty()) {
+        t.game().setClasses({QStringLiteral("5A"), classText});
+    }
+    Eniyiler* e =
+        playToBestList(t, QStringLiteral("Kuş"), 9876, QString(), std::nullopt, classText);
+    auto* label = e->findChild<Label*>(QStringLiteral("Label1"));
+    QCOMPARE(label->text(), title);
+    QCOMPARE(label->isOneLine(), !classText.isEmpty());
+    if (label->isOneLine()) {
+        const QString why = notShownWhole(label, t.game().geometry().fontPixels(36));
+        QVERIFY2(why.isEmpty(), qPrintable(why));
+    }
+    QCOMPARE(t.scoreFile(), QByteArray("Ku\xFE\r\n 9876 \r\n"));
+    QFile log(QDir(t.folder()).filePath(ScoreFiles::kScoreLogName));
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    QCOMPARE(log.readAll(), QByteArray("Ku\xFE\r\n 9876 \r\n") + classLine + "\r\n");
+}
+
+void TestEniyiler::classRanksItsOwnGames_data() {
+    QTest::addColumn<QString>("classText"); // the pupil's; empty: classes off
+    QTest::addColumn<QStringList>("names"); // the rows shown, in rank order
+    QTest::newRow("off: every game") << QString() << QStringList{"Can", "Ada", "Ali", "Ece", "Efe"};
+    QTest::newRow("6B: its own games") << QStringLiteral("6B") << QStringList{"Can", "Ali", "Efe"};
+    QTest::newRow("5A: its own games") << QStringLiteral("5A") << QStringList{"Ada", "Ali", "Ece"};
+    QTest::newRow("7C: the game alone") << QStringLiteral("7C") << QStringList{"Ali"};
+}
+
+// With classes on, the best list ranks the games of the pupil's class, from the history; off,
+// every game of the score file, as ever.
+void TestEniyiler::classRanksItsOwnGames() {
+    QFETCH(QString, classText);
+    QFETCH(QStringList, names);
+    TestGame t;
+    struct Earlier {
+        const char* name;
+        const char* classText;
+        qint64 score;
+    };
+    const Earlier earlier[] = {
+        {"Ada", "5A", 100}, {"Can", "6B", 50}, {"Ece", "5A", 9000}, {"Efe", "6B", 12000}};
+    std::vector<Seed> seeds;
+    QByteArray history = historyHeader();
+    for (const Earlier& game : earlier) {
+        seeds.push_back(Seed{QString::fromLatin1(game.name), game.score});
+        HistoryRecord record;
+        record.playedAt = QDateTime(QDate(2026, 12, 1), QTime(10, 0), QTimeZone::utc());
+        record.name = QString::fromLatin1(game.name);
+        record.classText = QString::fromLatin1(game.classText);
+        record.account = QStringLiteral("ogrenci");
+        record.computer = QStringLiteral("lab-1");
+        record.total = game.score;
+        record.taskTimes = {game.score - 3, 1, 1, 1};
+        record.version = QStringLiteral("1.0.0");
+        history += historyLine(record);
+    }
+    writeScoreFile(t.folder(), seeds);
+    QFile file(QDir(t.folder()).filePath(kHistoryName));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(history);
+    file.close();
+    if (!classText.isEmpty()) {
+        t.game().setClasses({QStringLiteral("5A"), QStringLiteral("6B"), QStringLiteral("7C")});
+    }
+    Eniyiler* e =
+        playToBestList(t, QStringLiteral("Ali"), 5000, QString(), std::nullopt, classText);
+    QStringList shown;
+    for (int row = 0; row < Eniyiler::kRows; ++row) {
+        if (rowLabel(e, "Label2", row)->text() != QLatin1String("-")) {
+            shown << rowLabel(e, "Label2", row)->text();
+        }
+    }
+    QCOMPARE(shown, names);
+    QCOMPARE(e->markRow(), std::optional<int>(int(names.indexOf(QStringLiteral("Ali"))) + 1));
 }
 
 QTEST_MAIN(TestEniyiler)

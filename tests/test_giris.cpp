@@ -1,4 +1,5 @@
-// Tests of the entry screen: its texts, focus and Tab order, the empty-name box, and "Çıkış".
+// Tests of the entry screen: its texts, focus and Tab order, the class list, the boxes of an
+// empty name and of a missing class, and "Çıkış".
 #include "test_game.h"
 
 #include "app/controls.h"
@@ -54,8 +55,22 @@ private slots:
         }
     }
 
-    void instructionAndHiddenClassList() {
+    // The class list and its caption: hidden with the design's entries when classes are off;
+    // with classes on, shown at their places with the setting's entries, none selected. Tab goes
+    // from the name to the list (when shown), "Tamam", "Çıkış" and back to the name.
+    void classListAndTabOrder_data() {
+        QTest::addColumn<QStringList>("classes"); // the setting's; empty: off
+        QTest::addColumn<QStringList>("entries");
+        QTest::newRow("off") << QStringList() << designClasses();
+        QTest::newRow("yes") << designClasses() << designClasses();
+        QTest::newRow("a list") << QStringList{"5A", "5B", "6A"} << QStringList{"5A", "5B", "6A"};
+    }
+    void classListAndTabOrder() {
+        QFETCH(QStringList, classes);
+        QFETCH(QStringList, entries);
+        const bool on = !classes.isEmpty();
         TestGame t;
+        t.game().setClasses(classes);
         t.game().start();
         auto* giris = t.game().screen<Giris>(QStringLiteral("giris"));
         QVERIFY(giris->isVisible());
@@ -67,33 +82,37 @@ private slots:
                     ->text()
                     .endsWith(QStringLiteral("Tamam butonuna bas. Başarılar.")));
         auto* list = t.control<QComboBox>("giris", "sinifim");
-        QVERIFY(!list->isVisible());
-        QVERIFY(!t.control<QLabel>("giris", "Label8")->isVisible());
-        QCOMPARE(list->count(), 14);
-        QCOMPARE(list->itemText(0), QStringLiteral("5A"));
-        QCOMPARE(list->itemText(13), QStringLiteral("8D"));
+        auto* caption = t.control<QLabel>("giris", "Label8");
+        QCOMPARE(list->isVisible(), on);
+        QCOMPARE(caption->isVisible(), on);
+        QCOMPARE(list->geometry(), QRect(468, 159, 100, 32));
+        QCOMPARE(caption->geometry(), QRect(414, 135, 205, 34));
+        QCOMPARE(caption->text(), QStringLiteral("Sınıfı"));
+        QVERIFY(!list->isEditable());
+        QStringList shown;
+        for (int i = 0; i < list->count(); ++i) {
+            shown << list->itemText(i);
+        }
+        QCOMPARE(shown, entries);
         QCOMPARE(list->currentIndex(), -1);
         QCOMPARE(giris->selectedClass(), QString());
-    }
 
-    void focusStartsInTheNameBoxAndTabSkipsTheHiddenList() {
-        TestGame t;
-        t.game().start();
-        auto* giris = t.game().find(QStringLiteral("giris"));
         auto* name = t.control<QWidget>("giris", "kullanici");
         auto* tamam = t.control<QWidget>("giris", "tamam");
         auto* cikis = t.control<QWidget>("giris", "cikis");
         QCOMPARE(giris->focusWidget(), name);
-        QCOMPARE(name->nextInFocusChain(), tamam);
-        QWidget* afterTamam = tamam->nextInFocusChain();
-        QCOMPARE(afterTamam, cikis);
-        // From "Çıkış" Tab comes back to the name box: nothing focusable and visible between.
-        QWidget* w = cikis->nextInFocusChain();
-        while (w != name) {
-            QVERIFY2(!(w->isVisible() && w->focusPolicy() & Qt::TabFocus),
-                     qPrintable(w->objectName()));
-            w = w->nextInFocusChain();
+        QList<QWidget*> expected{name};
+        if (on) {
+            expected << list;
         }
+        expected << tamam << cikis << name;
+        // Tab as the player presses it, from the name box round to it again.
+        QList<QWidget*> visited{name};
+        for (qsizetype i = 1; i < expected.size(); ++i) {
+            QTest::keyClick(giris->focusWidget(), Qt::Key_Tab);
+            visited << giris->focusWidget();
+        }
+        QCOMPARE(visited, expected);
     }
 
     void enterAndEscapePressNothing_data() {
@@ -128,6 +147,59 @@ private slots:
         QVERIFY(t.game().find(QStringLiteral("tek")) == nullptr);
         QVERIFY(t.game().find(QStringLiteral("sure")) == nullptr);
         QCOMPARE(t.control<QLineEdit>("giris", "kullanici")->text(), QString());
+    }
+
+    // "Tamam" checks the name first, then, with classes on, the class; the class chosen goes to
+    // the run. The box of a missing class has the empty name's title.
+    void tamamChecksTheNameThenTheClass_data() {
+        QTest::addColumn<QStringList>("classes");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("chosen"); // the entry selected; empty: none
+        QTest::addColumn<QString>("box");    // the box's text; empty: the game starts
+        const QStringList on{"5A", "6B", "7C"};
+        const QString noName = QStringLiteral("Adınızı yazmayı unuttunuz...");
+        const QString noClass = QStringLiteral("Lütfen sınıfını seç.");
+        QTest::newRow("off, a name") << QStringList() << "Ali" << QString() << QString();
+        QTest::newRow("on, no name, no class") << on << QString() << QString() << noName;
+        QTest::newRow("on, no name, a class") << on << QString() << "6B" << noName;
+        QTest::newRow("on, a name, no class") << on << "Ali" << QString() << noClass;
+        QTest::newRow("on, a name of spaces, no class") << on << "  " << QString() << noClass;
+        QTest::newRow("on, a name and 6B") << on << "Ali"
+                                           << "6B" << QString();
+        QTest::newRow("on, the design's, 8D") << designClasses() << "Ayşe"
+                                              << "8D" << QString();
+    }
+    void tamamChecksTheNameThenTheClass() {
+        QFETCH(QStringList, classes);
+        QFETCH(QString, name);
+        QFETCH(QString, chosen);
+        QFETCH(QString, box);
+        TestGame t;
+        t.game().setClasses(classes);
+        t.game().start();
+        t.control<QLineEdit>("giris", "kullanici")->setText(name);
+        auto* list = t.control<QComboBox>("giris", "sinifim");
+        if (!chosen.isEmpty()) {
+            list->setCurrentIndex(list->findText(chosen));
+        }
+        auto* tamam = t.control<QAbstractButton>("giris", "tamam");
+        clickOn(tamam);
+        if (box.isEmpty()) {
+            QVERIFY(t.messageTexts.isEmpty());
+            QVERIFY(t.game().find(QStringLiteral("tek")) != nullptr);
+            QCOMPARE(t.game().run().name, name);
+            QCOMPARE(t.game().run().classText, chosen);
+            return;
+        }
+        clickOn(tamam); // every time, and nothing else
+        QCOMPARE(t.messageTexts, QStringList(2, box));
+        QCOMPARE(t.messageTitles, QStringList(2, QStringLiteral("Bilgi girmeyi unuttunuz")));
+        QCOMPARE(t.messageButtons, 1);
+        QVERIFY(!t.messageHadIcon);
+        QVERIFY(t.game().find(QStringLiteral("tek")) == nullptr);
+        QVERIFY(t.game().find(QStringLiteral("sure")) == nullptr);
+        QCOMPARE(t.control<QLineEdit>("giris", "kullanici")->text(), name);
+        QCOMPARE(list->currentText(), chosen);
     }
 
     void anyNonEmptyNameStartsTheGame_data() {

@@ -1,4 +1,5 @@
 // Tests of the score files' start-up: the group given up for good and the system setting file.
+#include "app/game.h"
 #include "results/score_setup.h"
 #include "score_file_checks.h"
 
@@ -28,6 +29,9 @@ private slots:
     void settingFile();
     void settingFileThisAccountCannotRead();
     void settingProblemLine();
+    void classesSetting_data();
+    void classesSetting();
+    void classesIgnoredLine();
     void installedProgramFolder_data();
     void installedProgramFolder();
 };
@@ -241,6 +245,115 @@ void TestScoreSetup::settingProblemLine() {
     QVERIFY(line.startsWith(QStringLiteral("/etc/tikmaraton.conf kullanılamıyor: sahibi root "
                                            "değil")));
     QVERIFY(!line.contains(QLatin1Char('\n')));
+}
+
+// The classes of the setting file: off, the design's fourteen, or the teacher's own list, with
+// whatever cannot be offered named (and left out).
+
+void TestScoreSetup::classesSetting_data() {
+    QTest::addColumn<QByteArray>("contents");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QStringList>("classes");
+    QTest::addColumn<QStringList>("ignored"); // a part of each ignored item's text, in order
+
+    const QStringList none;
+    const QStringList design = tik::designClasses();
+    auto row = [&](const char* name, const QByteArray& contents, const QStringList& classes,
+                   const QStringList& ignored = QStringList()) {
+        QTest::newRow(name) << contents << 0644 << classes << ignored;
+    };
+    QStringList many;
+    QByteArray manyValue = "Classes=";
+    for (int i = 1; i <= 45; ++i) {
+        manyValue += "S" + QByteArray::number(i) + ",";
+        if (i <= 40) {
+            many << QStringLiteral("S%1").arg(i);
+        }
+    }
+    row("missing", "ScoreFolder=/srv/lab\n", none);
+    row("empty", "Classes=\n", none);
+    row("empty quotes", "Classes=\"\"\n", none);
+    row("no", "Classes = No\r\n", none);
+    row("yes", "Classes=yes\n", design);
+    row("yes in capitals, spaces, CR LF, byte-order mark", "\xEF\xBB\xBF classes = YES \r\n",
+        design);
+    row("a list", "Classes=5A,5B,6A\n", {"5A", "5B", "6A"});
+    row("a list in its order", "Classes=8D,5A,7C\n", {"8D", "5A", "7C"});
+    row("trimmed, empty entries skipped", "Classes=  5A , 5B ,,6A  , \r\n", {"5A", "5B", "6A"});
+    row("quoted", "Classes='5A, 6B'\n", {"5A", "6B"});
+    row("Turkish letters, ten characters", "Classes=Güneş,ÇĞİÖŞÜçğıö\n", {"Güneş", "ÇĞİÖŞÜçğıö"});
+    row("the last line counts", "Classes=5A\nClasses=6B,6C\n", {"6B", "6C"});
+    row("beside the lab folder", "ScoreFolder=/srv/lab\nClasses=yes\n", design);
+    row("commented out", "#Classes=yes\n", none);
+    row("too long", "Classes=5A,ABCDEFGHIJK,5B\n", {"5A", "5B"},
+        {"\"ABCDEFGHIJK\" (10 karakterden uzun)"});
+    row("too many", manyValue, many, {"ilk 40 sınıftan sonraki 5 sınıf"});
+    row("duplicates", "Classes=5A,5B,5A,5B\n", {"5A", "5B"},
+        {"\"5A\" (ikinci kez", "\"5B\" (ikinci kez"});
+    row("a control character",
+        "Classes=5A,5\x01"
+        "B,\x7F\n",
+        {"5A"}, {"\"5?B\" (denetim karakteri", "\"?\" (denetim karakteri"});
+    row("not UTF-8", "Classes=5A,\xFF\xFE\n", {"5A"}, {"UTF-8 değil"});
+    row("not in the score log's code page", "Classes=5A,日本\n", {"5A"},
+        {"\"日本\" (skor dosyasına olduğu gibi yazılamıyor"});
+    row("a double quote", "Classes=5A,5\"B\n", {"5A"}, {"olduğu gibi yazılamıyor"});
+    row("unmatched quote", "Classes=\"5A,5B\n", none, {"tırnakları eşleşmiyor"});
+    row("junk only", "Classes=, ,,\n", none);
+    row("too long and repeated, each named once", "Classes=5A,ÇokUzunBirSınıfAdı,5A\n", {"5A"},
+        {"10 karakterden uzun", "ikinci kez"});
+    QTest::newRow("a file others may write gives none")
+        << QByteArray("Classes=yes\n") << 0666 << none << QStringList();
+}
+
+void TestScoreSetup::classesSetting() {
+    QFETCH(QByteArray, contents);
+    QFETCH(int, mode);
+    QFETCH(QStringList, classes);
+    QFETCH(QStringList, ignored);
+    auto check = [&](const tik::ClassSetting& setting) {
+        QCOMPARE(setting.classes, classes);
+        QCOMPARE(setting.ignored.size(), ignored.size());
+        for (qsizetype i = 0; i < ignored.size(); ++i) {
+            QVERIFY2(setting.ignored[i].contains(ignored[i]), qPrintable(setting.ignored[i]));
+        }
+    };
+    if (mode == 0644) {
+        check(tik::parseSystemSetting(contents).classes);
+        if (contents.contains("ScoreFolder")) {
+            QCOMPARE(tik::parseSystemSetting(contents).lab.folder, QStringLiteral("/srv/lab"));
+        }
+    }
+#ifndef Q_OS_WIN
+    if (!isRoot()) {
+        return; // only root's file is trusted
+    }
+    QTemporaryDir dir;
+    const QString setting = dir.filePath(QStringLiteral("tikmaraton.conf"));
+    writeFile(setting, contents);
+    QCOMPARE(::chmod(QFile::encodeName(setting).constData(), mode_t(mode)), 0);
+    check(tik::readSystemSetting(setting).classes);
+#endif
+}
+
+// What the classes ignored: one line that names the file, each part, and no more than ten.
+
+void TestScoreSetup::classesIgnoredLine() {
+    QByteArray value;
+    for (int i = 0; i < 12; ++i) {
+        value += "5A,";
+    }
+    const tik::ClassSetting read = tik::parseClassesValue(value + "\x01\x02\n");
+    QCOMPARE(read.classes, QStringList{"5A"});
+    QCOMPARE(read.ignored.size(), 12);
+    const QString line =
+        tik::classesIgnoredLine(QStringLiteral("/etc/tikmaraton.conf"), read.ignored);
+    QVERIFY2(line.startsWith(QStringLiteral("/etc/tikmaraton.conf: Classes değerinde yok "
+                                            "sayılanlar: \"5A\" (ikinci kez yazılmış), ")),
+             qPrintable(line));
+    QVERIFY2(line.endsWith(QStringLiteral(" ve 2 tane daha")), qPrintable(line));
+    QVERIFY(!line.contains(QLatin1Char('\n')));
+    QVERIFY(!line.contains(QChar(1)));
 }
 
 // The places as they stand, without writing or creating anything.

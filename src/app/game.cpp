@@ -21,6 +21,13 @@ struct Game::Mailbox {
     Game* game = nullptr;
 };
 
+QStringList designClasses() {
+    return {QStringLiteral("5A"), QStringLiteral("5B"), QStringLiteral("5C"), QStringLiteral("6A"),
+            QStringLiteral("6B"), QStringLiteral("6C"), QStringLiteral("7A"), QStringLiteral("7B"),
+            QStringLiteral("7C"), QStringLiteral("7D"), QStringLiteral("8A"), QStringLiteral("8B"),
+            QStringLiteral("8C"), QStringLiteral("8D")};
+}
+
 const TaskRun* Run::task(const QString& taskName) const {
     for (const TaskRun& task : tasks) {
         if (task.name == taskName) {

@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -81,10 +82,13 @@ struct TaskRun {
     int fewestPresses = 0;
 };
 
+// The entry screen's class list as designed, in order: "5A" … "8D".
+QStringList designClasses();
+
 // The one record of a game in progress; later screens read it.
 struct Run {
     QString name;      // as typed on the entry screen, set when "Tamam" starts the game
-    QString classText; // the class entry selected there
+    QString classText; // the class entry selected there; empty when classes are off
     // The instant "Tamam" started the game, on the timer service's clock: the stopwatch counts
     // from it, not from the moment the first task screen has been built.
     std::optional<std::int64_t> startedAt;
@@ -148,6 +152,11 @@ public:
     // What ending does beyond that; the program quits the event loop, tests record it.
     void setQuitHandler(std::function<void()> quit) { quit_ = std::move(quit); }
 
+    // The classes the entry screen offers, from the system setting (read once at start-up);
+    // empty: classes are off, the list stays hidden and the run has no class.
+    const QStringList& classes() const { return classes_; }
+    void setClasses(QStringList classes) { classes_ = std::move(classes); }
+
     // The folder that holds the program file (tests: a folder standing in for it).
     QString programFolder() const { return programFolder_; }
     void setProgramFolder(const QString& folder) { programFolder_ = folder; }
@@ -182,6 +191,7 @@ private:
     std::function<void()> quit_;
     std::function<void(QMessageBox&)> runBox_;
     QString programFolder_;
+    QStringList classes_;
     std::shared_ptr<ScoreBook> scoreBook_;
     struct Mailbox;
     std::shared_ptr<Mailbox> mailbox_;

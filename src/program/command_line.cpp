@@ -363,11 +363,24 @@ QString settingText(const LabSetting& setting) {
     return QStringLiteral("ScoreFolder=%1").arg(setting.folder);
 }
 
+QString classesText(const ClassSetting& classes) {
+    QString text =
+        classes.classes.isEmpty()
+            ? QStringLiteral("Sınıflar: kapalı\n")
+            : QStringLiteral("Sınıflar: %1\n").arg(classes.classes.join(QStringLiteral(", ")));
+    if (!classes.ignored.isEmpty()) {
+        text += QStringLiteral("Sınıflardan yok sayılanlar: %1\n")
+                    .arg(classes.ignored.join(QStringLiteral(", ")));
+    }
+    return text;
+}
+
 } // namespace
 
 QString checkText(const QString& settingFile, const LabSetting& setting,
-                  const std::vector<PlaceProbe>& places) {
+                  const ClassSetting& classes, const std::vector<PlaceProbe>& places) {
     QString text = QStringLiteral("Ayar dosyası %1: %2\n").arg(settingFile, settingText(setting));
+    text += classesText(classes);
     text += QStringLiteral("Oyunların yerleri, sırasıyla:\n");
     const PlaceProbe* next = nullptr;
     for (std::size_t i = 0; i < places.size(); ++i) {
@@ -417,8 +430,8 @@ QString helpText() {
         "                 önbellek klasörüne yazıp varsayılan web tarayıcısında açar;\n"
         "                 --class, --since, --until ve --name ile daraltılabilir\n"
         "  --check        bu hesabın oyunlarının nereye yazılacağını ve nedenini gösterir:\n"
-        "                 ayar dosyası (/etc/tikmaraton.conf), yerler sırasıyla ve sonraki\n"
-        "                 oyunun yeri; bir öğrenci hesabıyla çalıştırın\n"
+        "                 ayar dosyası (/etc/tikmaraton.conf), sınıflar (Classes=), yerler\n"
+        "                 sırasıyla ve sonraki oyunun yeri; bir öğrenci hesabıyla çalıştırın\n"
         "  -h, --help     bu yardımı gösterir\n"
         "  --version      sürümü gösterir\n"
         "\n"
@@ -474,7 +487,7 @@ int runCommand(const CommandLine& command, const ScoreFiles& scoreFiles, QTextSt
                          open);
     case CommandLine::Action::Check:
         out << checkText(QString::fromLatin1(kSystemSettingFile), scoreFiles.setting(),
-                         scoreFiles.probe());
+                         scoreFiles.classes(), scoreFiles.probe());
         break;
     case CommandLine::Action::Help:
         out << helpText();

@@ -62,10 +62,10 @@ QString listCsv(const ScoreList& records);
 void writeList(QTextStream& out, ScoreList records, bool csv);
 
 // What --check prints: the setting file and what was read from it (or why it cannot be used),
-// each place in order with whether it can take a game now, and last the place the next game
-// goes to. Lines end in LF.
+// the classes it turns on (and what of them it ignored), each place in order with whether it
+// can take a game now, and last the place the next game goes to. Lines end in LF.
 QString checkText(const QString& settingFile, const LabSetting& setting,
-                  const std::vector<PlaceProbe>& places);
+                  const ClassSetting& classes, const std::vector<PlaceProbe>& places);
 
 QString helpText();
 QString versionText();

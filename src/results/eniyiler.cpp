@@ -20,6 +20,7 @@ const QString Eniyiler::kNotInLabListText =
     QStringLiteral("Ortak listeye yazılamadı: bu oyun bu bilgisayarda saklandı.");
 const QString Eniyiler::kSettingUnusableText =
     QStringLiteral("Ortak liste ayarı kullanılamadı: bu oyun bu bilgisayarda saklandı.");
+const QString Eniyiler::kTitle = QStringLiteral("En iyiler sayfası");
 
 namespace {
 
@@ -92,7 +93,7 @@ ControlTable controls() {
     table.push_back({.kind = ControlKind::Label,
                      .name = "Label1",
                      .twips = {2205, 405, 8070, 1005},
-                     .text = "En iyiler sayfası",
+                     .text = Eniyiler::kTitle,
                      .font = {QStringLiteral("Arial"), 36},
                      .background = kTitleBackground,
                      .align = Qt::AlignHCenter});
@@ -160,7 +161,14 @@ void Eniyiler::loadStep() {
     markRow_.reset();
 
     const ScoreBook& book = ScoreBook::of(game());
-    ScoreList read = book.bestList(game().run().name, game().run().time);
+    const QString& classText = game().run().classText;
+    if (!classText.isEmpty()) {
+        // A class may be as wide as ten characters: the title shrinks rather than wraps.
+        auto* title = control<Label>(QStringLiteral("Label1"));
+        title->fitOnOneLine();
+        title->setText(titleOfClass(classText));
+    }
+    ScoreList read = gameList(book);
     if (book.outcome().has_value()) {
         const QString notice = noticeText(*book.outcome(), book.setting());
         kayitUyari_->setText(notice);
@@ -185,6 +193,14 @@ void Eniyiler::loadStep() {
         name_[k - 1]->setText(records_.name(std::size_t(k - 1)));
         timeDecode(records_.score(std::size_t(k - 1)), k - 1);
     }
+}
+
+QString Eniyiler::titleOfClass(const QString& classText) {
+    return kTitle + QStringLiteral(" — ") + classText;
+}
+
+ScoreList Eniyiler::gameList(const ScoreBook& book) const {
+    return book.bestList(game().run().name, game().run().time, game().run().classText);
 }
 
 QString Eniyiler::noticeText(ScoreFiles::Outcome outcome, const LabSetting& setting) {

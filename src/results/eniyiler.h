@@ -1,4 +1,5 @@
-// Best list `eniyiler`: every recorded game ranked by Score, ten to a page, the own row blinking.
+// Best list `eniyiler`: every recorded game (with classes on, the pupil's class's) ranked by
+// Score, ten to a page, the own row blinking.
 #pragma once
 
 #include "app/screen.h"
@@ -12,6 +13,7 @@ namespace tik {
 
 class Button;
 class Frame;
+class ScoreBook;
 class Label;
 class Timer;
 
@@ -27,6 +29,9 @@ public:
     static const QString kOnlyThisAccountText;
     static const QString kNotInLabListText;
     static const QString kSettingUnusableText;
+    // The title; with classes on it names the class whose games are ranked.
+    static const QString kTitle;
+    static QString titleOfClass(const QString& classText);
 
     // The one notice for a game's outcome (empty: none). When the system setting could not be
     // used, a game kept anywhere but nowhere stayed off the lab list for that reason, and the
@@ -51,6 +56,8 @@ protected:
     void loadStep() override;
 
 private:
+    // What the book gives this run to rank: every game, or with a class, that class's games.
+    ScoreList gameList(const ScoreBook& book) const;
     void ownRowTest(int record, int row);
     void timeDecode(qint64 score, int row);
     // Row `row`'s digit labels (from 0), minutes first.

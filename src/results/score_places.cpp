@@ -74,6 +74,7 @@ ScoreFiles ScoreFiles::forProgram(const ScoreSetup& setup, const QString& progra
                       nullptr});
     ScoreFiles files(std::move(places));
     files.setting_ = setup.setting;
+    files.classes_ = setup.classes;
     return files;
 }
 

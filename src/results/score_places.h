@@ -3,6 +3,7 @@
 // on by a worker (folder_job.h, score_worker.h).
 #pragma once
 
+#include "results/class_setting.h"
 #include "results/folder_job.h"
 #include "results/score_format.h"
 
@@ -46,6 +47,7 @@ struct ScoreSetup {
     QString labFolder;                           // the setting's folder, empty when not set
     std::shared_ptr<const OpenScoreFiles> perPc; // the per-PC files, null when not held
     LabSetting setting{};                        // the setting as read, for the reports
+    ClassSetting classes{};                      // the setting's classes; none when it is off
     // The program is the installed one (see score_setup.h): its own folder is not the pupils' to
     // write, whoever runs it, so it is no place for score files.
     bool installed = false;
@@ -131,6 +133,7 @@ public:
 
     // The system setting these places were made from (empty unless made by forProgram).
     const LabSetting& setting() const { return setting_; }
+    const ClassSetting& classes() const { return classes_; }
 
     // How long an append or a read waits for the other holders of the file lock (3 s).
     void setLockWait(std::chrono::milliseconds wait) { lockWait_ = wait; }
@@ -170,6 +173,7 @@ private:
 
     std::vector<ScorePlace> places_;
     LabSetting setting_;
+    ClassSetting classes_;
     std::optional<std::size_t> written_; // the place that took the game
     std::optional<KeptGame> recorded_;   // the game, once a place took it
     std::optional<KeptGame> kept_;       // the game, when it was kept away from the lab folder

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStringDecoder>
 
 #include <cstdio>
@@ -11,7 +12,10 @@
 #include <cstring>
 #include <optional>
 
-#ifndef Q_OS_WIN
+#ifdef Q_OS_WIN
+#include <iterator>
+#include <windows.h>
+#else
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -173,49 +177,65 @@ std::optional<QByteArray> readAll(int fd) {
     return bytes;
 }
 
+#endif
+
 // Standard error and the system log (the journal on systemd systems).
 void reportSettingProblem(const QString& line) {
     const QByteArray text = line.toUtf8();
     std::fprintf(stderr, "tikmaraton: %s\n", text.constData());
     std::fflush(stderr);
+#ifndef Q_OS_WIN
     ::openlog("tikmaraton", LOG_PID, LOG_USER);
     ::syslog(LOG_USER | LOG_WARNING, "%s", text.constData());
     ::closelog();
-}
 #endif
+}
 
 } // namespace
 
-LabSetting parseScoreFolderSetting(const QByteArray& contents) {
+SystemSetting parseSystemSetting(const QByteArray& contents) {
     QByteArrayView text(contents);
     if (text.startsWith(kByteOrderMark)) {
         text = text.sliced(qsizetype(sizeof kByteOrderMark - 1));
     }
-    LabSetting setting{QString(), QString(), true};
+    SystemSetting setting{LabSetting{QString(), QString(), true}, ClassSetting{}};
     for (const QByteArray& raw : text.toByteArray().split('\n')) {
         const QByteArray line = raw.trimmed();
         const qsizetype equals = line.indexOf('=');
         if (line.isEmpty() || line.startsWith('#') || line.startsWith(';') || equals < 0) {
             continue;
         }
-        if (line.left(equals).trimmed().compare(kScoreFolderKey, Qt::CaseInsensitive) != 0) {
-            continue;
+        const QByteArray key = line.left(equals).trimmed();
+        if (key.compare(kScoreFolderKey, Qt::CaseInsensitive) == 0) {
+            setting.lab = settingOfValue(line.mid(equals + 1).trimmed());
+        } else if (key.compare(kClassesKey, Qt::CaseInsensitive) == 0) {
+            setting.classes = parseClassesValue(line.mid(equals + 1).trimmed());
         }
-        setting = settingOfValue(line.mid(equals + 1).trimmed());
     }
     return setting;
 }
 
-LabSetting readScoreFolderSetting(const QString& settingFile) {
+LabSetting parseScoreFolderSetting(const QByteArray& contents) {
+    return parseSystemSetting(contents).lab;
+}
+
+SystemSetting readSystemSetting(const QString& settingFile) {
 #ifdef Q_OS_WIN
-    Q_UNUSED(settingFile);
-    return LabSetting{};
+    // No accounts to keep apart: the file beside the program, when it is a plain file.
+    QFile file(settingFile);
+    if (!QFileInfo(settingFile).isFile() || file.size() > kMaxSettingBytes ||
+        !file.open(QIODevice::ReadOnly)) {
+        return SystemSetting{};
+    }
+    SystemSetting setting = parseSystemSetting(file.read(kMaxSettingBytes));
+    setting.lab = LabSetting{}; // no lab folder on Windows
+    return setting;
 #else
     const int fd = ::open(QFile::encodeName(settingFile).constData(),
                           O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         const QString problem = openProblem(errno);
-        return LabSetting{QString(), problem, !problem.isEmpty()};
+        return SystemSetting{LabSetting{QString(), problem, !problem.isEmpty()}, ClassSetting{}};
     }
     struct stat st {};
     QString problem = ::fstat(fd, &st) == 0
@@ -229,7 +249,17 @@ LabSetting readScoreFolderSetting(const QString& settingFile) {
         }
     }
     ::close(fd);
-    return problem.isEmpty() ? parseScoreFolderSetting(*bytes) : unusable(problem);
+    return problem.isEmpty() ? parseSystemSetting(*bytes)
+                             : SystemSetting{unusable(problem), ClassSetting{}};
+#endif
+}
+
+LabSetting readScoreFolderSetting(const QString& settingFile) {
+#ifdef Q_OS_WIN
+    Q_UNUSED(settingFile);
+    return LabSetting{};
+#else
+    return readSystemSetting(settingFile).lab;
 #endif
 }
 
@@ -240,7 +270,15 @@ QString settingProblemLine(const QString& settingFile, const QString& problem) {
 }
 
 void takeSystemScoreFiles() {
-#ifndef Q_OS_WIN
+#ifdef Q_OS_WIN
+    wchar_t path[4096];
+    const DWORD n = ::GetModuleFileNameW(nullptr, path, DWORD(std::size(path)));
+    if (n == 0 || n >= std::size(path)) {
+        return;
+    }
+    const QFileInfo program(QString::fromWCharArray(path, qsizetype(n)));
+    const QString settingFile = program.dir().filePath(QString::fromLatin1(kWindowsSettingName));
+#else
     setup().installed = isInstalledProgramFolder(runningProgramFolder());
     if (setup().installed) {
         setup().perPc = OpenScoreFiles::open(QString::fromLatin1(kPerPcScoreFolder));
@@ -250,12 +288,17 @@ void takeSystemScoreFiles() {
         std::abort();
     }
     const QString settingFile = QString::fromLatin1(kSystemSettingFile);
-    setup().setting = readScoreFolderSetting(settingFile);
+#endif
+    const SystemSetting read = readSystemSetting(settingFile);
+    setup().setting = read.lab;
     setup().labFolder = setup().setting.folder;
+    setup().classes = read.classes;
     if (!setup().setting.problem.isEmpty()) {
         reportSettingProblem(settingProblemLine(settingFile, setup().setting.problem));
     }
-#endif
+    if (!setup().classes.ignored.isEmpty()) {
+        reportSettingProblem(classesIgnoredLine(settingFile, setup().classes.ignored));
+    }
 }
 
 } // namespace tik

@@ -6,8 +6,10 @@
 
 namespace tik {
 
-// The system setting, root's file; one key: ScoreFolder=/path.
+// The system setting, root's file; two keys: ScoreFolder=/path and Classes=.
 inline constexpr char kSystemSettingFile[] = "/etc/tikmaraton.conf";
+// On Windows the setting lies beside the program file and gives the classes only.
+inline constexpr char kWindowsSettingName[] = "tikmaraton.conf";
 // An installed program lives in a folder under this one (the package puts it in /usr/games)
 // and keeps the per-PC score files in the games group's folder.
 inline constexpr char kInstalledProgramPrefix[] = "/usr/";
@@ -20,8 +22,9 @@ bool isInstalledProgramFolder(const QString& programFolder);
 // file, as the system names it, lies in an installed program folder), opens
 // the per-PC score files (created when missing), then gives up the group the program was started
 // with, for good (aborts when it cannot); then reads the system setting, and when the setting
-// file cannot be used says why, once, on standard error and in the system log. The result is
-// what systemScoreSetup() gives from then on.
+// file cannot be used says why, once, on standard error and in the system log, as it does when
+// its classes ignored something. On Windows it reads only the classes, from the setting file
+// beside the program file. The result is what systemScoreSetup() gives from then on.
 void takeSystemScoreFiles();
 
 // What takeSystemScoreFiles() found; empty until it ran (so in tests).
@@ -31,16 +34,26 @@ const ScoreSetup& systemScoreSetup();
 // the system refuses or any of them differs afterwards.
 bool dropGroupForGood();
 
-// The ScoreFolder of a setting file. The file must be a regular file owned by root, readable by
-// every account and writable by no one else, at most 64 KiB; otherwise it is found but cannot be
-// used, and `problem` says why. Lines "key=value" (a UTF-8 byte-order mark before the first is
-// skipped); spaces around key and value are ignored, the key in any case; lines starting with
+// What a setting file gives: the lab folder (or why the file cannot be used) and the classes.
+struct SystemSetting {
+    LabSetting lab;
+    ClassSetting classes;
+};
+
+// The ScoreFolder and the Classes of a setting file. The file must be a regular file owned by root,
+// readable by every account and writable by no one else, at most 64 KiB; otherwise it is found but
+// cannot be used, and `problem` says why. Lines "key=value" (a UTF-8 byte-order mark before the
+// first is skipped); spaces around key and value are ignored, the key in any case; lines starting
+// with
 // "#" or ";" and lines without "=" are skipped, as is every other key. The value may stand in
 // matching double or single quotes and must then be an absolute path; the last ScoreFolder line
-// counts. An empty value names no folder.
+// counts. An empty value names no folder. The last Classes line counts too (see class_setting.h);
+// a file that cannot be used gives no classes.
+SystemSetting readSystemSetting(const QString& settingFile);
 LabSetting readScoreFolderSetting(const QString& settingFile);
 
 // The same rules for the contents of a setting file that could be read and trusted.
+SystemSetting parseSystemSetting(const QByteArray& contents);
 LabSetting parseScoreFolderSetting(const QByteArray& contents);
 
 // The one line that reports a setting file that cannot be used (no line end).

@@ -11,6 +11,7 @@ namespace tik {
 
 const QString Giris::kEmptyNameText = QStringLiteral("Adınızı yazmayı unuttunuz...");
 const QString Giris::kEmptyNameTitle = QStringLiteral("Bilgi girmeyi unuttunuz");
+const QString Giris::kNoClassText = QStringLiteral("Lütfen sınıfını seç.");
 
 namespace {
 
@@ -24,8 +25,6 @@ const QString kCredit = QStringLiteral("Tıkmaraton 1.0");
 const QString kTitle = QStringLiteral("Tıkmaraton");
 const QString kArial = QStringLiteral("Arial");
 const QString kSansSerif = QStringLiteral("MS Sans Serif");
-const char* const kClasses[] = {"5A", "5B", "5C", "6A", "6B", "6C", "7A",
-                                "7B", "7C", "7D", "8A", "8B", "8C", "8D"};
 
 // Top to bottom within each container.
 ControlTable controls() {
@@ -138,19 +137,29 @@ Giris::Giris(Game& game) : Screen(game, QStringLiteral("giris"), kBackground) {
     kullanici_ = control<QLineEdit>(QStringLiteral("kullanici"));
     kullanici_->setMaxLength(32767);
     sinifim_ = control<QComboBox>(QStringLiteral("sinifim"));
-    for (const char* entry : kClasses) {
-        sinifim_->addItem(QString::fromLatin1(entry));
-    }
+    // With classes off the list keeps its design's entries, hidden.
+    sinifim_->addItems(classesOn() ? game.classes() : designClasses());
     sinifim_->setCurrentIndex(-1);
     auto* tamam = control<Button>(QStringLiteral("tamam"));
     auto* cikis = control<Button>(QStringLiteral("cikis"));
 
-    setTabOrder(kullanici_, tamam);
+    if (classesOn()) {
+        control<QWidget>(QStringLiteral("Label8"))->show();
+        sinifim_->show();
+        setTabOrder(kullanici_, sinifim_);
+        setTabOrder(sinifim_, tamam);
+    } else {
+        setTabOrder(kullanici_, tamam);
+    }
     setTabOrder(tamam, cikis);
     kullanici_->setFocus();
 
     connect(tamam, &Button::clicked, this, &Giris::tamamPressed);
     connect(cikis, &Button::clicked, this, [this] { this->game().endProgram(); });
+}
+
+bool Giris::classesOn() const {
+    return !game().classes().isEmpty();
 }
 
 QString Giris::selectedClass() const {
@@ -161,6 +170,10 @@ QString Giris::selectedClass() const {
 void Giris::tamamPressed() {
     if (kullanici_->text().isEmpty()) {
         game().showMessage(this, kEmptyNameText, kEmptyNameTitle);
+        return;
+    }
+    if (classesOn() && selectedClass().isEmpty()) {
+        game().showMessage(this, kNoClassText, kEmptyNameTitle);
         return;
     }
     game().run().startedAt = game().inputInstant();

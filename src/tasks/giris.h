@@ -1,4 +1,5 @@
-// Entry screen `giris`: the player's name, "Tamam" to start and "Çıkış" to leave.
+// Entry screen `giris`: the player's name (and class, when classes are on), "Tamam" to start
+// and "Çıkış" to leave.
 #pragma once
 
 #include "app/screen.h"
@@ -16,13 +17,16 @@ public:
     explicit Giris(Game& game);
 
     QLineEdit* kullanici() const { return kullanici_; }
-    // The text of the class entry selected; empty, since the list is never shown.
+    // The text of the class entry selected; empty when none is, as always with classes off.
     QString selectedClass() const;
 
     static const QString kEmptyNameText;
-    static const QString kEmptyNameTitle;
+    static const QString kEmptyNameTitle; // the title of both boxes
+    static const QString kNoClassText;
 
 private:
+    // Whether the teacher turned classes on: the list shows, and a game needs a class.
+    bool classesOn() const;
     void tamamPressed();
 
     QLineEdit* kullanici_ = nullptr;

@@ -41,23 +41,27 @@ check_as() {
     env -u XDG_DATA_HOME HOME="$home" "$@" "$PROGRAM" --check >"$out" 2>"$err" || status=$?
     ((status == 0)) || fail "$home: exit status $status"
     mapfile -t lines <"$out"
-    ((${#lines[@]} >= 4)) || fail "$home: too few lines: $(cat "$out")"
+    ((${#lines[@]} >= 5)) || fail "$home: too few lines: $(cat "$out")"
     [[ ${lines[0]} == "Ayar dosyası $SETTING: "* ]] || fail "$home: setting line: ${lines[0]}"
-    [[ ${lines[1]} == "Oyunların yerleri, sırasıyla:" ]] || fail "$home: ${lines[1]}"
+    [[ ${lines[1]} == "Sınıflar: "* ]] || fail "$home: classes line: ${lines[1]}"
+    local at=2
+    [[ ${lines[2]} == "Sınıflardan yok sayılanlar: "* ]] && at=3
+    [[ ${lines[at]} == "Oyunların yerleri, sırasıyla:" ]] || fail "$home: ${lines[at]}"
     [[ ${lines[-1]} == "Sonraki oyunun yeri: "* || ${lines[-1]} == "Sonraki oyun hiçbir yere"* ]] ||
         fail "$home: last line: ${lines[-1]}"
     if [[ ! -e $SETTING ]]; then
         [[ ${lines[0]} == "Ayar dosyası $SETTING: yok; ortak klasör kullanılmıyor" ]] ||
             fail "$home: ${lines[0]}"
-        [[ ${lines[2]} == "  1. programın klasörü: $PROGRAM_DIR — "* ]] ||
-            fail "$home: first place: ${lines[2]}"
-        [[ ${lines[3]} == "  2. bu hesabın klasörü: $user_folder — yazılabilir (skor dosyası ilk oyunda oluşturulur)" ]] ||
-            fail "$home: second place: ${lines[3]}"
+        [[ ${lines[1]} == "Sınıflar: kapalı" ]] || fail "$home: ${lines[1]}"
+        [[ ${lines[3]} == "  1. programın klasörü: $PROGRAM_DIR — "* ]] ||
+            fail "$home: first place: ${lines[3]}"
+        [[ ${lines[4]} == "  2. bu hesabın klasörü: $user_folder — yazılabilir (skor dosyası ilk oyunda oluşturulur)" ]] ||
+            fail "$home: second place: ${lines[4]}"
         if [[ $next == program ]]; then
             [[ ${lines[-1]} == "Sonraki oyunun yeri: programın klasörü: $PROGRAM_DIR" ]] ||
                 fail "$home: next game: ${lines[-1]}"
         else
-            [[ ${lines[2]} == *" — yazılamıyor" ]] || fail "$home: first place: ${lines[2]}"
+            [[ ${lines[3]} == *" — yazılamıyor" ]] || fail "$home: first place: ${lines[3]}"
             [[ ${lines[-1]} == "Sonraki oyunun yeri: bu hesabın klasörü: $user_folder" ]] ||
                 fail "$home: next game: ${lines[-1]}"
         fi

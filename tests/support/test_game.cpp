@@ -8,6 +8,7 @@
 #include "timing/sure.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QFile>
 #include <QFontMetrics>
 #include <QLineEdit>
@@ -75,10 +76,14 @@ void TestGame::advanceInSteps(std::int64_t ms, std::int64_t step) {
     }
 }
 
-void TestGame::startGame(const QString& name) {
+void TestGame::startGame(const QString& name, const QString& classText) {
     game_->start();
     auto* box = control<QLineEdit>(QStringLiteral("giris"), QStringLiteral("kullanici"));
     box->setText(name);
+    if (!classText.isEmpty()) {
+        auto* list = control<QComboBox>(QStringLiteral("giris"), QStringLiteral("sinifim"));
+        list->setCurrentIndex(list->findText(classText));
+    }
     clickOn(control<QAbstractButton>(QStringLiteral("giris"), QStringLiteral("tamam")));
 }
 

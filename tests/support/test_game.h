@@ -58,8 +58,10 @@ public:
     // The program folder, a fresh temporary folder.
     QString folder() const { return dir_.path(); }
 
-    // Opens the entry screen, types the name and presses "Tamam".
-    void startGame(const QString& name = QStringLiteral("Ali"));
+    // Opens the entry screen, types the name, chooses the class (when one is given: classes must
+    // be on) and presses "Tamam".
+    void startGame(const QString& name = QStringLiteral("Ali"),
+                   const QString& classText = QString());
 
     // Starts a game ("Ali") and opens the screens of the chain in order up to `name`, as the game
     // does: the stopwatch stopped before the result screen, the best list opened by the result

@@ -11,6 +11,9 @@ Modules:
 - ``tikharness.processes``: the helper processes a program leaves behind, seen and waited for.
 - ``tikharness.xgame``: Xvfb and openbox, the game's places from ``tikmaraton-layout``, pixels,
   and a whole game played with xdotool up to the best list.
+- ``tikharness.classes``: games with the classes on: a class chosen from the entry screen's list
+  with real clicks, the message box found by its title, a game played with known mistakes, and
+  the history's lines read back.
 
 Everything here uses only the standard library, except the file system process itself, which
 needs Debian's ``python3-fusepy`` (and ``fuse3`` for ``fusermount3``).

@@ -1,4 +1,5 @@
-"""The system's setting file /etc/tikmaraton.conf, written by a test that names a lab folder.
+"""The system's setting file /etc/tikmaraton.conf, written by a test that names a lab folder
+or turns the classes on.
 
 The program reads the lab folder only from that file, and no option overrides it: a test that
 serves a lab folder writes the file as root, with a first line that names the test and its
@@ -53,11 +54,18 @@ def setting_is_ours(path=SETTING_FILE):
 
 def write_setting(folder, owner, path=SETTING_FILE):
     """Names folder as the lab folder (raises SettingBusy when the file is not ours)."""
+    write_setting_lines(["ScoreFolder=%s" % folder], owner, path)
+
+
+def write_setting_lines(lines, owner, path=SETTING_FILE):
+    """Writes these setting lines (e.g. "Classes=yes") after the marker line, as root's file
+    (raises SettingBusy when the file is not ours)."""
     if os.path.lexists(path) and not setting_is_ours(path):
         raise SettingBusy("%s exists and was not written by this run; not touching it" % path)
     temp = path + ".test-harness"
     with open(temp, "w", encoding="utf-8") as f:
-        f.write("%s%d\nScoreFolder=%s\n" % (_marker(owner), os.getpid(), folder))
+        f.write("%s%d\n" % (_marker(owner), os.getpid()))
+        f.writelines(line + "\n" for line in lines)
     os.chown(temp, 0, 0)
     os.chmod(temp, 0o644)
     os.replace(temp, path)
