@@ -358,6 +358,8 @@ def check_all(program, out_dir, work):
     opened_without_file(check, copy, env, work)
     if check.problems:
         print("FAIL:\n" + "\n".join(check.problems))
+        if os.path.exists("/etc/tikmaraton.conf"):
+            print("note: /etc/tikmaraton.conf exists (another test's?)")
         return 1
 
     try:
@@ -391,6 +393,10 @@ def check_all(program, out_dir, work):
     print("screenshots and print in %s" % out_dir)
     if check.problems:
         print("FAIL:\n" + "\n".join(check.problems))
+        if os.path.exists("/etc/tikmaraton.conf"):
+            # Another run's lab folder there comes before the program folder seeded here.
+            print("note: /etc/tikmaraton.conf exists (another test's?): %r" %
+                  open("/etc/tikmaraton.conf", errors="replace").read()[:200])
         return 1
     print("ok: %d games, every section, %d charts, numbers equal, no request, names as text" %
           (len(games), sum(1 for _ in page["svgs"])))
