@@ -124,6 +124,18 @@ expect_score_files() {
             fail "$file differs from $SCN_DIR/$file.expected: $(od -c "$PROGRAM_DIR/$file")"
     done
     log "fare.bmp and fare1.bmp hold exactly the expected bytes (Score $SCORE)"
+    # The games' history beside them: this game's line, whole, its total the Score.
+    local history
+    history=$(PYTHONPATH="$HERE/../harness" python3 -c '
+import sys
+from tikharness import history
+games = history.read_history(sys.argv[1])
+last = games[-1]
+assert last["Ad"] == sys.argv[2] and history.seconds(last["Toplam"]) == int(sys.argv[3]), last
+print(";".join(last[c] for c in history.HEADER[5:14]))
+' "$PROGRAM_DIR/oyunlar.csv" "$name" "$SCORE" 2>&1) ||
+        fail "oyunlar.csv lacks the game: $history"
+    log "oyunlar.csv: the game's times and wrong moves $history"
 }
 
 # The score files are as they were before the game, and no score file went to the fallback

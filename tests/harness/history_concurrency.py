@@ -100,7 +100,7 @@ def main(argv):
     copy = history.program_in(folder, program)
     csv_out = history.history_csv(copy, env)
     with open(os.path.join(folder, "oyunlar.csv"), "rb") as f:
-        if csv_out != f.read():
+        if csv_out is not None and csv_out != f.read():
             print("FAIL: --history --csv is not the file's own bytes")
             failed = True
 

@@ -130,7 +130,7 @@ def main(argv):
     failed = False
     copy = history.program_in(folder, program)
     printed = history.history_csv(copy, env)
-    if printed != own:
+    if printed is not None and printed != own:
         print("FAIL: --history --csv is not the file's own bytes:\n%r\n%r" % (printed, own))
         failed = True
     names = [history.name_as_typed(g["Ad"]) for g in games]

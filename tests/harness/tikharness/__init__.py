@@ -9,6 +9,8 @@ Modules:
 - ``tikharness.labsetting``: writes and removes /etc/tikmaraton.conf for a test that names a
   lab folder, never touching one that another run or the system owns.
 - ``tikharness.processes``: the helper processes a program leaves behind, seen and waited for.
+- ``tikharness.history``: the games' history "oyunlar.csv" read and checked as a test reads it,
+  and a copy of the program whose program folder is a given folder (``--history`` there).
 - ``tikharness.xgame``: Xvfb and openbox, the game's places from ``tikmaraton-layout``, pixels,
   and a whole game played with xdotool up to the best list.
 - ``tikharness.classes``: games with the classes on: a class chosen from the entry screen's list

@@ -81,15 +81,24 @@ def program_in(folder, program):
     return copy
 
 
+SETTING_FILE = "/etc/tikmaraton.conf"
+
+
 def history_csv(program, env, tries=3):
-    """What `program --history --csv` prints. The program gives a folder 3 s to answer (its worker
-    process must start in that time) and then reads the next place instead; on a machine too busy
-    for that, the answer is only the header: asked again, up to `tries` times."""
+    """What `program --history --csv` prints, or None when a system setting file (another test's
+    lab folder, say) may send the program elsewhere than its own folder. The program gives a
+    folder 3 s to answer (its worker process must start in that time) and then reads the next
+    place instead; on a machine too busy for that, the answer is only the header: asked again,
+    up to `tries` times."""
     header = BOM + ";".join(HEADER).encode() + b"\r\n"
     for attempt in range(tries):
-        out = subprocess.run([program, "--history", "--csv"], capture_output=True, env=env,
-                             check=True, timeout=60).stdout
-        if out != header:
-            break
-        print("--history --csv gave the header only (attempt %d)" % (attempt + 1))
-    return out
+        done = subprocess.run([program, "--history", "--csv"], capture_output=True, env=env,
+                              check=True, timeout=60)
+        if done.stdout != header:
+            return done.stdout
+        print("--history --csv gave the header only (attempt %d): %s" %
+              (attempt + 1, done.stderr.decode(errors="replace").strip()))
+    if os.path.exists(SETTING_FILE):
+        print("%s exists (another test's lab folder?): the program reads there" % SETTING_FILE)
+        return None
+    return header
