@@ -11,12 +11,13 @@ source tools/setup.sh
 
 # Beyond the build: the real-X play-through under its desktops (dbus-x11 makes the no-bus start
 # real), the Wayland smoke test, the fuzzer, the Debian package and its lab install, and the
-# FUSE lab share of tests/harness (python3-fusepy, fuse3), and LibreOffice Calc opening the games'
-# history.
+# FUSE lab share of tests/harness (python3-fusepy, fuse3), LibreOffice Calc opening the games'
+# history, and headless Chromium opening the teacher's report (poppler-utils turns its print into
+# pictures to look at).
 PACKAGES=("${BUILD_PACKAGES[@]}" xvfb openbox xdotool x11-utils imagemagick clang
     libclang-rt-14-dev dpkg-dev file xfwm4 xfce4-panel tint2 dbus dbus-x11 weston qt6-wayland
     debhelper lintian appstream desktop-file-utils x11-xserver-utils python3-fusepy fuse3 wmctrl
-    libreoffice-calc)
+    libreoffice-calc chromium poppler-utils)
 
 section "Packages"
 install_missing "${PACKAGES[@]}"

@@ -13,8 +13,11 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDesktopServices>
+#include <QGuiApplication>
 #include <QStyleFactory>
 #include <QTextStream>
+#include <QUrl>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -39,6 +42,26 @@ QStringList argumentsOf(int argc, char* argv[]) {
     return arguments;
 }
 
+// `--report` without a file: the page written into the cache folder and handed, as a file URL,
+// to whatever the desktop opens web pages with. Without a display it is written and not opened.
+int openedReport(int argc, char* argv[], const tik::CommandLine& command) {
+    tik::useStartingConsole();
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    const tik::PlatformChoice platform =
+        tik::choosePlatform(QProcessEnvironment::systemEnvironment());
+    if (!platform.canStart) {
+        QCoreApplication app(argc, argv);
+        QCoreApplication::setApplicationName(kProgramName);
+        return tik::runCommand(command, scoreBook()->places(), out, err);
+    }
+    tik::applyPlatformChoice(platform);
+    QGuiApplication app(argc, argv);
+    QGuiApplication::setApplicationName(kProgramName);
+    return tik::runCommand(command, scoreBook()->places(), out, err, false,
+                           [](const QUrl& page) { return QDesktopServices::openUrl(page); });
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -55,8 +78,12 @@ int main(int argc, char* argv[]) {
     tik::setWorkerProgram(QStringLiteral("/proc/self/exe"));
 #endif
     const tik::CommandLine command = tik::parseCommandLine(argumentsOf(argc, argv));
+    if (command.action == tik::CommandLine::Action::Report && command.reportFile.isEmpty()) {
+        // The report opened in the browser: the desktop's services want the display.
+        return openedReport(argc, argv, command);
+    }
     if (command.action != tik::CommandLine::Action::Play) {
-        // The teacher's list, help and version need no display.
+        // The teacher's list, history, report file, help and version need no display.
         tik::useStartingConsole();
         QCoreApplication app(argc, argv);
         QCoreApplication::setApplicationName(kProgramName);

@@ -33,7 +33,7 @@ const QString kColumnGap = QStringLiteral("  ");
 const QString kCrLf = QStringLiteral("\r\n");
 
 CommandLine wrong(const QString& problem) {
-    return CommandLine{CommandLine::Action::Wrong, false, problem, {}};
+    return CommandLine{CommandLine::Action::Wrong, false, problem, {}, {}};
 }
 
 QString csvField(const QString& field) {
@@ -57,6 +57,7 @@ const QString kClass = QStringLiteral("--class");
 const QString kSince = QStringLiteral("--since");
 const QString kUntil = QStringLiteral("--until");
 const QString kName = QStringLiteral("--name");
+const QString kReport = QStringLiteral("--report");
 
 // A day as YYYY-MM-DD, exactly.
 std::optional<QDate> dayOf(const QString& text) {
@@ -78,10 +79,10 @@ CommandLine parseCommandLine(const QStringList& arguments) {
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString& argument = arguments[i];
         if (argument == kHelp || argument == kHelpShort) {
-            return CommandLine{CommandLine::Action::Help, false, QString(), {}};
+            return CommandLine{CommandLine::Action::Help, false, QString(), {}, {}};
         }
         if (argument == kVersion) {
-            return CommandLine{CommandLine::Action::Version, false, QString(), {}};
+            return CommandLine{CommandLine::Action::Version, false, QString(), {}, {}};
         }
         const QString option = argument.section(QLatin1Char('='), 0, 0);
         if (option == kClass || option == kSince || option == kUntil || option == kName) {
@@ -122,15 +123,32 @@ CommandLine parseCommandLine(const QStringList& arguments) {
             (option == kSince ? command.filter.since : command.filter.until) = day;
             continue;
         }
-        if (argument == kList || argument == kCheck || argument == kHistory) {
+        if (argument == kList || argument == kCheck || argument == kHistory || option == kReport) {
             const auto action = argument == kList      ? CommandLine::Action::List
                                 : argument == kHistory ? CommandLine::Action::History
+                                : option == kReport    ? CommandLine::Action::Report
                                                        : CommandLine::Action::Check;
             if (command.action != CommandLine::Action::Play && command.action != action) {
-                return wrong(QStringLiteral("tikmaraton: --list, --history ve --check "
+                return wrong(QStringLiteral("tikmaraton: --list, --history, --report ve --check "
                                             "birlikte kullanılmaz"));
             }
+            if (action == CommandLine::Action::Report && command.action == action) {
+                return wrong(QStringLiteral("tikmaraton: --report bir kez verilebilir"));
+            }
             command.action = action;
+            if (option == kReport) {
+                // The page's file: after "=", or the next argument when it is no option.
+                if (argument.size() > option.size()) {
+                    command.reportFile = argument.mid(option.size() + 1);
+                    if (command.reportFile.isEmpty()) {
+                        return wrong(QStringLiteral("tikmaraton: --report= ardından bir dosya "
+                                                    "adı ister (örnek: --report=sonuclar.html)"));
+                    }
+                } else if (i + 1 < arguments.size() &&
+                           !arguments[i + 1].startsWith(QLatin1Char('-'))) {
+                    command.reportFile = arguments[++i];
+                }
+            }
         } else if (argument == kCsv) {
             csv = true;
         } else {
@@ -141,17 +159,19 @@ CommandLine parseCommandLine(const QStringList& arguments) {
     }
     const bool listing = command.action == CommandLine::Action::List ||
                          command.action == CommandLine::Action::History;
+    const bool narrowed = command.action == CommandLine::Action::History ||
+                          command.action == CommandLine::Action::Report;
     if (csv && !listing) {
         return wrong(QStringLiteral("tikmaraton: --csv yalnızca --list ya da --history ile "
                                     "kullanılır (tikmaraton --list --csv)"));
     }
-    if (given.contains(kClass) && !listing) {
-        return wrong(QStringLiteral("tikmaraton: --class yalnızca --list ya da --history ile "
-                                    "kullanılır (tikmaraton --list --class 5A)"));
+    if (given.contains(kClass) && !listing && !narrowed) {
+        return wrong(QStringLiteral("tikmaraton: --class yalnızca --list, --history ya da "
+                                    "--report ile kullanılır (tikmaraton --list --class 5A)"));
     }
-    if (!onlyHistory.isEmpty() && command.action != CommandLine::Action::History) {
-        return wrong(QStringLiteral("tikmaraton: %1 yalnızca --history ile kullanılır "
-                                    "(tikmaraton --history %1 ...)")
+    if (!onlyHistory.isEmpty() && !narrowed) {
+        return wrong(QStringLiteral("tikmaraton: %1 yalnızca --history ya da --report ile "
+                                    "kullanılır (tikmaraton --history %1 ...)")
                          .arg(onlyHistory.front()));
     }
     command.csv = csv;
@@ -401,8 +421,14 @@ QString helpText() {
         "    --since YYYY-AA-GG  o günden (o gün dahil) sonraki oyunlar\n"
         "    --until YYYY-AA-GG  o güne (o gün dahil) kadarki oyunlar\n"
         "    --name AD           yalnızca o adla oynanan oyunlar\n"
-        "                 (--history ile birlikte kullanılabilirler; --list yalnızca\n"
-        "                 --class alır)\n"
+        "                 (--history ve --report ile birlikte kullanılabilirler; --list\n"
+        "                 yalnızca --class alır)\n"
+        "  --report [DOSYA]\n"
+        "                 oyun geçmişinden öğretmen için tek sayfalık sonuç raporu yapar\n"
+        "                 (HTML, grafikli: bugünün oyunları, sınıflar, öğrenciler, özet);\n"
+        "                 DOSYA verilirse yalnızca oraya yazar, verilmezse bu hesabın\n"
+        "                 önbellek klasörüne yazıp varsayılan web tarayıcısında açar;\n"
+        "                 --class, --since, --until ve --name ile daraltılabilir\n"
         "  --check        bu hesabın oyunlarının nereye yazılacağını ve nedenini gösterir:\n"
         "                 ayar dosyası (/etc/tikmaraton.conf), sınıflar (Classes=), yerler\n"
         "                 sırasıyla ve sonraki oyunun yeri; bir öğrenci hesabıyla çalıştırın\n"
@@ -419,7 +445,7 @@ QString versionText() {
 }
 
 int runCommand(const CommandLine& command, const ScoreFiles& scoreFiles, QTextStream& out,
-               QTextStream& err, bool terminal) {
+               QTextStream& err, bool terminal, const PageOpener& open) {
     constexpr int kWrongUsage = 2;
     switch (command.action) {
     case CommandLine::Action::History:
@@ -456,6 +482,9 @@ int runCommand(const CommandLine& command, const ScoreFiles& scoreFiles, QTextSt
         writeList(out, records, command.csv);
         break;
     }
+    case CommandLine::Action::Report:
+        return runReport(scoreFiles, command.filter, command.reportFile, QDate::currentDate(), err,
+                         open);
     case CommandLine::Action::Check:
         out << checkText(QString::fromLatin1(kSystemSettingFile), scoreFiles.setting(),
                          scoreFiles.classes(), scoreFiles.probe());

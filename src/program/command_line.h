@@ -1,8 +1,9 @@
 // The command line: the game with no arguments, the teacher's list (--list, --list --csv, by
 // class with --class), the games' history (--history, filtered, as a table or the CSV), the check
-// of where the games go (--check), --help and --version.
+// of where the games go (--check), the teacher's report (--report), --help and --version.
 #pragma once
 
+#include "program/report_command.h"
 #include "results/history_format.h"
 #include "results/score_places.h"
 
@@ -13,20 +14,23 @@
 namespace tik {
 
 struct CommandLine {
-    enum class Action { Play, List, Check, Help, Version, Wrong, History };
+    enum class Action { Play, List, Check, Help, Version, Wrong, History, Report };
     Action action = Action::Play;
     bool csv = false; // with List: comma-separated values instead of aligned text; with History:
                       // the history's own CSV
     QString problem;  // with Wrong: the one line that says what is wrong
-    // With List (its class only) and History: what the games are narrowed to.
+    // With List (its class only), History and Report: what the games are narrowed to.
     HistoryFilter filter{};
+    // With Report: the file the page goes to; empty: the cache folder, and the page is opened.
+    QString reportFile{};
 };
 
 // The arguments after the program's name. Every argument but the known options is wrong; so is
-// --csv without --list or --history, --class without either, --since, --until and --name without
-// --history, an option given twice with a value, a date that is not YYYY-MM-DD, and two of
-// --list, --history and --check. A value follows its option (--class 5A) or stands after "="
-// (--class=5A).
+// --csv without --list or --history, --class without --list, --history or --report, --since,
+// --until and --name without --history or --report, an option given twice with a value, a date
+// that is not YYYY-MM-DD, and two of --list, --history, --report and --check. A value follows its
+// option (--class 5A) or stands after "=" (--class=5A). --report takes the page's file as the
+// argument after it, when that is no option (--report sayfa.html), or after "=".
 CommandLine parseCommandLine(const QStringList& arguments);
 
 // The program's version ("1.0.0").
@@ -68,9 +72,10 @@ QString versionText();
 
 // Carries out every action but Play: the list from the score files (a class's from the history),
 // the history, the check of their places (ScoreFiles::probe()), help or version on `out`;
-// the problem of a wrong command line on `err`. Returns the exit status: 0, or 2 when wrong.
-// `terminal`: `out` is a terminal (see historyCsv()).
+// the report (runReport(), for today, opened with `open`); the problem of a wrong command line on
+// `err`. Returns the exit status: 0, 2 when wrong, 1 when the report could not be written or
+// opened. `terminal`: `out` is a terminal (see historyCsv()).
 int runCommand(const CommandLine& command, const ScoreFiles& scoreFiles, QTextStream& out,
-               QTextStream& err, bool terminal = false);
+               QTextStream& err, bool terminal = false, const PageOpener& open = {});
 
 } // namespace tik

@@ -67,6 +67,7 @@ for f in usr/games/tikmaraton \
     usr/share/doc/tikmaraton/copyright \
     usr/share/doc/tikmaraton/changelog.gz \
     usr/share/applications/tikmaraton.desktop \
+    usr/share/applications/tikmaraton-sonuclar.desktop \
     usr/share/icons/hicolor/scalable/apps/tikmaraton.svg \
     usr/share/metainfo/io.github.tikmaraton.metainfo.xml; do
     [[ -s "$root/$f" ]] || fail "$f is missing from the package"
@@ -86,6 +87,16 @@ grep -q '^Name\[tr\]=Tıkmaraton$' "$desktop" || fail "desktop entry lacks the T
 grep -q '^Comment\[tr\]=' "$desktop" || fail "desktop entry lacks the Turkish comment"
 grep -q '^Icon=tikmaraton$' "$desktop" || fail "desktop entry names another icon"
 desktop-file-validate "$desktop" || fail "desktop entry does not validate"
+# The teacher's report of the games: the same icon, in the Education menu.
+report_entry=$root/usr/share/applications/tikmaraton-sonuclar.desktop
+grep -q '^Name\[tr\]=Tıkmaraton Sonuçları$' "$report_entry" ||
+    fail "the report's desktop entry lacks its Turkish name"
+grep -q '^Exec=tikmaraton --report$' "$report_entry" ||
+    fail "the report's desktop entry does not run tikmaraton --report"
+grep -q '^Categories=Education;$' "$report_entry" ||
+    fail "the report's desktop entry is not in the Education menu"
+grep -q '^Icon=tikmaraton$' "$report_entry" || fail "the report's desktop entry names another icon"
+desktop-file-validate "$report_entry" || fail "the report's desktop entry does not validate"
 appstreamcli validate --no-net "$root/usr/share/metainfo/io.github.tikmaraton.metainfo.xml" ||
     fail "the AppStream metainfo does not validate"
 head -c 600 "$root/usr/share/icons/hicolor/scalable/apps/tikmaraton.svg" | grep -q '<svg' ||

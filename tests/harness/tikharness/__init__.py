@@ -16,6 +16,9 @@ Modules:
 - ``tikharness.classes``: games with the classes on: a class chosen from the entry screen's list
   with real clicks, the message box found by its title, a game played with known mistakes, and
   the history's lines read back.
+- ``tikharness.browser``: headless Chromium (Debian's ``chromium``) driven through the DevTools
+  protocol over a websocket of its own, with every proxy pointing at a dead port: a page opened,
+  the URLs it asked for, JavaScript evaluated in it, a screenshot and an A4 print to PDF.
 
 Everything here uses only the standard library, except the file system process itself, which
 needs Debian's ``python3-fusepy`` (and ``fuse3`` for ``fusermount3``).

@@ -1,0 +1,561 @@
+// The teacher's report page: the summary's numbers written as HTML tables and SVG charts, every
+// text from the files escaped, every time as the stopwatch shows it.
+#include "report/report_page.h"
+
+#include "report/report_summary.h"
+#include "timing/time_digits.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace tik {
+
+namespace {
+
+// The tasks as the history's columns name them, with how each is played.
+const std::array<QString, kHistoryTasks> kTaskNames = {
+    QStringLiteral("Tıklama"), QStringLiteral("Çift tıklama"),
+    QStringLiteral("Rakamlar (sağ/sol tuş)"), QStringLiteral("Renkler (sürükleme)")};
+
+// What a wrong move is called under each task's time.
+const std::array<QString, kHistoryTasks> kWrongNames = {
+    QStringLiteral("yanlış"), QStringLiteral("yanlış"), QStringLiteral("fazla basış"),
+    QStringLiteral("yanlış")};
+
+const QString kNoClass = QStringLiteral("(sınıf girilmemiş)");
+
+// Every rule the page needs; the print rules start each class on a new page and never cut a
+// chart or a table row.
+const char* const kStyle = R"css(
+:root{color-scheme:light}
+*{box-sizing:border-box}
+body{margin:0;background:#eef2f6;color:#1b2430;
+font:15px/1.45 "Liberation Sans",Arial,Helvetica,sans-serif}
+header.bas{background:#1f4e79;color:#fff;padding:14px 24px}
+header.bas h1{margin:0 0 2px;font-size:26px}
+header.bas p{margin:0}
+nav{margin-top:6px}
+nav a{color:#fff;margin-right:18px;font-weight:bold}
+main{max-width:1120px;margin:0 auto;padding:8px 20px 32px}
+section.blok{background:#fff;border:1px solid #ccd5df;border-radius:6px;
+padding:6px 20px 16px;margin:16px 0}
+h2{font-size:22px;color:#1f4e79;margin:10px 0;border-bottom:2px solid #1f4e79;padding-bottom:2px}
+h3{font-size:19px;margin:16px 0 6px;color:#1f4e79}
+h4{font-size:16px;margin:12px 0 4px}
+p.bos{color:#555;font-style:italic}
+p.not{margin:4px 0 8px}
+dl.ozet{display:grid;grid-template-columns:max-content auto;gap:2px 16px;margin:6px 0 10px}
+dl.ozet dt{font-weight:bold}
+dl.ozet dd{margin:0}
+ul.bilgisayarlar{columns:4 200px;margin:4px 0;padding-left:20px}
+table{border-collapse:collapse;width:100%;margin:4px 0 8px}
+table.gorevler,table.siralama{max-width:760px}
+table.ogrenciler{table-layout:fixed}
+table.ogrenciler th:nth-child(1){width:auto}
+table.ogrenciler th:nth-child(2){width:70px}
+table.ogrenciler th:nth-child(3),table.ogrenciler th:nth-child(4){width:90px}
+table.ogrenciler th:nth-child(5){width:190px}
+table.ogrenciler th:nth-child(6){width:200px}
+table.ogrenciler td{overflow-wrap:anywhere}
+th,td{border-bottom:1px solid #dde3ea;padding:3px 8px;text-align:left;vertical-align:middle}
+th{background:#e4ecf4;font-size:13px}
+.sayi{text-align:right;font-variant-numeric:tabular-nums;white-space:nowrap}
+tbody tr:nth-child(even){background:#f6f8fa}
+.yanlis{display:block;color:#b00020;font-size:12px}
+.iyi{color:#17693a}
+.kotu{color:#b00020}
+.sinifsiz{font-style:italic}
+figure{margin:6px 0 4px}
+figcaption{font-size:13px;color:#333;max-width:760px}
+svg{display:block}
+svg.kutular{width:100%;max-width:760px;height:auto}
+svg.gelisim{width:180px;height:40px}
+.kutu{fill:#8ecae6;stroke:#1f4e79}
+.kutu.en{fill:#f4a261;stroke:#9c4a0e}
+.biyik{stroke:#1f4e79;stroke-width:2}
+.ortanca{stroke:#0b1a2a;stroke-width:4}
+.izgara{stroke:#d4dbe3}
+.eksen{font-size:12px;fill:#333}
+.gorev{font-size:14px;fill:#1b2430}
+.cizgi{fill:none;stroke:#1f4e79;stroke-width:2}
+.son{fill:#1f4e79}
+.renk{display:inline-block;width:12px;height:12px;border:1px solid #1f4e79;vertical-align:-1px}
+.renk.mavi{background:#8ecae6}
+.renk.turuncu{background:#f4a261;border-color:#9c4a0e}
+@page{size:A4;margin:12mm}
+@media print{
+body{background:#fff;font-size:12px}
+header.bas{background:none;color:#000;padding:0 0 6px}
+nav{display:none}
+main{max-width:none;padding:0}
+section.blok{border:none;padding:0;margin:0 0 10px}
+#siniflar,#ogrenciler,section.sinif,section.ogrenci-sinif{break-before:page}
+section.sinif:first-of-type,section.ogrenci-sinif:first-of-type{break-before:auto}
+figure,tr,dl.ozet,h3,h4{break-inside:avoid}
+h2,h3,h4{break-after:avoid}
+thead{display:table-header-group}
+th{background:#eee}
+*{-webkit-print-color-adjust:exact;print-color-adjust:exact}
+}
+)css";
+
+QString dayText(QDate day) {
+    return day.isValid() ? day.toString(QStringLiteral("dd.MM.yyyy")) : QStringLiteral("—");
+}
+
+QString timeText(qint64 hundredths) {
+    return TimeDigits::fromHundredths(hundredths).text();
+}
+
+// A change of time: "-0:05:12" faster, "+0:05:12" slower, "0:00:00" the same.
+QString changeText(qint64 change) {
+    if (change == 0) {
+        return timeText(0);
+    }
+    return (change < 0 ? QStringLiteral("-") : QStringLiteral("+")) + timeText(std::abs(change));
+}
+
+QString decimalText(double value) {
+    return QString::number(value, 'f', 1).replace(QLatin1Char('.'), QLatin1Char(','));
+}
+
+QString classHtml(const QString& classText) {
+    if (classText.isEmpty()) {
+        return QStringLiteral("<span class=\"sinifsiz\">") + htmlEscaped(kNoClass) +
+               QStringLiteral("</span>");
+    }
+    return htmlEscaped(classText);
+}
+
+// The seconds between the ticks of a time axis running to `top` hundredths: at most 8 ticks.
+qint64 tickStep(qint64 top) {
+    static constexpr std::array<qint64, 13> kSteps = {1,  2,   5,   10,  15,   20,  30,
+                                                      60, 120, 300, 600, 1200, 3600};
+    for (const qint64 seconds : kSteps) {
+        if (top <= seconds * 100 * 8) {
+            return seconds * 100;
+        }
+    }
+    const qint64 hours = top / (3600 * 100 * 8) + 1;
+    return hours * 3600 * 100;
+}
+
+class PageWriter {
+public:
+    PageWriter(const ReportSummary& summary, const ReportOptions& options)
+        : s_(summary), options_(options) {
+        out_.reserve(4096 + qsizetype(s_.today.size()) * 700 + qsizetype(s_.pupils.size()) * 900 +
+                     qsizetype(s_.classes.size()) * 3000);
+    }
+
+    QString page() {
+        head();
+        out_ += QStringLiteral("<main>\n");
+        overview();
+        todaySection();
+        classesSection();
+        pupilsSection();
+        out_ += QStringLiteral("</main>\n</body>\n</html>\n");
+        return std::move(out_);
+    }
+
+private:
+    void head() {
+        out_ += QStringLiteral(
+            "<!DOCTYPE html>\n<html lang=\"tr\">\n<head>\n<meta charset=\"utf-8\">\n"
+            "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
+            "style-src 'unsafe-inline'\">\n"
+            "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+            "<title>Tıkmaraton Sonuçları</title>\n<style>");
+        out_ += QString::fromUtf8(kStyle);
+        out_ += QStringLiteral("</style>\n</head>\n<body>\n<header class=\"bas\">\n"
+                               "<h1>Tıkmaraton Sonuçları</h1>\n<p>Hazırlandığı gün: ");
+        out_ += dayText(options_.today);
+        out_ += QStringLiteral(
+            "</p>\n<nav><a href=\"#ozet\">Özet</a><a href=\"#bugun\">Bugün</a>"
+            "<a href=\"#siniflar\">Sınıflar</a><a href=\"#ogrenciler\">Öğrenciler</a></nav>\n"
+            "</header>\n");
+    }
+
+    QString filterText() const {
+        const HistoryFilter& f = options_.filter;
+        QStringList parts;
+        if (!f.classText.isEmpty()) {
+            parts << QStringLiteral("sınıf: ") + htmlEscaped(f.classText);
+        }
+        if (!f.name.isEmpty()) {
+            parts << QStringLiteral("ad: ") + htmlEscaped(f.name);
+        }
+        if (f.since) {
+            parts << dayText(*f.since) + QStringLiteral(" ve sonrası");
+        }
+        if (f.until) {
+            parts << dayText(*f.until) + QStringLiteral(" ve öncesi");
+        }
+        return parts.join(QStringLiteral("; "));
+    }
+
+    void overview() {
+        out_ += QStringLiteral("<section class=\"blok\" id=\"ozet\">\n<h2>Özet</h2>\n");
+        out_ += QStringLiteral("<dl class=\"ozet\">\n<dt>Dönem</dt><dd id=\"donem\">");
+        if (s_.games > 0) {
+            out_ += dayText(s_.firstDay) + QStringLiteral(" – ") + dayText(s_.lastDay);
+        } else {
+            out_ += QStringLiteral("—");
+        }
+        out_ += QStringLiteral("</dd>\n<dt>Oyun sayısı</dt><dd id=\"oyun-sayisi\">%1</dd>\n"
+                               "<dt>Öğrenci sayısı</dt><dd id=\"ogrenci-sayisi\">%2</dd>\n"
+                               "<dt>Sınıf sayısı</dt><dd id=\"sinif-sayisi\">%3</dd>\n"
+                               "<dt>Bilgisayar sayısı</dt><dd id=\"bilgisayar-sayisi\">%4</dd>\n")
+                    .arg(s_.games)
+                    .arg(s_.pupils.size())
+                    .arg(s_.classes.size())
+                    .arg(s_.computers.size());
+        const QString filter = filterText();
+        if (!filter.isEmpty()) {
+            out_ += QStringLiteral("<dt>Yalnızca</dt><dd id=\"suzgec\">") + filter +
+                    QStringLiteral("</dd>\n");
+        }
+        out_ += QStringLiteral("</dl>\n");
+        if (s_.games == 0) {
+            out_ += QStringLiteral("<p class=\"bos\">Henüz oyun yok.</p>\n</section>\n");
+            return;
+        }
+        out_ += QStringLiteral("<h3>Oyunların geldiği bilgisayarlar</h3>\n"
+                               "<ul class=\"bilgisayarlar\">\n");
+        for (const ComputerCount& c : s_.computers) {
+            out_ +=
+                QStringLiteral("<li><span class=\"bilgisayar\">") + htmlEscaped(c.computer) +
+                QStringLiteral("</span>: <span class=\"oyun\">%1</span> oyun</li>\n").arg(c.games);
+        }
+        out_ += QStringLiteral("</ul>\n</section>\n");
+    }
+
+    void todaySection() {
+        out_ += QStringLiteral("<section class=\"blok\" id=\"bugun\">\n<h2>Bugün (") +
+                dayText(options_.today) + QStringLiteral(")</h2>\n");
+        if (s_.today.empty()) {
+            out_ += QStringLiteral("<p class=\"bos\">Bugün oyun oynanmadı.</p>\n</section>\n");
+            return;
+        }
+        out_ += QStringLiteral("<p class=\"not\">Bugün oynanan %1 oyun, en yenisi en üstte")
+                    .arg(s_.todayGames);
+        if (s_.todayGames > int(s_.today.size())) {
+            out_ += QStringLiteral(" (en yeni %1 oyun gösteriliyor)").arg(s_.today.size());
+        }
+        out_ += QStringLiteral(
+            ". Görev sürelerinin altında o görevdeki yanlış hamleler (rakamlarda gerekenden fazla "
+            "basışlar) yazılıdır.</p>\n"
+            "<table class=\"bugun\">\n<thead><tr><th>Saat</th><th>Ad</th><th>Sınıf</th>"
+            "<th class=\"sayi\">Toplam</th>");
+        for (const QString& task : kTaskNames) {
+            out_ += QStringLiteral("<th class=\"sayi\">") + task + QStringLiteral("</th>");
+        }
+        out_ += QStringLiteral("<th class=\"sayi\">Yanlış hamle</th></tr></thead>\n<tbody>\n");
+        for (const HistoryRecord& r : s_.today) {
+            out_ +=
+                QStringLiteral("<tr><td>") + r.playedAt.time().toString(QStringLiteral("HH:mm")) +
+                QStringLiteral("</td><td>") + htmlEscaped(r.name) + QStringLiteral("</td><td>") +
+                classHtml(r.classText) + QStringLiteral("</td><td class=\"sayi toplam\">") +
+                timeText(r.total) + QStringLiteral("</td>");
+            int wrong = 0;
+            for (std::size_t t = 0; t < kTaskNames.size(); ++t) {
+                out_ += QStringLiteral("<td class=\"sayi gorev\">") + timeText(r.taskTimes[t]);
+                if (r.wrongMoves[t] > 0) {
+                    out_ += QStringLiteral("<span class=\"yanlis\">%1 %2</span>")
+                                .arg(r.wrongMoves[t])
+                                .arg(kWrongNames[t]);
+                }
+                out_ += QStringLiteral("</td>");
+                wrong += r.wrongMoves[t];
+            }
+            out_ += QStringLiteral("<td class=\"sayi yanlislar\">%1</td></tr>\n").arg(wrong);
+        }
+        out_ += QStringLiteral("</tbody>\n</table>\n</section>\n");
+    }
+
+    // The largest time the class charts' axes must show: the slowest tenth's edge of any task
+    // of any class, so every class is drawn to the same scale.
+    qint64 chartTop() const {
+        qint64 top = 100;
+        for (const ClassSummary& c : s_.classes) {
+            for (const Spread& t : c.tasks) {
+                top = std::max(top, t.ninetieth);
+            }
+        }
+        const qint64 step = tickStep(top);
+        return (top + step - 1) / step * step;
+    }
+
+    // Where the class spends its time: one row a task, the box the middle half of its games,
+    // the thick line the median, the whiskers the middle 80 %.
+    void taskChart(const ClassSummary& c, qint64 top) {
+        constexpr int kWidth = 760;
+        constexpr int kLeft = 200;
+        constexpr int kRight = 740;
+        constexpr int kRow = 44;
+        constexpr int kTop = 8;
+        constexpr int kHeight = kTop + kHistoryTasks * kRow + 30;
+        const auto x = [&](qint64 t) {
+            return kLeft + int(std::lround(double(std::clamp<qint64>(t, 0, top)) *
+                                           double(kRight - kLeft) / double(top)));
+        };
+        out_ += QStringLiteral(
+                    "<svg class=\"kutular\" width=\"%1\" height=\"%2\" viewBox=\"0 0 %1 %2\" "
+                    "role=\"img\" aria-label=\"Görevlerin süreleri\" "
+                    "xmlns=\"http://www.w3.org/2000/svg\">\n")
+                    .arg(kWidth)
+                    .arg(kHeight);
+        const qint64 step = tickStep(top);
+        const int axisY = kTop + kHistoryTasks * kRow;
+        for (qint64 t = 0; t <= top; t += step) {
+            out_ += QStringLiteral("<line class=\"izgara\" x1=\"%1\" y1=\"%2\" x2=\"%1\" "
+                                   "y2=\"%3\"/><text class=\"eksen\" x=\"%1\" y=\"%4\" "
+                                   "text-anchor=\"middle\">%5</text>\n")
+                        .arg(x(t))
+                        .arg(kTop)
+                        .arg(axisY)
+                        .arg(axisY + 18)
+                        .arg(timeText(t));
+        }
+        for (int task = 0; task < kHistoryTasks; ++task) {
+            const Spread& sp = c.tasks[std::size_t(task)];
+            const int mid = kTop + task * kRow + kRow / 2;
+            const bool slowest = task == c.slowestTask;
+            out_ +=
+                QStringLiteral("<g><title>%1: ortanca %2, oyunların yarısı %3 ile %4 arası, "
+                               "en hızlı %5, en yavaş %6</title>\n")
+                    .arg(kTaskNames[std::size_t(task)], timeText(sp.median), timeText(sp.quarter),
+                         timeText(sp.threeQuarters), timeText(sp.fastest), timeText(sp.slowest));
+            out_ += QStringLiteral("<text class=\"gorev\" x=\"%1\" y=\"%2\" "
+                                   "text-anchor=\"end\">%3</text>\n")
+                        .arg(kLeft - 10)
+                        .arg(mid + 5)
+                        .arg(kTaskNames[std::size_t(task)]);
+            out_ += QStringLiteral("<line class=\"biyik\" x1=\"%1\" y1=\"%3\" x2=\"%2\" "
+                                   "y2=\"%3\"/><line class=\"biyik\" x1=\"%1\" y1=\"%4\" "
+                                   "x2=\"%1\" y2=\"%5\"/><line class=\"biyik\" x1=\"%2\" "
+                                   "y1=\"%4\" x2=\"%2\" y2=\"%5\"/>\n")
+                        .arg(x(sp.tenth))
+                        .arg(x(sp.ninetieth))
+                        .arg(mid)
+                        .arg(mid - 7)
+                        .arg(mid + 7);
+            const int boxLeft = x(sp.quarter);
+            const int boxWidth = std::max(2, x(sp.threeQuarters) - boxLeft);
+            out_ += QStringLiteral("<rect class=\"kutu%1\" x=\"%2\" y=\"%3\" width=\"%4\" "
+                                   "height=\"22\"/>\n")
+                        .arg(slowest ? QStringLiteral(" en") : QString())
+                        .arg(boxLeft)
+                        .arg(mid - 11)
+                        .arg(boxWidth);
+            out_ += QStringLiteral("<line class=\"ortanca\" x1=\"%1\" y1=\"%2\" x2=\"%1\" "
+                                   "y2=\"%3\"/>\n</g>\n")
+                        .arg(x(sp.median))
+                        .arg(mid - 13)
+                        .arg(mid + 13);
+        }
+        out_ += QStringLiteral("</svg>\n");
+    }
+
+    void classesSection() {
+        out_ += QStringLiteral("<section class=\"blok\" id=\"siniflar\">\n<h2>Sınıflar</h2>\n");
+        if (s_.classes.empty()) {
+            out_ += QStringLiteral("<p class=\"bos\">Henüz oyun yok.</p>\n</section>\n");
+            return;
+        }
+        const qint64 top = chartTop();
+        int n = 0;
+        for (const ClassSummary& c : s_.classes) {
+            ++n;
+            out_ +=
+                QStringLiteral("<section class=\"sinif\" id=\"sinif-%1\">\n<h3>Sınıf: ").arg(n) +
+                classHtml(c.classText) +
+                QStringLiteral("</h3>\n<p class=\"not\">%1 oyun, %2 öğrenci.</p>\n")
+                    .arg(c.games)
+                    .arg(c.ranking.size());
+            const std::size_t slow = std::size_t(c.slowestTask);
+            out_ += QStringLiteral("<h4>Sınıfın zamanı nereye gidiyor?</h4>\n<figure>\n");
+            taskChart(c, top);
+            out_ += QStringLiteral(
+                        "<figcaption>Her satır bir görev; süre soldan sağa artar. Kalın çizgi "
+                        "ortanca süredir: oyunların yarısı bundan hızlı bitti. Kutu, ortadaki "
+                        "oyunların yarısını; ince çizgi, en hızlı ve en yavaş onda birler "
+                        "dışındaki oyunları gösterir. <span class=\"renk turuncu\"></span> "
+                        "Sınıfın en çok zaman harcadığı görev: <strong>%1</strong> "
+                        "(ortanca %2).</figcaption>\n</figure>\n")
+                        .arg(kTaskNames[slow], timeText(c.tasks[slow].median));
+            out_ += QStringLiteral(
+                "<table class=\"gorevler\">\n<thead><tr><th>Görev</th>"
+                "<th class=\"sayi\">Ortanca</th><th class=\"sayi\">Oyunların yarısı</th>"
+                "<th class=\"sayi\">En hızlı</th><th class=\"sayi\">En yavaş</th>"
+                "<th class=\"sayi\">Oyun başına yanlış hamle</th></tr></thead>\n<tbody>\n");
+            for (std::size_t t = 0; t < kTaskNames.size(); ++t) {
+                const Spread& sp = c.tasks[t];
+                out_ += QStringLiteral("<tr><td>%1</td><td class=\"sayi ortanca\">%2</td>"
+                                       "<td class=\"sayi\">%3 – %4</td><td class=\"sayi\">%5</td>"
+                                       "<td class=\"sayi\">%6</td><td class=\"sayi\">%7</td>"
+                                       "</tr>\n")
+                            .arg(kTaskNames[t], timeText(sp.median), timeText(sp.quarter),
+                                 timeText(sp.threeQuarters), timeText(sp.fastest),
+                                 timeText(sp.slowest), decimalText(c.wrongMoves[t]));
+            }
+            out_ += QStringLiteral("</tbody>\n</table>\n");
+            out_ += QStringLiteral(
+                "<h4>Sıralama: her öğrencinin en iyi süresi</h4>\n<table class=\"siralama\">\n"
+                "<thead><tr><th class=\"sayi\">Sıra</th><th>Ad</th>"
+                "<th class=\"sayi\">En iyi süre</th><th class=\"sayi\">Oyun</th>"
+                "<th class=\"sayi\">Son oyun</th></tr></thead>\n<tbody>\n");
+            for (std::size_t k = 0; k < c.ranking.size(); ++k) {
+                const PupilSummary& p = s_.pupils[c.ranking[k]];
+                out_ += QStringLiteral("<tr><td class=\"sayi\">%1</td><td>").arg(c.places[k]) +
+                        htmlEscaped(p.name) +
+                        QStringLiteral("</td><td class=\"sayi eniyi\">%1</td><td class=\"sayi\">"
+                                       "%2</td><td class=\"sayi\">%3</td></tr>\n")
+                            .arg(timeText(p.best))
+                            .arg(p.games)
+                            .arg(dayText(p.lastDay));
+            }
+            out_ += QStringLiteral("</tbody>\n</table>\n</section>\n");
+        }
+        out_ += QStringLiteral("</section>\n");
+    }
+
+    // A pupil's totals, oldest first, as a line: a faster game is drawn higher.
+    void progressChart(const PupilSummary& p) {
+        constexpr int kWidth = 180;
+        constexpr int kHeight = 40;
+        constexpr int kPad = 5;
+        const std::vector<qint64>& v = p.progress;
+        const auto [lo, hi] = std::minmax_element(v.begin(), v.end());
+        const double range = double(*hi - *lo);
+        const auto y = [&](qint64 t) {
+            return range > 0
+                       ? kPad + int(std::lround(double(t - *lo) * (kHeight - 2 * kPad) / range))
+                       : kHeight / 2;
+        };
+        const auto x = [&](std::size_t i) {
+            return v.size() > 1 ? kPad + int(i * (kWidth - 2 * kPad) / (v.size() - 1)) : kWidth / 2;
+        };
+        out_ += QStringLiteral("<svg class=\"gelisim\" width=\"%1\" height=\"%2\" "
+                               "viewBox=\"0 0 %1 %2\" role=\"img\" "
+                               "xmlns=\"http://www.w3.org/2000/svg\"><title>")
+                    .arg(kWidth)
+                    .arg(kHeight) +
+                QStringLiteral("%1 oyun: ilk %2, en iyi %3, son %4</title>")
+                    .arg(p.games)
+                    .arg(timeText(p.first), timeText(p.best), timeText(p.last));
+        if (v.size() > 1) {
+            out_ += QStringLiteral("<polyline class=\"cizgi\" points=\"");
+            for (std::size_t i = 0; i < v.size(); ++i) {
+                if (i > 0) {
+                    out_ += QLatin1Char(' ');
+                }
+                out_ += QString::number(x(i)) + QLatin1Char(',') + QString::number(y(v[i]));
+            }
+            out_ += QStringLiteral("\"/>");
+        }
+        out_ += QStringLiteral("<circle class=\"son\" cx=\"%1\" cy=\"%2\" r=\"3.5\"/></svg>")
+                    .arg(x(v.size() - 1))
+                    .arg(y(v.back()));
+    }
+
+    void pupilsSection() {
+        out_ += QStringLiteral("<section class=\"blok\" id=\"ogrenciler\">\n<h2>Öğrenciler</h2>\n");
+        if (s_.pupils.empty()) {
+            out_ += QStringLiteral("<p class=\"bos\">Henüz oyun yok.</p>\n</section>\n");
+            return;
+        }
+        out_ +=
+            QStringLiteral(
+                "<p class=\"not\">Gelişim çizgisi öğrencinin oyunlarını eskiden yeniye soldan sağa "
+                "gösterir; çizgi yükseldikçe öğrenci hızlanmıştır. %1 oyundan fazlasında oyunlar "
+                "%1 "
+                "gruba bölünür ve her grubun ortancası çizilir. Değişim, son oyunun süresinden ilk "
+                "oyunun süresi çıkarılarak bulunur: eksi, daha hızlı demektir.</p>\n")
+                .arg(kProgressPoints);
+        std::size_t i = 0;
+        int n = 0;
+        while (i < s_.pupils.size()) {
+            const QString& classText = s_.pupils[i].classText;
+            ++n;
+            out_ += QStringLiteral("<section class=\"ogrenci-sinif\" id=\"ogrenciler-%1\">\n"
+                                   "<h3>Sınıf: ")
+                        .arg(n) +
+                    classHtml(classText) +
+                    QStringLiteral(
+                        "</h3>\n<table class=\"ogrenciler\">\n<thead><tr><th>Ad</th>"
+                        "<th class=\"sayi\">Oyun</th><th class=\"sayi\">En iyi</th>"
+                        "<th class=\"sayi\">Son</th><th class=\"sayi\">İlk oyundan bu yana</th>"
+                        "<th>Gelişim (yukarı: daha hızlı)</th></tr></thead>\n<tbody>\n");
+            for (; i < s_.pupils.size() && s_.pupils[i].classText == classText; ++i) {
+                const PupilSummary& p = s_.pupils[i];
+                const qint64 change = p.change();
+                const QString changeClass = change < 0   ? QStringLiteral(" iyi")
+                                            : change > 0 ? QStringLiteral(" kotu")
+                                                         : QString();
+                const QString changeWords = change < 0   ? QStringLiteral(" daha hızlı")
+                                            : change > 0 ? QStringLiteral(" daha yavaş")
+                                                         : QString();
+                out_ += QStringLiteral("<tr><td>") + htmlEscaped(p.name) +
+                        QStringLiteral("</td><td class=\"sayi oyun\">%1</td>"
+                                       "<td class=\"sayi eniyi\">%2</td>"
+                                       "<td class=\"sayi son\">%3</td>"
+                                       "<td class=\"sayi degisim%4\">%5%6</td><td>")
+                            .arg(p.games)
+                            .arg(timeText(p.best), timeText(p.last), changeClass,
+                                 changeText(change), changeWords);
+                progressChart(p);
+                out_ += QStringLiteral("</td></tr>\n");
+            }
+            out_ += QStringLiteral("</tbody>\n</table>\n</section>\n");
+        }
+        out_ += QStringLiteral("</section>\n");
+    }
+
+    const ReportSummary& s_;
+    const ReportOptions& options_;
+    QString out_;
+};
+
+} // namespace
+
+QString htmlEscaped(QStringView text) {
+    QString escaped;
+    escaped.reserve(text.size() + 8);
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case '&':
+            escaped += QStringLiteral("&amp;");
+            break;
+        case '<':
+            escaped += QStringLiteral("&lt;");
+            break;
+        case '>':
+            escaped += QStringLiteral("&gt;");
+            break;
+        case '"':
+            escaped += QStringLiteral("&quot;");
+            break;
+        case '\'':
+            escaped += QStringLiteral("&#39;");
+            break;
+        default:
+            if ((c.unicode() < 0x20 && c != u'\t' && c != u'\n' && c != u'\r') ||
+                c.unicode() == 0x7f) {
+                escaped += QChar(0xfffd);
+            } else {
+                escaped += c;
+            }
+        }
+    }
+    return escaped;
+}
+
+QByteArray reportPage(const std::vector<HistoryRecord>& records, const ReportOptions& options) {
+    const ReportSummary summary = summarize(records, options.filter, options.today);
+    return PageWriter(summary, options).page().toUtf8();
+}
+
+} // namespace tik

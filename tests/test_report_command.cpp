@@ -1,0 +1,221 @@
+// Tests of `--report`: its options, the page written to the file given, a file that cannot be
+// written, and without a file the page in the cache folder handed to the browser as a file URL.
+#include "program/command_line.h"
+#include "program/report_command.h"
+#include "results/history_format.h"
+#include "results/score_places.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace tik;
+
+namespace {
+
+using Action = CommandLine::Action;
+
+HistoryRecord game(const QString& name, const QString& classText, const QDate& day) {
+    HistoryRecord r;
+    r.playedAt = QDateTime(day, QTime(10, 23, 5), Qt::OffsetFromUTC, 10800);
+    r.name = name;
+    r.classText = classText;
+    r.account = QStringLiteral("ogr");
+    r.computer = QStringLiteral("pc1");
+    r.taskTimes = {1000, 1200, 2500, 1800};
+    r.total = 6500;
+    r.version = QStringLiteral("1.0.0");
+    return r;
+}
+
+// A program folder with an empty best list and three games in its history.
+void writePlace(const QString& folder) {
+    QByteArray bytes = historyHeader();
+    bytes += historyLine(game(QStringLiteral("Ayşe"), QStringLiteral("5A"), QDate(2026, 12, 1)));
+    bytes +=
+        historyLine(game(QStringLiteral("<b>x</b>"), QStringLiteral("5A"), QDate(2026, 12, 7)));
+    bytes += historyLine(game(QStringLiteral("Bora"), QStringLiteral("6B"), QDate(2026, 12, 14)));
+    QFile history(QDir(folder).filePath(ScoreFiles::kHistoryName));
+    QVERIFY(history.open(QIODevice::WriteOnly));
+    QCOMPARE(history.write(bytes), bytes.size());
+    QFile scores(QDir(folder).filePath(ScoreFiles::kScoreFileName));
+    QVERIFY(scores.open(QIODevice::WriteOnly));
+}
+
+struct Ran {
+    int status;
+    QString out;
+    QString err;
+};
+
+Ran run(const QStringList& arguments, const QString& folder, const PageOpener& open = {}) {
+    QString out;
+    QString err;
+    QTextStream outStream(&out);
+    QTextStream errStream(&err);
+    const ScoreFiles files(folder, QDir(folder).filePath(QStringLiteral("user")));
+    const int status =
+        runCommand(parseCommandLine(arguments), files, outStream, errStream, false, open);
+    return Ran{status, out, err};
+}
+
+QString fileText(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+} // namespace
+
+class TestReportCommand : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+
+    void options_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("action");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("classText");
+        QTest::addColumn<QDate>("since");
+        QTest::newRow("opened") << QStringList{"--report"} << int(Action::Report) << ""
+                                << "" << QDate();
+        QTest::newRow("file") << QStringList{"--report", "sayfa.html"} << int(Action::Report)
+                              << "sayfa.html"
+                              << "" << QDate();
+        QTest::newRow("file after =")
+            << QStringList{"--report=sayfa.html"} << int(Action::Report) << "sayfa.html"
+            << "" << QDate();
+        QTest::newRow("opened, a class")
+            << QStringList{"--report", "--class", "5A"} << int(Action::Report) << ""
+            << "5A" << QDate();
+        QTest::newRow("filters around the file")
+            << QStringList{"--class=5A", "--report",   "5A.html", "--since", "2026-12-01",
+                           "--until",    "2026-12-31", "--name",  "Ayşe"}
+            << int(Action::Report) << "5A.html"
+            << "5A" << QDate(2026, 12, 1);
+        QTest::newRow("two files")
+            << QStringList{"--report", "a.html", "b.html"} << int(Action::Wrong) << ""
+            << "" << QDate();
+        QTest::newRow("twice") << QStringList{"--report", "--report"} << int(Action::Wrong) << ""
+                               << "" << QDate();
+        QTest::newRow("empty after =") << QStringList{"--report="} << int(Action::Wrong) << ""
+                                       << "" << QDate();
+        QTest::newRow("csv") << QStringList{"--report", "--csv"} << int(Action::Wrong) << ""
+                             << "" << QDate();
+        QTest::newRow("with history")
+            << QStringList{"--history", "--report"} << int(Action::Wrong) << ""
+            << "" << QDate();
+        QTest::newRow("with check")
+            << QStringList{"--report", "--check"} << int(Action::Wrong) << ""
+            << "" << QDate();
+        QTest::newRow("bad date") << QStringList{"--report", "x.html", "--since", "2026-13-01"}
+                                  << int(Action::Wrong) << ""
+                                  << "" << QDate();
+        QTest::newRow("since without report")
+            << QStringList{"--since", "2026-12-01"} << int(Action::Wrong) << ""
+            << "" << QDate();
+    }
+    void options() {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, action);
+        QFETCH(QString, file);
+        QFETCH(QString, classText);
+        QFETCH(QDate, since);
+        const CommandLine command = parseCommandLine(arguments);
+        QCOMPARE(int(command.action), action);
+        QCOMPARE(command.problem.isEmpty(), action != int(Action::Wrong));
+        if (action == int(Action::Wrong)) {
+            return;
+        }
+        QCOMPARE(command.reportFile, file);
+        QCOMPARE(command.filter.classText, classText);
+        QCOMPARE(command.filter.since.value_or(QDate()), since);
+    }
+
+    // With a file, the page goes there and nothing is opened or printed; the filter narrows it.
+    void writesTheFileGiven_data() {
+        QTest::addColumn<QStringList>("more");
+        QTest::addColumn<int>("games");
+        QTest::newRow("all") << QStringList{} << 3;
+        QTest::newRow("a class") << QStringList{"--class", "5A"} << 2;
+        QTest::newRow("until") << QStringList{"--until", "2026-12-01"} << 1;
+    }
+    void writesTheFileGiven() {
+        QFETCH(QStringList, more);
+        QFETCH(int, games);
+        QTemporaryDir dir;
+        writePlace(dir.path());
+        const QString page = dir.filePath(QStringLiteral("sonuç sayfası.html"));
+        bool opened = false;
+        const Ran ran = run(QStringList{"--report", page} + more, dir.path(), [&](const QUrl&) {
+            opened = true;
+            return true;
+        });
+        QCOMPARE(ran.status, 0);
+        QVERIFY(ran.out.isEmpty());
+        QVERIFY2(ran.err.isEmpty(), qPrintable(ran.err));
+        QVERIFY(!opened);
+        const QString text = fileText(page);
+        QVERIFY(text.startsWith(QStringLiteral("<!DOCTYPE html>")));
+        QVERIFY(text.contains(QStringLiteral("<dd id=\"oyun-sayisi\">%1</dd>").arg(games)));
+        QVERIFY(!text.contains(QStringLiteral("<b>x</b>")));
+    }
+
+    // A page that cannot be written: one Turkish line naming it, status 1, nothing left behind.
+    void fileThatCannotBeWritten_data() {
+        QTest::addColumn<QString>("relative");
+        QTest::newRow("no such folder") << "yok/sayfa.html";
+        QTest::newRow("a folder") << "klasor";
+    }
+    void fileThatCannotBeWritten() {
+        QFETCH(QString, relative);
+        QTemporaryDir dir;
+        writePlace(dir.path());
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("klasor")));
+        const QString page = dir.filePath(relative);
+        const Ran ran = run({"--report", page}, dir.path());
+        QCOMPARE(ran.status, 1);
+        QVERIFY(ran.out.isEmpty());
+        QCOMPARE(ran.err.count(QLatin1Char('\n')), 1);
+        QVERIFY2(ran.err.startsWith(QStringLiteral("tikmaraton: sonuç sayfası")),
+                 qPrintable(ran.err));
+        QVERIFY(!QFileInfo(page).isFile());
+    }
+
+    // Without a file: the page in the cache folder, handed to the opener as that file's URL
+    // and nothing else; when it cannot be opened, one line says where the page is.
+    void withoutFileOpensTheCachedPage_data() {
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("opened") << true;
+        QTest::newRow("not opened") << false;
+    }
+    void withoutFileOpensTheCachedPage() {
+        QFETCH(bool, opens);
+        QTemporaryDir dir;
+        writePlace(dir.path());
+        QFile::remove(reportCachePath());
+        QList<QUrl> asked;
+        const Ran ran = run({"--report"}, dir.path(), [&](const QUrl& url) {
+            asked << url;
+            return opens;
+        });
+        QCOMPARE(asked, QList<QUrl>{QUrl::fromLocalFile(reportCachePath())});
+        QVERIFY(asked.front().isLocalFile());
+        QVERIFY(reportCachePath().endsWith(QStringLiteral("/sonuclar.html")));
+        QVERIFY(fileText(reportCachePath()).contains(QStringLiteral("<h2>Sınıflar</h2>")));
+        QCOMPARE(ran.status, opens ? 0 : 1);
+        QCOMPARE(ran.err.isEmpty(), opens);
+        if (!opens) {
+            QVERIFY(ran.err.contains(QDir::toNativeSeparators(reportCachePath())));
+            QCOMPARE(ran.err.count(QLatin1Char('\n')), 1);
+        }
+    }
+
+    void helpNamesIt() { QVERIFY(helpText().contains(QStringLiteral("--report [DOSYA]"))); }
+};
+
+QTEST_GUILESS_MAIN(TestReportCommand)
+#include "test_report_command.moc"
