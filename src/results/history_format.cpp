@@ -1,6 +1,7 @@
 #include "results/history_format.h"
 
-#include <QStringList>
+#include <array>
+#include <utility>
 
 namespace tik {
 
@@ -40,9 +41,9 @@ QByteArray textField(const QString& text) {
     return '"' + bytes + '"';
 }
 
-QString readTextField(const QString& field) {
-    return field.startsWith(QLatin1Char('\'')) && needsTextMark(field.mid(1)) ? field.mid(1)
-                                                                              : field;
+QString readTextField(QByteArrayView field) {
+    const QString text = QString::fromUtf8(field);
+    return text.startsWith(QLatin1Char('\'')) && needsTextMark(text.mid(1)) ? text.mid(1) : text;
 }
 
 // Hundredths as seconds with two decimals and a decimal comma: 9876 -> "98,76".
@@ -54,32 +55,41 @@ QByteArray secondsField(qint64 hundredths) {
     return text + QByteArray::number(rest);
 }
 
-std::optional<qint64> readSeconds(const QString& field) {
-    const qsizetype comma = field.indexOf(QLatin1Char(','));
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// The number of `count` digits at `at`, or -1 when one of them is not a digit.
+int digitsAt(QByteArrayView field, qsizetype at, qsizetype count) {
+    int value = 0;
+    for (qsizetype i = at; i < at + count; ++i) {
+        if (!isDigit(field[i]))
+            return -1;
+        value = value * 10 + (field[i] - '0');
+    }
+    return value;
+}
+
+std::optional<qint64> readSeconds(QByteArrayView field) {
+    const qsizetype comma = field.indexOf(',');
     if (comma < 1 || comma != field.size() - 3 || comma > 15)
         return std::nullopt;
     qint64 value = 0;
     for (qsizetype i = 0; i < field.size(); ++i) {
         if (i == comma)
             continue;
-        const QChar c = field.at(i);
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+        if (!isDigit(field[i]))
             return std::nullopt;
-        value = value * 10 + (c.unicode() - '0');
+        value = value * 10 + (field[i] - '0');
     }
     return value;
 }
 
-std::optional<int> readCount(const QString& field) {
+std::optional<int> readCount(QByteArrayView field) {
     if (field.isEmpty() || field.size() > 9)
         return std::nullopt;
-    int value = 0;
-    for (const QChar c : field) {
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return std::nullopt;
-        value = value * 10 + (c.unicode() - '0');
-    }
-    return value;
+    const int value = digitsAt(field, 0, field.size());
+    return value < 0 ? std::nullopt : std::optional<int>(value);
 }
 
 QByteArray dateField(const QDateTime& at) {
@@ -96,62 +106,79 @@ QByteArray dateField(const QDateTime& at) {
 
 // "2026-12-14T10:23:05+03:00" exactly; kept at its own offset, so its date is the day it was
 // played where it was played.
-std::optional<QDateTime> readDate(const QString& field) {
-    if (field.size() != 25 || field.at(10) != QLatin1Char('T') ||
-        (field.at(19) != QLatin1Char('+') && field.at(19) != QLatin1Char('-')) ||
-        field.at(22) != QLatin1Char(':'))
+std::optional<QDateTime> readDate(QByteArrayView field) {
+    if (field.size() != 25 || field[4] != '-' || field[7] != '-' || field[10] != 'T' ||
+        field[13] != ':' || field[16] != ':' || (field[19] != '+' && field[19] != '-') ||
+        field[22] != ':')
         return std::nullopt;
-    const QDate date = QDate::fromString(field.left(10), QStringLiteral("yyyy-MM-dd"));
-    const QTime time = QTime::fromString(field.mid(11, 8), QStringLiteral("HH:mm:ss"));
-    bool hoursOk = false;
-    bool minutesOk = false;
-    const int hours = field.mid(20, 2).toInt(&hoursOk);
-    const int minutes = field.mid(23, 2).toInt(&minutesOk);
-    if (!date.isValid() || !time.isValid() || !hoursOk || !minutesOk || hours > 14 ||
-        minutes > 59 || !field.at(20).isDigit() || !field.at(23).isDigit())
+    const int year = digitsAt(field, 0, 4);
+    const int month = digitsAt(field, 5, 2);
+    const int day = digitsAt(field, 8, 2);
+    const int hour = digitsAt(field, 11, 2);
+    const int minute = digitsAt(field, 14, 2);
+    const int second = digitsAt(field, 17, 2);
+    const int offsetHours = digitsAt(field, 20, 2);
+    const int offsetMinutes = digitsAt(field, 23, 2);
+    if (year < 0 || month < 0 || day < 0 || !QDate::isValid(year, month, day) ||
+        !QTime::isValid(hour, minute, second) || offsetHours < 0 || offsetHours > 14 ||
+        offsetMinutes < 0 || offsetMinutes > 59)
         return std::nullopt;
-    const int offset = (hours * 60 + minutes) * 60 * (field.at(19) == QLatin1Char('-') ? -1 : 1);
-    return QDateTime(date, time, Qt::OffsetFromUTC, offset);
+    const int offset = (offsetHours * 60 + offsetMinutes) * 60 * (field[19] == '-' ? -1 : 1);
+    return QDateTime(QDate(year, month, day), QTime(hour, minute, second), Qt::OffsetFromUTC,
+                     offset);
 }
 
+// The fields of one record: an unquoted field is a view of the contents, a quoted one is
+// unquoted into `unquoted`, which is kept from record to record so that reading a file allocates
+// little.
+struct RecordFields {
+    std::array<QByteArrayView, kFields> field;
+    std::array<QByteArray, kFields> unquoted;
+};
+
 // The fields of the record that starts at `at`, RFC 4180: a quoted field may hold separators,
-// doubled quotes and line ends. Sets `at` past the record's line end. Returns nothing when the
-// record is not well formed (a quote inside an unquoted field, text after a closing quote, a
-// quote never closed).
-std::optional<QStringList> readFields(QByteArrayView bytes, qsizetype& at) {
-    QStringList fields;
-    QByteArray field;
-    bool ok = true;
+// doubled quotes and line ends. Sets `at` past the record's line end. False when the record is
+// not well formed (a quote inside an unquoted field, text after a closing quote, a quote never
+// closed) or has not exactly the history's fields.
+bool readFields(QByteArrayView bytes, qsizetype& at, RecordFields& out) {
     const qsizetype size = bytes.size();
-    while (true) {
-        field.clear();
+    for (int index = 0;; ++index) {
+        if (index == kFields)
+            return false;
         if (at < size && bytes[at] == '"') {
+            QByteArray& field = out.unquoted[std::size_t(index)];
+            field.clear();
             ++at;
             bool closed = false;
             while (at < size) {
-                if (bytes[at] == '"') {
-                    if (at + 1 < size && bytes[at + 1] == '"') {
-                        field += '"';
-                        at += 2;
-                        continue;
-                    }
-                    ++at;
-                    closed = true;
+                const qsizetype quote = bytes.sliced(at).indexOf('"');
+                if (quote < 0)
                     break;
+                field += bytes.sliced(at, quote);
+                at += quote;
+                if (at + 1 < size && bytes[at + 1] == '"') {
+                    field += '"';
+                    at += 2;
+                    continue;
                 }
-                field += bytes[at++];
+                ++at;
+                closed = true;
+                break;
             }
             if (!closed)
-                return std::nullopt;
+                return false;
             if (at < size && bytes[at] != ';' && bytes[at] != '\r' && bytes[at] != '\n')
-                ok = false;
+                return false;
+            out.field[std::size_t(index)] = field;
+        } else {
+            const qsizetype start = at;
+            while (at < size && bytes[at] != ';' && bytes[at] != '\r' && bytes[at] != '\n') {
+                if (bytes[at] == '"')
+                    return false;
+                ++at;
+            }
+            out.field[std::size_t(index)] = bytes.sliced(start, at - start);
         }
-        while (at < size && bytes[at] != ';' && bytes[at] != '\r' && bytes[at] != '\n') {
-            if (bytes[at] == '"')
-                ok = false;
-            field += bytes[at++];
-        }
-        fields.append(QString::fromUtf8(field));
         if (at < size && bytes[at] == ';') {
             ++at;
             continue;
@@ -161,35 +188,28 @@ std::optional<QStringList> readFields(QByteArrayView bytes, qsizetype& at) {
             ++at;
         if (at < size && bytes[at] == '\n')
             ++at;
-        break;
+        return index == kFields - 1;
     }
-    if (!ok)
-        return std::nullopt;
-    return fields;
 }
 
-std::optional<HistoryRecord> readRecord(const QStringList& fields) {
-    if (fields.size() != kFields)
-        return std::nullopt;
+std::optional<HistoryRecord> readRecord(const RecordFields& fields) {
+    const auto& field = fields.field;
     HistoryRecord record;
-    const auto playedAt = readDate(fields[0]);
+    const auto playedAt = readDate(field[0]);
     if (!playedAt)
         return std::nullopt;
     record.playedAt = *playedAt;
-    record.name = readTextField(fields[1]);
+    record.name = readTextField(field[1]);
     if (record.name.isEmpty())
         return std::nullopt;
-    record.classText = readTextField(fields[2]);
-    record.account = readTextField(fields[3]);
-    record.computer = readTextField(fields[4]);
-    const auto total = readSeconds(fields[5]);
+    const auto total = readSeconds(field[5]);
     if (!total)
         return std::nullopt;
     record.total = *total;
     qint64 sum = 0;
     for (int task = 0; task < kHistoryTasks; ++task) {
-        const auto time = readSeconds(fields[6 + task]);
-        const auto wrong = readCount(fields[6 + kHistoryTasks + task]);
+        const auto time = readSeconds(field[std::size_t(6 + task)]);
+        const auto wrong = readCount(field[std::size_t(6 + kHistoryTasks + task)]);
         if (!time || !wrong)
             return std::nullopt;
         record.taskTimes[std::size_t(task)] = *time;
@@ -199,7 +219,10 @@ std::optional<HistoryRecord> readRecord(const QStringList& fields) {
     // The task times are the total split: a line whose times do not add up is not whole.
     if (sum != record.total)
         return std::nullopt;
-    record.version = readTextField(fields[kFields - 1]);
+    record.classText = readTextField(field[2]);
+    record.account = readTextField(field[3]);
+    record.computer = readTextField(field[4]);
+    record.version = readTextField(field[kFields - 1]);
     return record;
 }
 
@@ -238,15 +261,15 @@ QByteArray historyLine(const HistoryRecord& record) {
 
 std::vector<HistoryRecord> parseHistory(QByteArrayView bytes) {
     std::vector<HistoryRecord> records;
+    RecordFields fields;
     qsizetype at = 0;
     if (bytes.startsWith(QByteArrayView(kBom)))
         at = 3;
     while (at < bytes.size()) {
         const qsizetype start = at;
-        const auto fields = readFields(bytes, at);
-        const auto record = fields ? readRecord(*fields) : std::nullopt;
-        if (record) {
-            records.push_back(*record);
+        std::optional<HistoryRecord> record;
+        if (readFields(bytes, at, fields) && (record = readRecord(fields))) {
+            records.push_back(std::move(*record));
             continue;
         }
         // Not a whole record (the header among them): only its first line is passed over, so a
