@@ -249,6 +249,10 @@ QPixmap Picture::render(QSize sizePx, qreal devicePixelRatio) const {
     return pixmap;
 }
 
+QColor tileEllipseColour() {
+    return kTileBlue;
+}
+
 QColor groundColour(TileSet set) {
     return set == TileSet::YellowGround ? QColor(0xFF, 0xFF, 0x66) : QColor(0xCC, 0xFF, 0xCC);
 }

@@ -34,6 +34,9 @@ struct Picture {
 // The ground colour of a set's corners: #FFFF66 yellow, #CCFFCC green.
 QColor groundColour(TileSet set);
 
+// The blue of a tile's ellipse.
+QColor tileEllipseColour();
+
 // A tile: blue ellipse about 3 px in from every edge (at the 62 × 105 design size), a yellow
 // serif digit centred in it, flat ground in the corners. Scales with size.
 QImage drawTile(TileSet set, int digit, QSize sizePx);
