@@ -11,6 +11,7 @@ Windows are read with xprop and xwininfo, the screen with ImageMagick's ``import
 """
 
 import os
+import re
 import shutil
 import signal
 import struct
@@ -391,7 +392,7 @@ class Desktop:
 
     def root_ids(self, atom):
         out = self.run(["xprop", "-root", atom], check=False)
-        return [int(w, 16) for w in out.split() if w.startswith("0x")]
+        return [int(w, 16) for w in re.findall(r"0x[0-9a-fA-F]+", out)]
 
     def client_list(self):
         return self.root_ids("_NET_CLIENT_LIST")
