@@ -173,7 +173,7 @@ class Figures:
                      "-DCMAKE_BUILD_TYPE=Release", "-DTIK_BENCH=ON", "-DTIK_TESTS=OFF"]
         if subprocess.run(configure, stdout=subprocess.DEVNULL, check=False).returncode:
             die("cmake failed in %s" % build)
-        if subprocess.run(["cmake", "--build", build, "-j%d" % os.cpu_count(), "--target"]
+        if subprocess.run(["cmake", "--build", build, "-j%d" % len(os.sched_getaffinity(0)), "--target"]
                           + targets, stdout=subprocess.DEVNULL, check=False).returncode:
             die("the build failed in %s" % build)
 
@@ -601,7 +601,7 @@ class Figures:
             % (best100k[1], best100k[2], best100k[3], best100k[4], best),
             "",
             "%s · %d cores, %s · Release build · load average (1 min) %s before, %s after"
-            % (time.strftime("%Y-%m-%d %H:%M"), os.cpu_count(), cpu_model(), load_before,
+            % (time.strftime("%Y-%m-%d %H:%M"), len(os.sched_getaffinity(0)), cpu_model(), load_before,
                load_after),
         ]
         print("\n".join(rows), flush=True)

@@ -39,7 +39,7 @@ import time
 
 from . import layout as layouts
 from .play import Player, Runner, read_bytes
-from .x import Desktop, Failure, log, require_tools, wait_for
+from .x import Desktop, Failure, log, require_tools
 
 ALL_SCENARIOS = ("game", "game-paused", "exit-x", "exit-background", "read-only", "two-at-once")
 # Wine starts a Qt program in seconds, a fresh prefix's first program more slowly.
@@ -383,10 +383,13 @@ def two_player(player, me, other, name, base):
     player.start_wine_program()
     player.play_whole(name, chips=len(player.chip_colours()) - 1)
     open(os.path.join(base, me + ".ready"), "w", encoding="utf-8").close()
-    wait_for(300, "player %s to reach the last chip too" % other,
-             lambda: os.path.exists(os.path.join(base, other + ".ready")))
+    player.wait(300, "player %s to reach the last chip too" % other,
+                lambda: os.path.exists(os.path.join(base, other + ".ready")))
     player.drop_chip_checked(player.chip_colours()[-1])
-    player.log("dropped the last chip at %s" % time.strftime("%H:%M:%S"))
+    now = time.time()
+    player.log("dropped the last chip at %s.%03d" % (time.strftime("%H:%M:%S",
+                                                                   time.localtime(now)),
+                                                     int(now * 1000) % 1000))
     player.reach_best_list()
     player.click_control("eniyiler", "cikis")
     player.expect_exit(20, "Çıkış on eniyiler")
