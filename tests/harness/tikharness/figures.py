@@ -1,4 +1,6 @@
-"""Tıkmaraton's performance figures under Xvfb + openbox, as a Markdown table (bench/run_figures.sh).
+"""Tıkmaraton's performance figures under Xvfb + openbox, as a Markdown table.
+
+The figures script bench/run_figures.sh runs this module.
 
 python3 -m tikharness.figures ROOT
 Environment: BUILD (default ROOT/build-perf), RUNS (start-up runs per program, default 11),
@@ -173,8 +175,9 @@ class Figures:
                      "-DCMAKE_BUILD_TYPE=Release", "-DTIK_BENCH=ON", "-DTIK_TESTS=OFF"]
         if subprocess.run(configure, stdout=subprocess.DEVNULL, check=False).returncode:
             die("cmake failed in %s" % build)
-        if subprocess.run(["cmake", "--build", build, "-j%d" % len(os.sched_getaffinity(0)), "--target"]
-                          + targets, stdout=subprocess.DEVNULL, check=False).returncode:
+        jobs = "-j%d" % len(os.sched_getaffinity(0))
+        if subprocess.run(["cmake", "--build", build, jobs, "--target"] + targets,
+                          stdout=subprocess.DEVNULL, check=False).returncode:
             die("the build failed in %s" % build)
 
     def build_all(self):
@@ -601,8 +604,8 @@ class Figures:
             % (best100k[1], best100k[2], best100k[3], best100k[4], best),
             "",
             "%s · %d cores, %s · Release build · load average (1 min) %s before, %s after"
-            % (time.strftime("%Y-%m-%d %H:%M"), len(os.sched_getaffinity(0)), cpu_model(), load_before,
-               load_after),
+            % (time.strftime("%Y-%m-%d %H:%M"), len(os.sched_getaffinity(0)), cpu_model(),
+               load_before, load_after),
         ]
         print("\n".join(rows), flush=True)
 

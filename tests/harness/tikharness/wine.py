@@ -1,4 +1,6 @@
-"""The Windows build of Tıkmaraton played under Wine on a real X server (tests/windows/run_wine.sh).
+"""The Windows build of Tıkmaraton played under Wine on a real X server.
+
+tests/windows/run_wine.sh runs this module:
 
 python3 -m tikharness.wine <program folder> <tikmaraton-layout> <work folder> [scenario...]
   <program folder>     the portable folder: Tikmaraton.exe with its DLLs and plugins
