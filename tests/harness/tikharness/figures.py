@@ -17,8 +17,8 @@ Figures:
     redrawn every 10 ms (bench_bare_window --counter) as the floor to compare with. Wake-ups:
     the voluntary context switches of the main thread (/proc/<pid>/task/<pid>/status) over the
     same seconds, per second; and the same on the entry screen, before "Tamam".
- 2. Start-up: from process start until the screen pixel at 5,5 turns the entry screen's
-    background (window mapped and drawn), polled every 5 ms with XGetImage; the same for a bare
+ 2. Start-up: from process start until the screen pixel at the entry screen's free point (where
+    only its background shows) turns that background (window mapped and drawn), polled every 5 ms with XGetImage; the same for a bare
     Qt window of that colour (bench_bare_window). Median of RUNS runs each, taken alternately,
     with a session bus running (one started for the measurement).
  2b. Start-up without a session bus (a bare window manager or a kiosk, with dbus-x11
@@ -43,7 +43,6 @@ import time
 from . import layout as layouts
 from .x import Desktop, Failure, missing, stop_popen
 
-PROBE = (5, 5)
 PLAYER = "Deniz"
 MIN_CLICK_GAP_S = 0.6
 
@@ -205,6 +204,7 @@ class Figures:
         self.digits_rect = layout.rect(sure, "hn4")
         self.digits_colour = layout.colour(sure, "hn4")
         self.entry_colour = int(layout.background("giris")[1:], 16)
+        self.probe = layout.free("giris")
 
     # ---- processes -------------------------------------------------------------------------
 
@@ -348,7 +348,7 @@ class Figures:
         """Starts each program runs times, alternately, in env; {name: [ms...]}. Polls the
         screen pixel with XGetImage every 5 ms."""
         pixel = XPixel(self.desktop.display)
-        px, py = PROBE
+        px, py = self.probe
 
         def wait_until(condition, seconds):
             deadline = time.monotonic() + seconds
