@@ -169,7 +169,7 @@ class Figures:
 
     # ---- build ---------------------------------------------------------------------------
 
-    def cmake(self, source, build, targets, bench=True):
+    def cmake(self, source, build, targets):
         configure = ["cmake", "-S", source, "-B", build, "-G", "Ninja",
                      "-DCMAKE_BUILD_TYPE=Release", "-DTIK_BENCH=ON", "-DTIK_TESTS=OFF"]
         if subprocess.run(configure, stdout=subprocess.DEVNULL, check=False).returncode:
