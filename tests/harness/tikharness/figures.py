@@ -18,9 +18,10 @@ Figures:
     the voluntary context switches of the main thread (/proc/<pid>/task/<pid>/status) over the
     same seconds, per second; and the same on the entry screen, before "Tamam".
  2. Start-up: from process start until the screen pixel at the entry screen's free point (where
-    only its background shows) turns that background (window mapped and drawn), polled every 5 ms with XGetImage; the same for a bare
-    Qt window of that colour (bench_bare_window). Median of RUNS runs each, taken alternately,
-    with a session bus running (one started for the measurement).
+    only its background shows) turns that background (window mapped and drawn), polled every
+    5 ms with XGetImage; the same for a bare Qt window of that colour (bench_bare_window).
+    Median of RUNS runs each, taken alternately, with a session bus running (one started for
+    the measurement).
  2b. Start-up without a session bus (a bare window manager or a kiosk, with dbus-x11
     installed): the same measurement with no bus address and no per-user bus; a bus launched
     for a run is ended before the next, which would otherwise find it.
@@ -505,7 +506,8 @@ class Figures:
             die("unexpected output of bench_best_list: %s" % best_out)
         best2k, best100k = rows["2000"], rows["100000"]
 
-        self.desktop = Desktop(self.work, "openbox", 800, 600, log=log).start()
+        self.desktop = Desktop(self.work, "openbox", 800, 600,
+                               log=lambda message: None).start()
         log("Xvfb 800x600x24 + openbox on %s" % self.desktop.display)
 
         before = None
