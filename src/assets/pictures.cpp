@@ -253,6 +253,11 @@ QColor tileEllipseColour() {
     return kTileBlue;
 }
 
+QPointF tileEllipsePoint() {
+    const qreal digitLeft = (kTileWidth - kDigitMaxWidth) / 2;
+    return QPointF((kEllipseInset + digitLeft) / 2 / kTileWidth, 0.5);
+}
+
 QColor groundColour(TileSet set) {
     return set == TileSet::YellowGround ? QColor(0xFF, 0xFF, 0x66) : QColor(0xCC, 0xFF, 0xCC);
 }

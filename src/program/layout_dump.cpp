@@ -257,6 +257,12 @@ QByteArray layoutJson(QSize stageSize) {
             if (spec.background.isValid()) {
                 entry.insert("background", colourName(spec.background));
             }
+            if (spec.picture.kind == Picture::Kind::Tile) {
+                const QPointF at = tileEllipsePoint();
+                const QRect& r = control.rect;
+                entry.insert("ellipse", QJsonArray{r.x() + int(r.width() * at.x()),
+                                                   r.y() + int(r.height() * at.y())});
+            }
             controls.append(entry);
         }
 

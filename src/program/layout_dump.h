@@ -26,7 +26,8 @@ QStringList layoutLines(QSize stage);
 //   columns that no control of the screen touches, nor the stopwatch's layer where it shows
 //   above the screen), and "controls" in table order: "name", "kind", "rect", "colour" and
 //   "background" when the table gives them, "free" (a point of the control's own background,
-//   clear of the controls drawn on it; null when none lies 3 pixels clear).
+//   clear of the controls drawn on it; null when none lies 3 pixels clear), and for a number
+//   tile "ellipse" (a point of its ellipse left of its digit).
 // An outline covers only its edges.
 QByteArray layoutJson(QSize stage);
 

@@ -73,6 +73,19 @@ class LayoutJson(unittest.TestCase):
             self.assertEqual(layout.edges(), [(0, 0, width, 1), (0, height - 1, width, 1),
                                               (0, 0, 1, height), (width - 1, 0, 1, height)])
 
+    def test_a_point_of_each_tiles_ellipse_left_of_its_digit(self):
+        for width, height in SIZES:
+            layout = layouts.Layout(TOOL, width, height)
+            for screen in ("tek", "cift"):
+                tiles = [n for n in layout.names(screen) if n.startswith("sayim(")]
+                self.assertEqual(len(tiles), 9)
+                for tile in tiles:
+                    x, y, w, h = layout.rect(screen, tile)
+                    px, py = layout.tile_point(screen, tile)
+                    self.assertEqual(py, y + h // 2)
+                    # between the ellipse's left edge (3 of 62) and the digit's (13 of 62)
+                    self.assertTrue(x + w * 3 / 62 < px < x + w * 13 / 62, (tile, px, x, w))
+
 
 if __name__ == "__main__":
     TOOL = sys.argv.pop(1)

@@ -125,6 +125,13 @@ class Layout:
             raise Failure("no free point inside %s on %s" % (name, screen))
         return tuple(point)
 
+    def tile_point(self, screen, name):
+        """A point of a number tile's ellipse, left of its digit."""
+        point = self.control(screen, name).get("ellipse")
+        if point is None:
+            raise Failure("%s on %s is no number tile" % (name, screen))
+        return tuple(point)
+
     def colour(self, screen, name):
         colour = self.control(screen, name).get("colour")
         if colour is None:

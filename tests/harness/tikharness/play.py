@@ -254,12 +254,11 @@ class Player:
         return (picture or self.grab()).has_colour(self.layout.rect(screen, name), colour)
 
     def tile_shown(self, screen, name, picture=None):
-        """A tile is a blue ellipse around its digit. 13 % in from the left, halfway down, lies
-        in the ellipse and left of the digit: blue while the tile shows, the screen's background
-        once hidden."""
-        x, y, w, h = self.layout.rect(screen, name)
+        """A tile is a blue ellipse around its digit: its point of the ellipse, left of the
+        digit, is blue while the tile shows, the screen's background once hidden."""
         picture = picture or self.grab()
-        return picture.pixel(x + w * 13 // 100, y + h // 2) == self.layout.colours["tileEllipse"]
+        return (picture.pixel(*self.layout.tile_point(screen, name))
+                == self.layout.colours["tileEllipse"])
 
     def stopwatch_drawn(self, colour):
         """The stopwatch's digits show at their place, on its background of colour."""

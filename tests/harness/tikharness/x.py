@@ -252,28 +252,47 @@ class Desktop:
     # -- start and stop --
 
     def start(self):
+        """Xvfb on the first free display from :99 up, then the desktop."""
         os.makedirs(self.work, exist_ok=True)
-        read_end, write_end = os.pipe()
-        with open(os.path.join(self.work, "xvfb.log"), "wb") as out:
-            self.xvfb = subprocess.Popen(
-                ["Xvfb", "-displayfd", str(write_end), "-screen", "0",
-                 "%dx%dx24" % (self.width, self.height), "-dpi", "96", "-nolisten", "tcp"],
-                stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.STDOUT,
-                pass_fds=(write_end,), start_new_session=True)
-        os.close(write_end)
-        with os.fdopen(read_end, "rb") as pipe:
-            number = pipe.readline().strip()  # Xvfb writes the number once it listens
-        if not number:
-            self.stop()
-            raise Failure("Xvfb did not start (see %s/xvfb.log)" % self.work)
-        self.display = ":" + number.decode()
-        wait_for(20, "Xvfb to answer on %s" % self.display,
-                 lambda: self.run(["xwininfo", "-root"], check=False, status=True) == 0)
+        for number in range(99, 160):
+            if (os.path.exists("/tmp/.X%d-lock" % number)
+                    or os.path.exists("/tmp/.X11-unix/X%d" % number)):
+                continue
+            with open(os.path.join(self.work, "xvfb.log"), "wb") as out:
+                self.xvfb = subprocess.Popen(
+                    ["Xvfb", ":%d" % number, "-screen", "0",
+                     "%dx%dx24" % (self.width, self.height), "-dpi", "96", "-nolisten", "tcp"],
+                    stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.STDOUT,
+                    start_new_session=True)
+            self.display = ":%d" % number
+            deadline = time.monotonic() + 20
+            while self.xvfb.poll() is None and time.monotonic() < deadline:
+                if (self._owns_display(number)
+                        and self.run(["xwininfo", "-root"], check=False, status=True) == 0):
+                    break
+                time.sleep(POLL_S)
+            else:
+                stop_popen(self.xvfb, group=True)
+                self.xvfb = self.display = None
+                continue
+            break
+        if self.display is None:
+            raise Failure("could not start Xvfb on any display from :99 to :159 (see "
+                          "%s/xvfb.log)" % self.work)
         self.log("Xvfb %dx%d on %s" % (self.width, self.height, self.display))
         if self.want_bus:
             self._start_bus()
         getattr(self, "_start_" + self.kind)()
         return self
+
+    def _owns_display(self, number):
+        """Xvfb writes its pid into the display's lock file: the display is ours, not a
+        neighbour's that took the same number a moment earlier."""
+        try:
+            with open("/tmp/.X%d-lock" % number, encoding="ascii", errors="replace") as f:
+                return f.read().strip() == str(self.xvfb.pid)
+        except OSError:
+            return False
 
     def desktop_env(self):
         """The environment of the desktop's programs: settings in WORK/desktop, no
