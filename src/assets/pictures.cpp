@@ -249,6 +249,15 @@ QPixmap Picture::render(QSize sizePx, qreal devicePixelRatio) const {
     return pixmap;
 }
 
+QColor tileEllipseColour() {
+    return kTileBlue;
+}
+
+QPointF tileEllipsePoint() {
+    const qreal digitLeft = (kTileWidth - kDigitMaxWidth) / 2;
+    return QPointF((kEllipseInset + digitLeft) / 2 / kTileWidth, 0.5);
+}
+
 QColor groundColour(TileSet set) {
     return set == TileSet::YellowGround ? QColor(0xFF, 0xFF, 0x66) : QColor(0xCC, 0xFF, 0xCC);
 }

@@ -6,6 +6,7 @@
 #include <QIcon>
 #include <QImage>
 #include <QPixmap>
+#include <QPointF>
 #include <QSize>
 
 namespace tik {
@@ -33,6 +34,12 @@ struct Picture {
 
 // The ground colour of a set's corners: #FFFF66 yellow, #CCFFCC green.
 QColor groundColour(TileSet set);
+
+// The blue of a tile's ellipse.
+QColor tileEllipseColour();
+// A point of a tile's ellipse left of its digit, at half height: halfway between the ellipse's
+// left edge and the widest digit's, as fractions of the tile's width and height.
+QPointF tileEllipsePoint();
 
 // A tile: blue ellipse about 3 px in from every edge (at the 62 × 105 design size), a yellow
 // serif digit centred in it, flat ground in the corners. Scales with size.

@@ -6,9 +6,19 @@
 #include "app/screen.h"
 #include "app/stage.h"
 #include "app/timer_service.h"
+#include "assets/pictures.h"
 #include "program/screens.h"
+#include "results/eniyiler.h"
 
+#include <QApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPalette>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <optional>
+#include <vector>
 
 namespace tik {
 
@@ -23,9 +33,17 @@ QString line(const QString& screen, const QString& name, QRect r) {
         .arg(r.height());
 }
 
-} // namespace
+// One placed rectangle: a layer or a control, on the stage.
+struct Placed {
+    QString screen;
+    QString name;
+    QRect rect;
+    bool outline = false;
+};
 
-QStringList layoutLines(QSize stageSize) {
+// Builds every screen of the game on a stage of that size and hands each placed rectangle, in
+// the table's order (the layer first), to `take` with its screen and its design.
+template <class Take> void placeAll(QSize stageSize, Take take) {
     SteadyClock clock;
     TimerService timers(clock, TimerService::Scheduling::Manual);
     Game game(timers, gameTable());
@@ -33,17 +51,249 @@ QStringList layoutLines(QSize stageSize) {
     game.setProgramFolder(folder.path());
     game.stage().setWindowedSize(stageSize);
 
-    QStringList lines;
     for (const QString& name : screenNames()) {
         Screen* screen = game.load(name);
-        lines << line(name, name, screen->geometry());
+        take(*screen, Placed{name, name, screen->geometry()}, nullptr);
         for (const Screen::Built& control : screen->built()) {
             const QRect onStage(control.widget->mapTo(&game.stage(), QPoint(0, 0)),
                                 control.widget->size());
-            lines << line(name, control.spec.name, onStage);
+            take(
+                *screen,
+                Placed{name, control.spec.name, onStage, control.spec.kind == ControlKind::Outline},
+                &control.spec);
         }
     }
+}
+
+// How far a pixel lies from a rectangle: 0 on it; inside an outline, how far from its edges.
+int distance(QPoint p, const Placed& placed) {
+    const QRect& r = placed.rect;
+    const int dx = p.x() < r.x() ? r.x() - p.x() : (p.x() > r.right() ? p.x() - r.right() : 0);
+    const int dy = p.y() < r.y() ? r.y() - p.y() : (p.y() > r.bottom() ? p.y() - r.bottom() : 0);
+    if (placed.outline && dx == 0 && dy == 0) {
+        return std::min({p.x() - r.x(), r.right() - p.x(), p.y() - r.y(), r.bottom() - p.y()});
+    }
+    return std::max(dx, dy);
+}
+
+// The point of `region` farthest from its border and from every rectangle of `others`, on a grid
+// of about 160 steps along its longer side; none when it lies less than 3 pixels clear.
+std::optional<QPoint> freePoint(QRect region, const std::vector<const Placed*>& others) {
+    const int step = std::max(2, std::max(region.width(), region.height()) / 160);
+    int best = -1;
+    QPoint point;
+    for (int y = region.y() + 1; y < region.bottom(); y += step) {
+        for (int x = region.x() + 1; x < region.right(); x += step) {
+            int clear =
+                std::min({x - region.x(), region.right() - x, y - region.y(), region.bottom() - y});
+            for (const Placed* other : others) {
+                if (clear <= best) {
+                    break;
+                }
+                clear = std::min(clear, distance(QPoint(x, y), *other));
+            }
+            if (clear > best) {
+                best = clear;
+                point = QPoint(x, y);
+            }
+        }
+    }
+    if (best < 3) {
+        return std::nullopt;
+    }
+    return point;
+}
+
+// The stretches of the stage's outermost rows and columns (top, bottom, left, right) that no
+// rectangle of `others` touches.
+std::vector<QRect> freeEdges(QSize stage, const std::vector<const Placed*>& others) {
+    std::vector<QRect> segments;
+    auto edge = [&](bool horizontal, int fixed, int size) {
+        int start = -1;
+        for (int p = 0; p <= size; ++p) {
+            const QPoint at = horizontal ? QPoint(p, fixed) : QPoint(fixed, p);
+            const bool covered =
+                p == size || std::any_of(others.begin(), others.end(),
+                                         [&](const Placed* o) { return o->rect.contains(at); });
+            if (!covered && start < 0) {
+                start = p;
+            }
+            if (covered && start >= 0) {
+                segments.push_back(horizontal ? QRect(start, fixed, p - start, 1)
+                                              : QRect(fixed, start, 1, p - start));
+                start = -1;
+            }
+        }
+    };
+    edge(true, 0, stage.width());
+    edge(true, stage.height() - 1, stage.width());
+    edge(false, 0, stage.height());
+    edge(false, stage.width() - 1, stage.height());
+    return segments;
+}
+
+QJsonArray json(QRect r) {
+    return QJsonArray{r.x(), r.y(), r.width(), r.height()};
+}
+
+QJsonValue json(const std::optional<QPoint>& p) {
+    return p ? QJsonValue(QJsonArray{p->x(), p->y()}) : QJsonValue(QJsonValue::Null);
+}
+
+QString colourName(const QColor& colour) {
+    return colour.name(QColor::HexRgb).toUpper();
+}
+
+QString kindName(ControlKind kind) {
+    switch (kind) {
+    case ControlKind::Label:
+        return QStringLiteral("label");
+    case ControlKind::Image:
+        return QStringLiteral("image");
+    case ControlKind::Frame:
+        return QStringLiteral("frame");
+    case ControlKind::Outline:
+        return QStringLiteral("outline");
+    case ControlKind::Oval:
+        return QStringLiteral("oval");
+    case ControlKind::Button:
+        return QStringLiteral("button");
+    case ControlKind::IconButton:
+        return QStringLiteral("icon-button");
+    case ControlKind::TextBox:
+        return QStringLiteral("text-box");
+    case ControlKind::List:
+        return QStringLiteral("list");
+    }
+    return QString();
+}
+
+QString watchName(ScreenRow::Watch watch) {
+    switch (watch) {
+    case ScreenRow::Watch::None:
+        return QStringLiteral("none");
+    case ScreenRow::Watch::Above:
+        return QStringLiteral("above");
+    case ScreenRow::Watch::AboveAndStops:
+        return QStringLiteral("above-and-stops");
+    }
+    return QString();
+}
+
+} // namespace
+
+QStringList layoutLines(QSize stageSize) {
+    QStringList lines;
+    placeAll(stageSize, [&](const Screen&, const Placed& placed, const ControlSpec*) {
+        lines << line(placed.screen, placed.name, placed.rect);
+    });
     return lines;
+}
+
+QByteArray layoutJson(QSize stageSize) {
+    struct Layer {
+        QString name;
+        QColor background;
+        Placed self;
+        std::vector<Placed> controls;
+        std::vector<ControlSpec> specs;
+    };
+    std::vector<Layer> layers;
+    placeAll(stageSize, [&](const Screen& screen, const Placed& placed, const ControlSpec* spec) {
+        if (spec == nullptr) {
+            layers.push_back({placed.screen, screen.backgroundColour(), placed, {}, {}});
+            return;
+        }
+        layers.back().controls.push_back(placed);
+        layers.back().specs.push_back(*spec);
+    });
+
+    // The stopwatch's layer and its controls: above every screen of the chain.
+    std::vector<const Placed*> stopwatch;
+    for (const ScreenRow& row : gameTable()) {
+        if (row.place != ScreenRow::Place::Stopwatch) {
+            continue;
+        }
+        const QString name = QString::fromLatin1(row.name.data(), qsizetype(row.name.size()));
+        for (const Layer& layer : layers) {
+            if (layer.name == name) {
+                stopwatch.push_back(&layer.self);
+                for (const Placed& control : layer.controls) {
+                    stopwatch.push_back(&control);
+                }
+            }
+        }
+    }
+
+    QJsonArray screens;
+    std::size_t index = 0;
+    for (const ScreenRow& row : gameTable()) {
+        const Layer& layer = layers.at(index++);
+        const bool chain = row.place == ScreenRow::Place::Chain;
+        std::vector<const Placed*> own;
+        for (const Placed& control : layer.controls) {
+            own.push_back(&control);
+        }
+        std::vector<const Placed*> withStopwatch = own;
+        withStopwatch.insert(withStopwatch.end(), stopwatch.begin(), stopwatch.end());
+
+        QJsonArray controls;
+        for (std::size_t i = 0; i < layer.controls.size(); ++i) {
+            const Placed& control = layer.controls[i];
+            const ControlSpec& spec = layer.specs[i];
+            std::vector<const Placed*> others;
+            for (const Placed* other : own) {
+                if (other != &control) {
+                    others.push_back(other);
+                }
+            }
+            QJsonObject entry{{"name", control.name},
+                              {"kind", kindName(spec.kind)},
+                              {"rect", json(control.rect)},
+                              {"free", json(freePoint(control.rect, others))}};
+            if (spec.colour.isValid()) {
+                entry.insert("colour", colourName(spec.colour));
+            }
+            if (spec.background.isValid()) {
+                entry.insert("background", colourName(spec.background));
+            }
+            if (spec.picture.kind == Picture::Kind::Tile) {
+                const QPointF at = tileEllipsePoint();
+                const QRect& r = control.rect;
+                entry.insert("ellipse", QJsonArray{r.x() + int(r.width() * at.x()),
+                                                   r.y() + int(r.height() * at.y())});
+            }
+            controls.append(entry);
+        }
+
+        QJsonArray edges;
+        for (const QRect& segment : freeEdges(stageSize, row.isTask() ? withStopwatch : own)) {
+            edges.append(json(segment));
+        }
+        screens.append(
+            QJsonObject{{"name", layer.name},
+                        {"place", chain ? QStringLiteral("chain") : QStringLiteral("stopwatch")},
+                        {"watch", watchName(row.watch)},
+                        {"background", colourName(layer.background)},
+                        {"rect", json(layer.self.rect)},
+                        {"free", json(freePoint(layer.self.rect, chain ? withStopwatch : own))},
+                        {"edges", edges},
+                        {"controls", controls}});
+    }
+
+    QJsonArray stageEdges;
+    for (const QRect& segment : freeEdges(stageSize, {})) {
+        stageEdges.append(json(segment));
+    }
+    const QJsonObject colours{
+        {"tileEllipse", colourName(tileEllipseColour())},
+        {"rowBlink", colourName(Eniyiler::blinkColour())},
+        {"buttonFace", colourName(QApplication::palette().color(QPalette::Button))}};
+    const QJsonObject document{{"stage", QJsonArray{stageSize.width(), stageSize.height()}},
+                               {"edges", stageEdges},
+                               {"colours", colours},
+                               {"screens", screens}};
+    return QJsonDocument(document).toJson(QJsonDocument::Indented);
 }
 
 } // namespace tik

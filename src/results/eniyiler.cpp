@@ -131,6 +131,10 @@ ControlTable controls() {
 
 } // namespace
 
+QColor Eniyiler::blinkColour() {
+    return kBlinkColour;
+}
+
 Eniyiler::Eniyiler(Game& game) : Screen(game, QStringLiteral("eniyiler"), kBackground) {
     build(controls());
     for (int i = 0; i < kRows; ++i) {

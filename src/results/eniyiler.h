@@ -23,6 +23,8 @@ public:
     explicit Eniyiler(Game& game);
 
     static constexpr int kRows = 10;
+    // The colour the own row's frame takes every other tick of the blink.
+    static QColor blinkColour();
     // The notice beside the list: the game was written nowhere, only in this account's folder,
     // not in the lab folder of the system setting, or not there since the setting cannot be used.
     static const QString kNotSavedText;

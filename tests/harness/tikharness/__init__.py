@@ -2,6 +2,17 @@
 
 Modules:
 
+- ``tikharness.x``: Xvfb and a desktop on it (openbox; xfwm4 with xfce4-panel; openbox with
+  tint2), the windows on it, and pictures of the screen.
+- ``tikharness.layout``: every place and colour of the game's screens, from the program's own
+  tables (``tikmaraton-layout --json``).
+- ``tikharness.play``: the play steps of a whole game, the checks of every screen that comes
+  up, and the scenario runner.
+- ``tikharness.e2e``, ``tikharness.wayland``, ``tikharness.wine``, ``tikharness.lab``,
+  ``tikharness.figures``: the play-throughs on the desktops, the native Wayland start, the
+  Windows build under Wine, the package's lab install and the performance figures (each run as
+  ``python3 -m`` by its shell entry point).
+- ``tikharness.xgame``: whole games on Xvfb and openbox for the lab-share tests.
 - ``tikharness.sharefs``: a FUSE file system that passes every call through to a backing
   folder and, on demand, hangs, slows down or fails them, so that a test can serve "the lab's
   shared folder" and make it behave like a stuck NFS server; plus ``LabShare``, the context
@@ -11,8 +22,6 @@ Modules:
 - ``tikharness.processes``: the helper processes a program leaves behind, seen and waited for.
 - ``tikharness.history``: the games' history "oyunlar.csv" read and checked as a test reads it,
   and a copy of the program whose program folder is a given folder (``--history`` there).
-- ``tikharness.xgame``: Xvfb and openbox, the game's places from ``tikmaraton-layout``, pixels,
-  and a whole game played with xdotool up to the best list.
 - ``tikharness.classes``: games with the classes on: a class chosen from the entry screen's list
   with real clicks, the message box found by its title, a game played with known mistakes, and
   the history's lines read back.
