@@ -35,6 +35,7 @@ import re
 import shutil
 import sys
 
+from . import history
 from . import layout as layouts
 from .play import Player, Runner, read_bytes
 from .x import DESKTOP_TOOLS, Desktop, Failure, log, require_tools, wait_for
@@ -107,6 +108,15 @@ def expect_score_files(player, name):
             raise Failure("%s differs from %s: %r" % (file, os.path.join(
                 player.folder, file + ".expected"), actual))
     log("fare.bmp and fare1.bmp hold exactly the expected bytes (Score %d)" % player.score)
+    # The games' history beside them: this game's line, whole, its total the Score.
+    try:
+        last = history.read_history(os.path.join(player.program_dir, "oyunlar.csv"))[-1]
+        if last["Ad"] != name or history.seconds(last["Toplam"]) != player.score:
+            raise history.BadHistory("the last line is another game: %r" % last)
+    except (OSError, IndexError, ValueError, history.BadHistory) as error:
+        raise Failure("oyunlar.csv lacks the game: %s" % error)
+    log("oyunlar.csv: the game's times and wrong moves "
+        + ";".join(last[c] for c in history.HEADER[5:14]))
 
 
 def expect_score_files_untouched(player):
@@ -114,9 +124,9 @@ def expect_score_files_untouched(player):
     fallback folder under HOME either."""
     player.expect_program_folder_untouched()
     for _, _, files in os.walk(os.path.join(player.folder, "home")):
-        if any(f.startswith("fare") and f.endswith(".bmp") for f in files):
+        if any(f.startswith("fare") and f.endswith(".bmp") or f == "oyunlar.csv" for f in files):
             raise Failure("a score file under HOME")
-    log("fare.bmp and fare1.bmp untouched")
+    log("fare.bmp, fare1.bmp and oyunlar.csv untouched")
 
 
 # ---- scenarios --------------------------------------------------------------------------------

@@ -37,15 +37,16 @@ import sys
 import tempfile
 import time
 
+from . import history
 from . import layout as layouts
 from .play import Player
 from .x import Desktop, Failure, log, require_tools, stop_popen
 
 PROGRAM = "/usr/games/tikmaraton"
 SCORE_DIR = "/var/games/tikmaraton"
-# The files the package creates and the game holds open there: the score file, its log and the
-# journal of games kept while a lab folder could not take them.
-HELD_FILES = ("fare.bmp", "fare1.bmp", "fare-bekleyen.txt")
+# The files the package creates and the game holds open there: the score file, its log, the
+# journal of games kept while a lab folder could not take them, and the games' history.
+HELD_FILES = ("fare.bmp", "fare1.bmp", "fare-bekleyen.txt", "oyunlar.csv")
 MOC = "/usr/lib/qt6/libexec/moc"
 NAMES = ("Elif", "Mert")
 # The waits of the play steps: generous, the machine may be busy with sanitizer builds.
@@ -161,6 +162,18 @@ class LabInstall:
         strays = glob.glob(os.path.join(self.home(pupil), "**", "fare*.bmp"), recursive=True)
         if strays:
             raise Failure("%s has score files of its own: %s" % (pupil, " ".join(strays)))
+
+    def expect_history_of_both(self):
+        """The games' history beside the score files: its header once, each game a line with
+        its pupil's account, nothing else."""
+        try:
+            games = history.read_history(os.path.join(SCORE_DIR, "oyunlar.csv"))
+        except (OSError, ValueError, history.BadHistory) as error:
+            raise Failure("oyunlar.csv cannot be read as the games' history: %s" % error)
+        found = [(game["Ad"], game["Sınıf"], game["Hesap"]) for game in games]
+        expected = [(NAMES[i], "", self.pupils[i]) for i in range(2)]
+        if found != expected:
+            raise Failure("oyunlar.csv holds %r, not %r" % (found, expected))
 
     def expect_held_files_close_on_exec(self):
         """The game's own descriptors on the PC's score files: each held, each
@@ -392,6 +405,7 @@ class LabInstall:
         logged = sum(1 for l in logged_lines.split("\n") if l in NAMES)
         if logged != 2:
             raise Failure("fare1.bmp logs %d of the two games: %r" % (logged, logged_lines))
+        self.expect_history_of_both()
         self.expect_no_private_scores(self.pupils[1])
         for file in HELD_FILES:
             expect_mode(os.path.join(SCORE_DIR, file), "660 root:games")

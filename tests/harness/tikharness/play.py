@@ -663,9 +663,9 @@ class Player:
                     f.write(data.encode())
 
     def expect_program_folder_untouched(self):
-        """The program folder's score files are as they were before the game: absent, or byte
-        for byte the seed."""
-        for name in ("fare.bmp", "fare1.bmp"):
+        """The program folder's score files and history are as they were before the game:
+        absent, or byte for byte the seed."""
+        for name in ("fare.bmp", "fare1.bmp", "oyunlar.csv"):
             before = os.path.join(self.folder, name + ".before")
             path = os.path.join(self.program_dir, name)
             if os.path.isfile(before):
