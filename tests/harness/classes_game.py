@@ -4,7 +4,8 @@
     python3 tests/harness/classes_game.py PROGRAM LAYOUT_TOOL WORK [--scenario NAME ...]
 
 Under Xvfb and openbox at 800 x 600, xdotool plays PROGRAM (a copy in a program folder of its
-own, HOME and the XDG folders temporary); every place comes from LAYOUT_TOOL (tikmaraton-layout).
+own, HOME and the XDG folders temporary) with the steps of tikharness.xgame.Game; every place
+and colour comes from LAYOUT_TOOL (tikmaraton-layout).
 The classes are turned on in /etc/tikmaraton.conf, which this script writes as root and removes
 at the end. Scenarios, each in WORK/NAME (program folder, log, screenshots):
 
@@ -104,18 +105,6 @@ class Scenario:
     def file(self, name):
         return os.path.join(self.folder, "program", name)
 
-    def diagnose(self):
-        try:
-            self.game.screenshot("failure")
-        except Exception:  # noqa: BLE001 - the failure itself is what matters
-            pass
-        try:
-            with open(self.game.log_path, encoding="utf-8", errors="replace") as f:
-                for line in f.read().splitlines()[-20:]:
-                    log("  program| %s" % line)
-        except OSError:
-            pass
-
     def finish_game(self, seen):
         """The best list in front in time, then "Çıkış": exit status 0."""
         self.game.wait(BEST_LIST_BOUND_S, "the best list (eniyiler)", self.game.best_list_shown)
@@ -200,8 +189,8 @@ def scenario_noclass(s):
         raise Failure("no name: the box's title is %r, not %r" % (title, classes.BOX_TITLE))
     classes.close_box(game, box)
     log("noclass: no name: the box \"%s\", %dx%d" % ((title,) + no_name_size))
-    game.xdotool("mousemove", *game.layout.centre("giris", "kullanici"), "click", 1)
-    game.xdotool("type", "--delay", 40, "--", "Deniz")
+    game.click("giris", "kullanici")
+    game.type_text("Deniz")
     classes.press_tamam(game)
     box, title, size = classes.read_box(game)
     game.screenshot("giris-box")
@@ -213,7 +202,7 @@ def scenario_noclass(s):
     classes.close_box(game, box)
     log("noclass: a name, no class: the box \"%s\", %dx%d, not the empty name's"
         % ((title,) + size))
-    game.expect_screen("giris", "#C0C0FF", 5)
+    game.expect_background("giris", 5)
     if game.tile_shown("tek", "sayim(0)"):
         raise Failure("the click task shows, though no class was chosen")
     game.click("giris", "cikis")
@@ -239,7 +228,7 @@ def scenario_off(s):
     game.play_sagsol()
     game.play_surukle()
     game.wait(game.SCREEN_WAIT_S, "the result screen (bitis) in front",
-              lambda: game.bare_is("bitis", "#C0C0FF"))
+              lambda: game.bare_is("bitis"))
     s.finish_game(time.monotonic())
     s.expect_records(name, "", (0, 0, 0, 0))
 
@@ -290,7 +279,7 @@ def check(program, layout_tool, work, names):
             finally:
                 if s.game is not None:
                     if not passed:
-                        s.diagnose()
+                        s.game.diagnose()
                     s.game.stop()
             results.append((name, passed, time.monotonic() - started))
             log("==== scenario %s: %s (%.0fs)" % (name, "PASS" if passed else "FAIL",
