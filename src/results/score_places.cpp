@@ -261,6 +261,28 @@ std::optional<ScoreFiles::Seen> ScoreFiles::collectRead(Answers& answers,
     }
 }
 
+// The job that reads a folder's score file back; the lab's carries the kept games to take home.
+FolderJob ScoreFiles::readJob(const ScorePlace& place) const {
+    FolderJob job;
+    job.folder = place.folder;
+    job.read = true;
+    job.lab = place.kind == ScorePlace::Kind::Lab;
+    if (job.lab) {
+        job.carry = heldKeptGames();
+        job.journalFolders = journalFolders();
+    }
+    job.lockWaitMs = int(lockWait_.count());
+    return job;
+}
+
+// How long a read may take: after a game, whatever time is left of the game's end, and a little
+// for a local folder; without one, the list's wait.
+QDeadlineTimer ScoreFiles::readDeadline(bool lab) const {
+    return readBy_.has_value()
+               ? QDeadlineTimer(std::max<qint64>(readBy_->remainingTime(), kLastReadMs))
+               : QDeadlineTimer(lab ? labReadWait_.count() : kListWaitMs);
+}
+
 // What the place's score file gave, kept until the list is taken (see readScoreFile); null when
 // it gave nothing in time.
 const ScoreFiles::Seen* ScoreFiles::readPlace(std::size_t index) const {
@@ -282,21 +304,8 @@ const ScoreFiles::Seen* ScoreFiles::readPlace(std::size_t index) const {
             seen.list = parser.takeRecords();
         }
     } else {
-        FolderJob job;
-        job.folder = place.folder;
-        job.read = true;
-        job.lab = lab;
-        if (lab) {
-            job.carry = heldKeptGames();
-            job.journalFolders = journalFolders();
-        }
-        job.lockWaitMs = int(lockWait_.count());
-        // After a game, whatever time is left of the game's end, and a little for a local folder.
-        const QDeadlineTimer due =
-            readBy_.has_value()
-                ? QDeadlineTimer(std::max<qint64>(readBy_->remainingTime(), kLastReadMs))
-                : QDeadlineTimer(lab ? labReadWait_.count() : kListWaitMs);
-        const std::unique_ptr<Answers> answers = start(job);
+        const QDeadlineTimer due = readDeadline(lab);
+        const std::unique_ptr<Answers> answers = start(readJob(place));
         std::optional<Seen> read = collectRead(*answers, due);
         if (!read.has_value()) {
             labSilent_ = labSilent_ || lab;
@@ -374,20 +383,9 @@ std::optional<ScoreFiles::SeenHistory> ScoreFiles::readHistoryOf(std::size_t ind
         }
         return seen;
     }
-    FolderJob job;
-    job.folder = place.folder;
-    job.read = true;
+    FolderJob job = readJob(place);
     job.readHistory = true;
-    job.lab = lab;
-    if (lab) {
-        job.carry = heldKeptGames();
-        job.journalFolders = journalFolders();
-    }
-    job.lockWaitMs = int(lockWait_.count());
-    const QDeadlineTimer due =
-        readBy_.has_value()
-            ? QDeadlineTimer(std::max<qint64>(readBy_->remainingTime(), kLastReadMs))
-            : QDeadlineTimer(lab ? labReadWait_.count() : kListWaitMs);
+    const QDeadlineTimer due = readDeadline(lab);
     const std::unique_ptr<Answers> answers = start(job);
     for (;;) {
         std::optional<FolderAnswer> answer = answers->next(due);

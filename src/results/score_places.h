@@ -165,6 +165,8 @@ private:
         QByteArray bytes;
         std::vector<KeptGame> pending; // lab: kept games it does not hold
     };
+    FolderJob readJob(const ScorePlace& place) const;
+    QDeadlineTimer readDeadline(bool lab) const;
     std::optional<SeenHistory> readHistoryOf(std::size_t index) const;
     const Seen* readPlace(std::size_t index) const;
     std::vector<KeptGame> heldKeptGames() const;
