@@ -25,11 +25,9 @@ Exit status: 0 when every scenario passed, 77 when skipped (not root, X tools mi
 setting file that is not ours), 1 otherwise.
 """
 
-import argparse
 import os
 import re
 import shutil
-import signal
 import sys
 import time
 import traceback
@@ -39,9 +37,9 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from tikharness import classes  # noqa: E402
 from tikharness.labsetting import (  # noqa: E402
     SETTING_FILE, SettingBusy, remove_setting, setting_is_ours, write_setting_lines)
-from tikharness.xgame import Desktop, Failure, Game, Layout, missing_tools  # noqa: E402
+from tikharness.xgame import (  # noqa: E402
+    Desktop, Failure, Game, Layout, Skip, missing_tools, read_bytes, scenario_main)
 
-SKIP = 77
 OWNER = "classes_game.py"
 DESIGN_CLASSES = ["5A", "5B", "5C", "6A", "6B", "6C", "7A", "7B", "7C", "7D", "8A", "8B", "8C",
                   "8D"]
@@ -56,20 +54,8 @@ SETTING_WAIT_S = 300
 # which the program does not always see in time; the score files' code page is tested offscreen.
 
 
-class Skip(Exception):
-    pass
-
-
 def log(text):
     print("classes_game: %s" % text, flush=True)
-
-
-def read_bytes(path):
-    try:
-        with open(path, "rb") as f:
-            return f.read()
-    except FileNotFoundError:
-        return None
 
 
 class Scenario:
@@ -291,30 +277,7 @@ def check(program, layout_tool, work, names):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    parser.add_argument("program", help="the tikmaraton executable")
-    parser.add_argument("layout_tool", help="the tikmaraton-layout executable")
-    parser.add_argument("work", help="the folder for the scenarios' files and screenshots")
-    parser.add_argument("--scenario", action="append", choices=list(SCENARIOS),
-                        help="run only this scenario (repeatable); all by default")
-    args = parser.parse_args()
-
-    def stop(signum, _frame):
-        raise SystemExit(128 + signum)
-
-    for signum in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
-        signal.signal(signum, stop)
-    try:
-        results = check(os.path.abspath(args.program), os.path.abspath(args.layout_tool),
-                        os.path.abspath(args.work), args.scenario or list(SCENARIOS))
-    except Skip as why:
-        log("skipped: %s" % why)
-        return SKIP
-    for name, passed, took in results:
-        log("  %s  %s (%.0fs)" % ("PASS" if passed else "FAIL", name, took))
-    passed = sum(1 for _, ok, _ in results if ok)
-    print("%d passed, %d failed" % (passed, len(results) - passed))
-    return 0 if passed == len(results) else 1
+    return scenario_main(__doc__, SCENARIOS, check, log)
 
 
 if __name__ == "__main__":

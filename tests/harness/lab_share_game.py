@@ -27,11 +27,10 @@ Exit status: 0 when every scenario passed, 77 when skipped (not root, no FUSE, X
 or a setting file that is not ours), 1 otherwise.
 """
 
-import argparse
+import base64
 import os
 import re
 import shutil
-import signal
 import subprocess
 import sys
 import tempfile
@@ -40,13 +39,14 @@ import traceback
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
+from tikharness import history  # noqa: E402
 from tikharness.labsetting import (  # noqa: E402
     SETTING_FILE, SettingBusy, remove_setting, write_setting)
 from tikharness.processes import become_subreaper, children_pids, reap  # noqa: E402
 from tikharness.sharefs import LabShare, ShareUnavailable, unavailable_reason  # noqa: E402
-from tikharness.xgame import Desktop, Failure, Game, Layout, missing_tools  # noqa: E402
+from tikharness.xgame import (  # noqa: E402
+    Desktop, Failure, Game, Layout, Skip, missing_tools, read_bytes, scenario_main)
 
-SKIP = 77
 # The best list must open within this long after the result screen appears: the record waits
 # for the result screen's fourth second, then at most 3 s for the score files (the lab folder
 # 1.5 s of them); the rest is a margin for a busy machine.
@@ -61,10 +61,6 @@ NOTICE = "Ortak listeye yazılamadı: bu oyun bu bilgisayarda saklandı."
 LIST_GAVE_UP = "saniyede yanıt vermedi"
 
 
-class Skip(Exception):
-    pass
-
-
 def log(text):
     print("lab_share_game: %s" % text, flush=True)
 
@@ -73,17 +69,10 @@ def score_file(records):
     return b"".join(("%s\r\n %d \r\n" % r).encode("cp1254") for r in records)
 
 
-def read_bytes(path):
-    try:
-        with open(path, "rb") as f:
-            return f.read()
-    except FileNotFoundError:
-        return b""
-
-
 def records_of(data):
-    """(name, score) of a score file's records: a line, then a line of digits between spaces."""
-    lines = re.split(rb"\r\n|\r|\n", data)
+    """(name, score) of a score file's records: a line, then a line of digits between spaces;
+    none where there is no file (None)."""
+    lines = re.split(rb"\r\n|\r|\n", data or b"")
     found = []
     for name, score in zip(lines, lines[1:]):
         match = re.fullmatch(rb" (\d+) ", score)
@@ -217,8 +206,11 @@ class Scenario:
         return os.path.join(self.backing, name)
 
     def kept_lines(self, name):
+        """The journal's lines of a kept game of that name: K, id, score, name, class and the
+        game's line of the history (Base64), which the lab's history gets when it is carried."""
         return [f for f in journal_lines(self.program_file("fare-bekleyen.txt"))
-                if f[0] == "K" and len(f) == 5 and f[3] == name]
+                if f[0] == "K" and len(f) == 6 and f[3] == name
+                and (";%s;" % name).encode() in base64.b64decode(f[5])]
 
     def expect_kept_on_pc(self, name):
         n = count_of(name, read_bytes(self.program_file("fare.bmp")))
@@ -333,6 +325,10 @@ def scenario_outage(s):
         if n != 1:
             raise Failure("the lab's fare.bmp holds %s %d times, not once:\n%r" % (name, n, lab))
     log("outage: the lab's fare.bmp holds %s and %s once each" % (first, second))
+    played = [game["Ad"] for game in history.read_history(s.lab_file("oyunlar.csv"))]
+    if sorted(played) != sorted([first, second]):
+        raise Failure("the lab's oyunlar.csv holds %r, not %s and %s once each"
+                      % (played, first, second))
     if count_of(second, read_bytes(s.program_file("fare.bmp"))):
         raise Failure("the second game went to the program folder too")
     homes = [f for f in journal_lines(s.program_file("fare-bekleyen.txt"))
@@ -433,31 +429,7 @@ def check(program, layout_tool, work, names):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    parser.add_argument("program", help="the tikmaraton executable")
-    parser.add_argument("layout_tool", help="the tikmaraton-layout executable")
-    parser.add_argument("work", help="the folder for the scenarios' files and screenshots")
-    parser.add_argument("--scenario", action="append", choices=list(SCENARIOS),
-                        help="run only this scenario (repeatable); all by default")
-    args = parser.parse_args()
-
-    def stop(signum, _frame):
-        raise SystemExit(128 + signum)
-
-    for signum in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
-        signal.signal(signum, stop)
-    become_subreaper()
-    try:
-        results = check(os.path.abspath(args.program), os.path.abspath(args.layout_tool),
-                        os.path.abspath(args.work), args.scenario or list(SCENARIOS))
-    except Skip as why:
-        log("skipped: %s" % why)
-        return SKIP
-    for name, passed, took in results:
-        log("  %s  %s (%.0fs)" % ("PASS" if passed else "FAIL", name, took))
-    passed = sum(1 for _, ok, _ in results if ok)
-    print("%d passed, %d failed" % (passed, len(results) - passed))
-    return 0 if passed == len(results) else 1
+    return scenario_main(__doc__, SCENARIOS, check, log, prepare=become_subreaper)
 
 
 if __name__ == "__main__":

@@ -10,8 +10,10 @@ list. Its steps wait only for what the game must show while its lab folder misbe
 play-throughs of tikharness.e2e check every screen more closely.
 """
 
+import argparse
 import os
 import shutil
+import signal
 import subprocess
 import time
 
@@ -19,12 +21,54 @@ from . import layout as layouts
 from . import play, x
 from .x import Failure, Picture, process_alive, wait_for
 
-__all__ = ["Desktop", "Failure", "Game", "Layout", "Picture", "missing_tools", "process_alive",
-           "sagsol_order", "wait_for"]
+__all__ = ["Desktop", "Failure", "Game", "Layout", "Picture", "SKIP", "Skip", "missing_tools",
+           "process_alive", "read_bytes", "sagsol_order", "scenario_main", "wait_for"]
 
 SAME_SPOT_GAP_S = play.SAME_SPOT_GAP_S
 POLL_S = x.POLL_S
 sagsol_order = play.sagsol_order
+read_bytes = play.read_bytes
+
+# The exit status that tells CTest a test was skipped.
+SKIP = 77
+
+
+class Skip(Exception):
+    """The test cannot run on this machine: it ends with SKIP, saying why."""
+
+
+def scenario_main(doc, scenarios, check, log, prepare=None):
+    """The command line of a script of whole-game scenarios: the program, the layout tool, the
+    work folder and --scenario NAME (repeatable; all by default). Runs
+    check(program, layout_tool, work, names), which returns (name, passed, seconds) per scenario,
+    and ends with the closing line "N passed, N failed"; a signal ends it through the scripts'
+    own clean-up. Returns the exit status."""
+    parser = argparse.ArgumentParser(description=doc.split("\n")[0])
+    parser.add_argument("program", help="the tikmaraton executable")
+    parser.add_argument("layout_tool", help="the tikmaraton-layout executable")
+    parser.add_argument("work", help="the folder for the scenarios' files and screenshots")
+    parser.add_argument("--scenario", action="append", choices=list(scenarios),
+                        help="run only this scenario (repeatable); all by default")
+    args = parser.parse_args()
+
+    def stop(signum, _frame):
+        raise SystemExit(128 + signum)
+
+    for signum in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+        signal.signal(signum, stop)
+    if prepare is not None:
+        prepare()
+    try:
+        results = check(os.path.abspath(args.program), os.path.abspath(args.layout_tool),
+                        os.path.abspath(args.work), args.scenario or list(scenarios))
+    except Skip as why:
+        log("skipped: %s" % why)
+        return SKIP
+    for name, passed, took in results:
+        log("  %s  %s (%.0fs)" % ("PASS" if passed else "FAIL", name, took))
+    passed = sum(1 for _, ok, _ in results if ok)
+    print("%d passed, %d failed" % (passed, len(results) - passed))
+    return 0 if passed == len(results) else 1
 
 
 def missing_tools():
