@@ -48,10 +48,6 @@ QString csvField(const QString& field) {
     return QLatin1Char('"') + escaped + QLatin1Char('"');
 }
 
-} // namespace
-
-namespace {
-
 const QString kHistory = QStringLiteral("--history");
 const QString kClass = QStringLiteral("--class");
 const QString kSince = QStringLiteral("--since");

@@ -38,7 +38,7 @@ from tikharness import classes  # noqa: E402
 from tikharness.labsetting import (  # noqa: E402
     SETTING_FILE, SettingBusy, remove_setting, setting_is_ours, write_setting_lines)
 from tikharness.xgame import (  # noqa: E402
-    Desktop, Failure, Game, Layout, Skip, missing_tools, read_bytes, scenario_main)
+    Desktop, Failure, Game, Layout, Skip, read_bytes, require_whole_games, scenario_main)
 
 OWNER = "classes_game.py"
 DESIGN_CLASSES = ["5A", "5B", "5C", "6A", "6B", "6C", "7A", "7B", "7C", "7D", "8A", "8B", "8C",
@@ -223,15 +223,7 @@ SCENARIOS = {"class6b": scenario_class6b, "noclass": scenario_noclass, "off": sc
 
 
 def check(program, layout_tool, work, names):
-    if os.geteuid() != 0:
-        raise Skip("needs root: the classes are turned on only in %s" % SETTING_FILE)
-    for tool in (program, layout_tool):
-        if not os.access(tool, os.X_OK):
-            raise Skip("no program at %s" % tool)
-    missing = missing_tools()
-    if missing:
-        raise Skip("missing %s (packages xvfb openbox xdotool x11-utils imagemagick)"
-                   % " ".join(missing))
+    require_whole_games(program, layout_tool, "the classes are turned on only in %s" % SETTING_FILE)
     # Another run of a test that writes the setting file may hold it for a while.
     deadline = time.monotonic() + SETTING_WAIT_S
     while os.path.lexists(SETTING_FILE) and not setting_is_ours():

@@ -45,7 +45,7 @@ from tikharness.labsetting import (  # noqa: E402
 from tikharness.processes import become_subreaper, children_pids, reap  # noqa: E402
 from tikharness.sharefs import LabShare, ShareUnavailable, unavailable_reason  # noqa: E402
 from tikharness.xgame import (  # noqa: E402
-    Desktop, Failure, Game, Layout, Skip, missing_tools, read_bytes, scenario_main)
+    Desktop, Failure, Game, Layout, Skip, read_bytes, require_whole_games, scenario_main)
 
 # The best list must open within this long after the result screen appears: the record waits
 # for the result screen's fourth second, then at most 3 s for the score files (the lab folder
@@ -382,15 +382,7 @@ SCENARIOS = {"hang": scenario_hang, "outage": scenario_outage, "fsync": scenario
 
 
 def check(program, layout_tool, work, names):
-    if os.geteuid() != 0:
-        raise Skip("needs root: the lab folder is named only in %s" % SETTING_FILE)
-    for tool in (program, layout_tool):
-        if not os.access(tool, os.X_OK):
-            raise Skip("no program at %s" % tool)
-    missing = missing_tools()
-    if missing:
-        raise Skip("missing %s (packages xvfb openbox xdotool x11-utils imagemagick)"
-                   % " ".join(missing))
+    require_whole_games(program, layout_tool, "the lab folder is named only in %s" % SETTING_FILE)
     reason = unavailable_reason()
     if reason:
         raise Skip("FUSE cannot be mounted here: %s" % reason)

@@ -22,7 +22,8 @@ from . import play, x
 from .x import Failure, Picture, process_alive, wait_for
 
 __all__ = ["Desktop", "Failure", "Game", "Layout", "Picture", "SKIP", "Skip", "missing_tools",
-           "process_alive", "read_bytes", "sagsol_order", "scenario_main", "wait_for"]
+           "process_alive", "read_bytes", "require_whole_games", "sagsol_order", "scenario_main",
+           "wait_for"]
 
 SAME_SPOT_GAP_S = play.SAME_SPOT_GAP_S
 POLL_S = x.POLL_S
@@ -35,6 +36,20 @@ SKIP = 77
 
 class Skip(Exception):
     """The test cannot run on this machine: it ends with SKIP, saying why."""
+
+
+def require_whole_games(program, layout_tool, root_because):
+    """Raises Skip unless whole games can be played here: root (`root_because` says why the test
+    needs it), both programs, and the X tools."""
+    if os.geteuid() != 0:
+        raise Skip("needs root: %s" % root_because)
+    for tool in (program, layout_tool):
+        if not os.access(tool, os.X_OK):
+            raise Skip("no program at %s" % tool)
+    missing = missing_tools()
+    if missing:
+        raise Skip("missing %s (packages xvfb openbox xdotool x11-utils imagemagick)"
+                   % " ".join(missing))
 
 
 def scenario_main(doc, scenarios, check, log, prepare=None):
