@@ -444,6 +444,11 @@ void TestEniyiler::oneNoticeForEachOutcome_data() {
     // Kept nowhere: no other notice would be true.
     QTest::newRow("setting unusable, not saved")
         << int(Outcome::NotSaved) << true << Eniyiler::kNotSavedText;
+    // Told to write and not heard from: neither "saved" nor "not saved" would be true.
+    QTest::newRow("not confirmed")
+        << int(Outcome::NotConfirmed) << false << Eniyiler::kNotConfirmedText;
+    QTest::newRow("setting unusable, not confirmed")
+        << int(Outcome::NotConfirmed) << true << Eniyiler::kNotConfirmedText;
 }
 
 void TestEniyiler::oneNoticeForEachOutcome() {

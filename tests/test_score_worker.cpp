@@ -1,5 +1,6 @@
 // Tests of the score files' workers: a lab folder that answers late or not at all, games kept on
 // the PC and carried home once, and the worker process itself.
+#include "results/file_layer.h"
 #include "results/history_format.h"
 #include "results/score_places.h"
 #include "results/score_worker.h"
@@ -84,23 +85,27 @@ public:
                 }
                 auto answers = std::make_unique<tik::AnswerQueue>();
                 const tik::AnswerSink sink = answers->sink();
+                const tik::WriteConsent consent = answers->consent();
                 {
                     const std::lock_guard<std::mutex> lock(state->mutex);
                     ++state->running;
                 }
-                std::thread([state, sink, job] {
+                std::thread([state, sink, consent, job] {
                     {
                         std::unique_lock<std::mutex> lock(state->mutex);
                         state->changed.wait(lock, [&] { return state->open; });
                     }
-                    tik::runFolderJob(job, [&](const FolderAnswer& answer) {
-                        if (answer.kind == FolderAnswer::Kind::ReadPart ||
-                            answer.kind == FolderAnswer::Kind::Read) {
-                            std::unique_lock<std::mutex> lock(state->mutex);
-                            state->changed.wait(lock, [&] { return state->readsOpen; });
-                        }
-                        sink(answer);
-                    });
+                    tik::runFolderJob(
+                        job,
+                        [&](const FolderAnswer& answer) {
+                            if (answer.kind == FolderAnswer::Kind::ReadPart ||
+                                answer.kind == FolderAnswer::Kind::Read) {
+                                std::unique_lock<std::mutex> lock(state->mutex);
+                                state->changed.wait(lock, [&] { return state->readsOpen; });
+                            }
+                            sink(answer);
+                        },
+                        {}, consent);
                     const std::lock_guard<std::mutex> lock(state->mutex);
                     --state->running;
                     state->changed.notify_all();
@@ -155,13 +160,17 @@ private slots:
     void journalOfKeptGames_data();
     void journalOfKeptGames();
     void hungLabKeepsTheGameOnThePc();
-    void lateWriteIsShownAndCarriedOnce();
+    void lateJobWritesNothingAndTheGameIsCarriedOnce();
+    void gameInTheLabsLedgerIsNotWrittenAgain();
+    void stalledWriteIsNotConfirmedAndNotDoubled();
     void gameIsShownWhenItsListIsLate();
     void keptGameComesHomeOnce_data();
     void keptGameComesHomeOnce();
     void listWaitsForTheLabOnlySoLong();
     void checkSaysWhichFolderDoesNotAnswer();
+    void workerProcessDoesTheJob_data();
     void workerProcessDoesTheJob();
+    void prestartedWorkerTakesItsJob();
 };
 
 void TestScoreWorker::wireFormatRoundTrip() {
@@ -265,9 +274,10 @@ void TestScoreWorker::hungLabKeepsTheGameOnThePc() {
     lab.share.settle();
 }
 
-// The lab's share answers only after the game went on: the late write is there, and neither the
-// list nor a later game shows or writes the game a second time.
-void TestScoreWorker::lateWriteIsShownAndCarriedOnce() {
+// The lab's share answers only after the game went on: its job asks whether to write the game,
+// gets no answer from a game that has left it behind, and writes nothing; the game kept on the
+// PC is listed once and carried by the next game, once.
+void TestScoreWorker::lateJobWritesNothingAndTheGameIsCarriedOnce() {
     Lab lab;
     writeFile(lab.labFile(), "Lab\r\n 1 \r\n");
     lab.share.hang();
@@ -276,7 +286,7 @@ void TestScoreWorker::lateWriteIsShownAndCarriedOnce() {
              ScoreFiles::Outcome::SavedInFallback);
     lab.share.release();
     lab.share.settle();
-    QCOMPARE(listedFile(lab.labFile()), (QStringList{"Geç=500", "Lab=1"}));
+    QCOMPARE(listedFile(lab.labFile()), (QStringList{"Lab=1"}));
 
     // Before the next game: the lab's list shows the kept game once.
     QCOMPARE(listed(lab.files().readScoreFile()), (QStringList{"Geç=500", "Lab=1"}));
@@ -287,6 +297,78 @@ void TestScoreWorker::lateWriteIsShownAndCarriedOnce() {
     QCOMPARE(listedFile(lab.labFile()), (QStringList{"Geç=500", "Lab=1", "Sonra=700"}));
     QCOMPARE(listed(second.readScoreFile()), (QStringList{"Geç=500", "Lab=1", "Sonra=700"}));
     QVERIFY(tik::pendingKeptGames(readFile(lab.pcFile(ScoreFiles::kJournalName))).empty());
+    QCOMPARE(tik::ledgerIds(readFile(lab.labFile(ScoreFiles::kLedgerName))).size(), 2);
+    QCOMPARE(readFile(lab.labFile(ScoreFiles::kLedgerName)).count('\n'), 2);
+}
+
+// A job for a game the lab already holds (carried home by a later game while this job waited)
+// answers that it is noted, and writes it no second time.
+void TestScoreWorker::gameInTheLabsLedgerIsNotWrittenAgain() {
+    Lab lab;
+    const QByteArray id = "0000000000000000000000000000000a";
+    const QByteArray held = tik::scoreFileRecord(QStringLiteral("Ece"), 321);
+    writeFile(lab.labFile(), held);
+    writeFile(lab.labFile(ScoreFiles::kLedgerName), tik::ledgerLine(id));
+    FolderJob job;
+    job.folder = lab.lab;
+    job.lab = true;
+    job.gameId = id;
+    job.scoreRecord = held;
+    job.logRecord = tik::scoreLogRecord(QStringLiteral("Ece"), 321, QString());
+    std::vector<FolderAnswer> answers;
+    tik::runFolderJob(job, [&](const FolderAnswer& answer) { answers.push_back(answer); });
+    QCOMPARE(answers.size(), std::size_t(1));
+    QCOMPARE(answers.front().kind, FolderAnswer::Kind::Noted);
+    QCOMPARE(readFile(lab.labFile()), held);
+    QCOMPARE(readFile(lab.labFile(ScoreFiles::kLedgerName)), tik::ledgerLine(id));
+    QVERIFY(!QFile::exists(lab.labFile(ScoreFiles::kScoreLogName)));
+}
+
+// The program folder's worker is told to write, then stalls in the write (a slow stick, a
+// stopped process): the game says it cannot confirm the record, asks no other place, and the
+// game is in the files once when the write completes.
+void TestScoreWorker::stalledWriteIsNotConfirmedAndNotDoubled() {
+    QTemporaryDir dir;
+    const QString program = dir.filePath(QStringLiteral("program"));
+    const QString user = dir.filePath(QStringLiteral("user"));
+    struct Gate {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool open = false;
+        bool done = false;
+    };
+    const auto gate = std::make_shared<Gate>();
+    ScoreFiles files(program, user);
+    files.setJobStarter([&](const FolderJob& job) -> std::unique_ptr<ScoreFiles::Answers> {
+        if (job.folder != program) {
+            return tik::startWorkerThread(job);
+        }
+        auto answers = std::make_unique<tik::AnswerQueue>();
+        const tik::WriteFunction stalled = [gate](int fd, const char* data, qint64 size) {
+            std::unique_lock<std::mutex> lock(gate->mutex);
+            gate->changed.wait(lock, [&] { return gate->open; });
+            return tik::os::write(fd, data, size);
+        };
+        std::thread([job, sink = answers->sink(), consent = answers->consent(), stalled, gate] {
+            tik::runFolderJob(job, sink, stalled, consent);
+            const std::lock_guard<std::mutex> lock(gate->mutex);
+            gate->done = true;
+            gate->changed.notify_all();
+        }).detach();
+        return answers;
+    });
+    QCOMPARE(files.recordGame(QStringLiteral("Yavaş"), 4321, QString()),
+             ScoreFiles::Outcome::NotConfirmed);
+    QVERIFY(!QFile::exists(QDir(user).filePath(ScoreFiles::kScoreFileName)));
+    {
+        std::unique_lock<std::mutex> lock(gate->mutex);
+        gate->open = true;
+        gate->changed.notify_all();
+        gate->changed.wait(lock, [&] { return gate->done; });
+    }
+    QCOMPARE(listedFile(QDir(program).filePath(ScoreFiles::kScoreFileName)),
+             (QStringList{"Yavaş=4321"}));
+    QVERIFY(!QFile::exists(QDir(user).filePath(ScoreFiles::kScoreFileName)));
 }
 
 // The lab takes the game but its list does not come back in time: the best list shows the PC's
@@ -431,36 +513,82 @@ void TestScoreWorker::checkSaysWhichFolderDoesNotAnswer() {
     QCOMPARE(lab.files().probe().front().state, State::WouldCreate);
 }
 
-// The program itself as the worker: the same job, done in a process of its own.
-void TestScoreWorker::workerProcessDoesTheJob() {
-#ifdef Q_OS_WIN
-    QSKIP("Windows runs the jobs on threads");
-#else
-    QTemporaryDir dir;
+namespace {
+
+FolderJob gameJob(const QString& folder) {
     FolderJob job;
-    job.folder = dir.filePath(QStringLiteral("yeni"));
+    job.folder = folder;
     job.mayCreate = true;
     job.gameId = "00000000000000000000000000000001";
     job.scoreRecord = tik::scoreFileRecord(QStringLiteral("Kuş"), 9876);
     job.logRecord = tik::scoreLogRecord(QStringLiteral("Kuş"), 9876, QString());
     job.read = true;
-    const auto answers = tik::startWorkerProcess(QStringLiteral(TIK_PROGRAM), job);
+    return job;
+}
+
+const QByteArray kGameRecord = QByteArray::fromHex("4B75FE0D0A2039383736200D0A");
+
+// The worker's answers after its question, once agreed to or not: the note, then the file read.
+void finishJob(tik::JobAnswers& answers, bool agree, const QByteArray& expected) {
     const QDeadlineTimer patience(60000); // a sanitizer build starts slowly
-    const auto noted = answers->next(patience);
+    const auto ready = answers.next(patience);
+    QVERIFY(ready.has_value());
+    QCOMPARE(ready->kind, FolderAnswer::Kind::Ready);
+    answers.agree(agree);
+    const auto noted = answers.next(patience);
     QVERIFY(noted.has_value());
-    QCOMPARE(noted->kind, FolderAnswer::Kind::Noted);
-    const QByteArray record = QByteArray::fromHex("4B75FE0D0A2039383736200D0A");
-    QCOMPARE(readFile(QDir(job.folder).filePath(ScoreFiles::kScoreFileName)), record);
+    QCOMPARE(noted->kind, agree ? FolderAnswer::Kind::Noted : FolderAnswer::Kind::NotNoted);
     QByteArray read;
     std::optional<FolderAnswer> part;
-    while ((part = answers->next(patience)).has_value() &&
+    while ((part = answers.next(patience)).has_value() &&
            part->kind == FolderAnswer::Kind::ReadPart) {
         read += part->bytes;
     }
     QVERIFY(part.has_value());
     QCOMPARE(part->kind, FolderAnswer::Kind::Read);
-    QCOMPARE(read, record);
-    QVERIFY(!answers->next(patience).has_value()); // and then the worker is done
+    QCOMPARE(read, expected);
+    QVERIFY(!answers.next(patience).has_value()); // and then the worker is done
+}
+
+} // namespace
+
+void TestScoreWorker::workerProcessDoesTheJob_data() {
+    QTest::addColumn<bool>("agree");
+    QTest::newRow("the game agrees") << true;
+    QTest::newRow("the game says no") << false;
+}
+
+// The program itself as the worker: the same job, done in a process of its own, the game's
+// record written only when the game agrees.
+void TestScoreWorker::workerProcessDoesTheJob() {
+#ifdef Q_OS_WIN
+    QSKIP("Windows runs the jobs on threads");
+#else
+    QFETCH(bool, agree);
+    QTemporaryDir dir;
+    const FolderJob job = gameJob(dir.filePath(QStringLiteral("yeni")));
+    const auto answers = tik::startWorkerProcess(QStringLiteral(TIK_PROGRAM), job);
+    finishJob(*answers, agree, agree ? kGameRecord : QByteArray());
+    QCOMPARE(readFile(QDir(job.folder).filePath(ScoreFiles::kScoreFileName)),
+             agree ? kGameRecord : QByteArray());
+#endif
+}
+
+// Workers started ahead wait for their jobs; a worker never given one ends without doing
+// anything when its pool is gone.
+void TestScoreWorker::prestartedWorkerTakesItsJob() {
+#ifdef Q_OS_WIN
+    QSKIP("Windows runs the jobs on threads");
+#else
+    QTemporaryDir dir;
+    const FolderJob job = gameJob(dir.filePath(QStringLiteral("yeni")));
+    auto pool = std::make_unique<tik::WorkerPool>(QStringLiteral(TIK_PROGRAM));
+    pool->prestart(2);
+    const auto answers = pool->start(job);
+    pool.reset();
+    finishJob(*answers, true, kGameRecord);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+             QStringList{QStringLiteral("yeni")});
 #endif
 }
 

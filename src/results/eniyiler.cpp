@@ -14,6 +14,8 @@ namespace tik {
 
 const QString Eniyiler::kNotSavedText =
     QStringLiteral("Sonuç kaydedilemedi: skor dosyasına yazılamıyor.");
+const QString Eniyiler::kNotConfirmedText =
+    QStringLiteral("Sonucun kaydı doğrulanamadı: skor dosyası zamanında yanıt vermedi.");
 const QString Eniyiler::kOnlyThisAccountText =
     QStringLiteral("Bu oyun yalnızca bu hesapta saklandı.");
 const QString Eniyiler::kNotInLabListText =
@@ -211,6 +213,9 @@ QString Eniyiler::noticeText(ScoreFiles::Outcome outcome, const LabSetting& sett
     if (outcome == ScoreFiles::Outcome::NotSaved) {
         return kNotSavedText; // kept nowhere: no other notice would be true
     }
+    if (outcome == ScoreFiles::Outcome::NotConfirmed) {
+        return kNotConfirmedText; // written perhaps, but not known to be: neither saved nor not
+    }
     if (!setting.problem.isEmpty()) {
         return kSettingUnusableText;
     }
@@ -222,6 +227,7 @@ QString Eniyiler::noticeText(ScoreFiles::Outcome outcome, const LabSetting& sett
     case ScoreFiles::Outcome::SavedInUserFolder:
         return kOnlyThisAccountText;
     case ScoreFiles::Outcome::NotSaved:
+    case ScoreFiles::Outcome::NotConfirmed:
         break;
     }
     return kNotSavedText;

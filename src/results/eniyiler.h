@@ -25,9 +25,11 @@ public:
     static constexpr int kRows = 10;
     // The colour the own row's frame takes every other tick of the blink.
     static QColor blinkColour();
-    // The notice beside the list: the game was written nowhere, only in this account's folder,
-    // not in the lab folder of the system setting, or not there since the setting cannot be used.
+    // The notice beside the list: the game was written nowhere, its place did not say in time
+    // whether it wrote it, only in this account's folder, not in the lab folder of the system
+    // setting, or not there since the setting cannot be used.
     static const QString kNotSavedText;
+    static const QString kNotConfirmedText;
     static const QString kOnlyThisAccountText;
     static const QString kNotInLabListText;
     static const QString kSettingUnusableText;

@@ -60,32 +60,37 @@ bool appendHistoryOf(const QString& folder, const QByteArray& lines,
 }
 
 // The game and the kept games the lab's file lacks, under the score file's lock: the ledger says
-// which it holds; all the records go in one write, then their ids into the ledger, then the log.
-// A ledger that cannot be had costs only the carrying: the game itself is still noted.
+// which it holds, the game's own id included (a game carried home by a later game, or noted by an
+// earlier job of its own, is not written again); all the records go in one write, then their ids
+// into the ledger, then the log. A ledger that cannot be had costs only the carrying: the game
+// itself is still noted. Nothing is written without the game's consent.
 bool noteInLab(int scoreFile, const FolderJob& job, const std::vector<KeptGame>& kept,
-               QList<QByteArray>& home, const WriteFunction& write) {
+               QList<QByteArray>& home, const WriteFunction& write, const WriteConsent& consent) {
     const std::chrono::milliseconds wait(job.lockWaitMs);
     if (!lockWithin(scoreFile, LockKind::Exclusive, wait)) {
         return false;
     }
     const int ledger = openRegularFile(job.folder, kLedgerName, OpenFor::Appending);
-    std::vector<KeptGame> carried;
-    if (ledger >= 0 && !kept.empty()) {
+    QSet<QByteArray> held;
+    if (ledger >= 0) {
         if (const auto ids = readWhole(ledger, wait)) {
-            const QSet<QByteArray> held = ledgerIds(*ids);
-            carried = keptGamesNotIn(kept, held);
-            for (const KeptGame& game : kept) {
-                if (held.contains(game.id)) {
-                    home << game.id;
-                }
-            }
+            held = ledgerIds(*ids);
         }
     }
+    const bool gameHome = held.contains(job.gameId);
+    const std::vector<KeptGame> carried = keptGamesNotIn(kept, held);
+    for (const KeptGame& game : kept) {
+        if (held.contains(game.id)) {
+            home << game.id;
+        }
+    }
+    const QByteArray records =
+        (gameHome ? QByteArray() : job.scoreRecord) + keptGameRecords(carried, false);
     const bool ok =
-        appendLocked(scoreFile, job.scoreRecord + keptGameRecords(carried, false), write);
+        (!consent || consent()) && (records.isEmpty() || appendLocked(scoreFile, records, write));
     if (ok) {
         home << job.gameId;
-        QByteArray ids = ledgerLine(job.gameId);
+        QByteArray ids = gameHome ? QByteArray() : ledgerLine(job.gameId);
         for (const KeptGame& game : carried) {
             ids += ledgerLine(game.id);
             home << game.id;
@@ -93,11 +98,24 @@ bool noteInLab(int scoreFile, const FolderJob& job, const std::vector<KeptGame>&
         if (ledger >= 0) {
             appendRecord(ledger, ids, wait, write);
         }
-        appendToFileOf(job.folder, kScoreLogName, job.logRecord + keptGameRecords(carried, true),
-                       wait, write);
-        appendHistoryOf(job.folder, job.historyRecord + keptGameHistory(carried), wait, write);
+        const QByteArray log = gameHome ? QByteArray() : job.logRecord;
+        const QByteArray history = gameHome ? QByteArray() : job.historyRecord;
+        appendToFileOf(job.folder, kScoreLogName, log + keptGameRecords(carried, true), wait,
+                       write);
+        appendHistoryOf(job.folder, history + keptGameHistory(carried), wait, write);
     }
     closeFile(ledger);
+    unlock(scoreFile);
+    return ok;
+}
+
+// The game in a folder other than the lab's, with the game's consent given under the lock.
+bool noteInFolder(int scoreFile, const FolderJob& job, const WriteFunction& write,
+                  const WriteConsent& consent) {
+    if (!lockWithin(scoreFile, LockKind::Exclusive, std::chrono::milliseconds(job.lockWaitMs))) {
+        return false;
+    }
+    const bool ok = (!consent || consent()) && appendLocked(scoreFile, job.scoreRecord, write);
     unlock(scoreFile);
     return ok;
 }
@@ -151,7 +169,8 @@ PlaceState probeFolder(const QString& path, bool mayCreate) {
 
 } // namespace
 
-void runFolderJob(const FolderJob& job, const AnswerSink& answer, const WriteFunction& write) {
+void runFolderJob(const FolderJob& job, const AnswerSink& answer, const WriteFunction& write,
+                  const WriteConsent& consent) {
     const std::chrono::milliseconds wait(job.lockWaitMs);
     std::vector<KeptGame> kept = job.carry;
     std::vector<std::vector<KeptGame>> fromJournals;
@@ -170,8 +189,8 @@ void runFolderJob(const FolderJob& job, const AnswerSink& answer, const WriteFun
         if (!job.folder.isEmpty() && (!job.mayCreate || QDir().mkpath(job.folder))) {
             const int fd = openRegularFile(job.folder, kScoreFileName, OpenFor::Appending);
             if (fd >= 0) {
-                noted = job.lab ? noteInLab(fd, job, kept, homeIds, write)
-                                : appendRecord(fd, job.scoreRecord, wait, write);
+                noted = job.lab ? noteInLab(fd, job, kept, homeIds, write, consent)
+                                : noteInFolder(fd, job, write, consent);
                 closeFile(fd);
             }
             if (noted && !job.lab) {

@@ -72,7 +72,9 @@ enum class PlaceState {
 // What a worker does in one folder, in this order: note the game (score file, then log, then
 // history; in the lab also its id in the ledger, and every kept game not there yet, all under the
 // score file's lock), note the game in the folder's journal of kept games, then read the score
-// file (or the history) back.
+// file (or the history) back. The game is written only with the game's consent, asked for with
+// the score file's lock held (see WriteConsent); a lab whose ledger holds the game's id already
+// holds the game, and gets it no second time.
 struct FolderJob {
     QString folder;
     bool mayCreate = false; // the folder is created when missing
@@ -92,7 +94,9 @@ struct FolderJob {
 
 // The worker's answers, one per step, in order.
 struct FolderAnswer {
-    enum class Kind : qint32 { Noted, NotNoted, ReadPart, Read, Unreadable, Probed };
+    // Ready: the worker holds the score file's lock and asks whether to write the game
+    // (JobAnswers::agree answers it); Noted or NotNoted follows.
+    enum class Kind : qint32 { Noted, NotNoted, ReadPart, Read, Unreadable, Probed, Ready };
     qint32 state = 0; // Probed: a PlaceState
     Kind kind = Kind::Unreadable;
     QByteArray bytes;              // ReadPart: the next piece of the file read; Read ends it
@@ -106,11 +110,23 @@ public:
     virtual ~JobAnswers() = default;
     // The next answer, or nothing when none came before the deadline.
     virtual std::optional<FolderAnswer> next(const QDeadlineTimer& deadline) = 0;
+    // The game's answer to Ready: write the game here, or not. A job whose game stopped
+    // listening (these answers dropped, the game's process gone) or that waits longer than
+    // kConsentWaitMs for it writes nothing.
+    virtual void agree(bool write) = 0;
 };
+
+// How long a worker holding the score file's lock waits for the game's consent.
+inline constexpr int kConsentWaitMs = 2000;
+
+// Asked once, with the score file's lock held, right before the game is written: whether the
+// game still wants it written here. Empty: always.
+using WriteConsent = std::function<bool()>;
 
 // Runs the job in this process, handing each answer to `answer` as soon as it is known.
 // `write` replaces the write step of the appends (tests inject short writes).
 using AnswerSink = std::function<void(const FolderAnswer&)>;
-void runFolderJob(const FolderJob& job, const AnswerSink& answer, const WriteFunction& write = {});
+void runFolderJob(const FolderJob& job, const AnswerSink& answer, const WriteFunction& write = {},
+                  const WriteConsent& consent = {});
 
 } // namespace tik

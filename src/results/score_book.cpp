@@ -39,8 +39,21 @@ void ScoreBook::setScoreFiles(ScoreFiles files) {
     files_.emplace(std::move(files));
 }
 
+void ScoreBook::beginGame() {
+    gameBegun_ = true;
+    ScoreFiles files = gameFiles();
+    if (!workerProgram().isEmpty() && workers_ == nullptr) {
+        workers_ = std::make_shared<WorkerPool>(workerProgram());
+        workers_->prestart(files.workerPlaces());
+    }
+}
+
 ScoreFiles ScoreBook::gameFiles() const {
-    return files_.has_value() ? *files_ : places();
+    ScoreFiles files = files_.has_value() ? *files_ : places();
+    if (workers_ != nullptr) {
+        files.setWorkerPool(workers_);
+    }
+    return files;
 }
 
 void ScoreBook::gameRecorded(ScoreFiles files, ScoreFiles::Outcome outcome, ScoreList listed,
@@ -60,12 +73,18 @@ const LabSetting& ScoreBook::setting() const {
     return files_.has_value() ? files_->setting() : setup_.setting;
 }
 
+// The game is in no list read after its record: kept nowhere, or its place has not said yet.
+bool ScoreBook::gameInNoList() const {
+    return outcome_ == ScoreFiles::Outcome::NotSaved ||
+           outcome_ == ScoreFiles::Outcome::NotConfirmed;
+}
+
 ScoreList ScoreBook::bestList(const QString& name, qint64 score) const {
     if (!gameBegun_) {
         return places().readScoreFile();
     }
     ScoreList read = listed_;
-    if (outcome_ == ScoreFiles::Outcome::NotSaved) {
+    if (gameInNoList()) {
         read.push_back(ScoreRecord{recordableName(name), score});
     }
     return read;
@@ -90,7 +109,7 @@ ScoreList ScoreBook::bestList(const QString& name, qint64 score, const QString& 
         return list;
     }
     add(history_);
-    if (outcome_ == ScoreFiles::Outcome::NotSaved) {
+    if (gameInNoList()) {
         list.push_back(ScoreRecord{recordableName(name), score});
     }
     return list;

@@ -8,6 +8,7 @@
 
 #include <QDateTime>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -37,8 +38,9 @@ public:
     void setScoreFiles(ScoreFiles files);
 
     // The result screen: this run's game is to be recorded; the best list shows what its record
-    // gives from now on.
-    void beginGame() { gameBegun_ = true; }
+    // gives from now on. The workers that will record it are started now, so that their start-up
+    // is not taken from the time the places have to note the game.
+    void beginGame();
     bool hasGame() const { return gameBegun_; }
     // The places the game is recorded in (recorded off the window's thread), then what came of
     // it: the places as they were left, the outcome, the list read right after and, when the
@@ -73,6 +75,7 @@ public:
     std::vector<HistoryRecord> readHistory(const HistoryFilter& filter = {}) const;
 
 private:
+    bool gameInNoList() const;
     ScoreSetup setup_;
     QString programFolder_;
     QString userFolder_;
@@ -81,6 +84,7 @@ private:
     ScoreList listed_;
     std::vector<HistoryRecord> history_;
     bool gameBegun_ = false;
+    std::shared_ptr<WorkerPool> workers_;
     QString version_;
     std::function<QDateTime()> now_;
 };

@@ -23,6 +23,49 @@ QByteArray newGameId() {
     return QUuid::createUuid().toByteArray(QUuid::Id128);
 }
 
+QDeadlineTimer atLeast(const QDeadlineTimer& deadline, qint64 ms) {
+    return QDeadlineTimer(std::max(deadline.remainingTime(), ms));
+}
+
+// What a place's worker made of the game.
+enum class Noting {
+    Noted,       // written (or found there already)
+    NotNoted,    // not written: the folder could not take it
+    Silent,      // no question in time: told no, or left behind, it writes nothing
+    Unconfirmed, // told to write, and no word of it in time: it may still
+};
+
+// The worker asks before it writes: the answer is yes while `due` has time left. Once it has
+// been told yes, its word comes by `confirmBy` or never. `noted` gets the worker's answer.
+Noting awaitNote(JobAnswers& answers, const QDeadlineTimer& due, const QDeadlineTimer& confirmBy,
+                 FolderAnswer& noted) {
+    for (bool asked = false;;) {
+        std::optional<FolderAnswer> answer = answers.next(asked ? confirmBy : due);
+        if (!answer.has_value()) {
+            return asked ? Noting::Unconfirmed : Noting::Silent;
+        }
+        switch (answer->kind) {
+        case FolderAnswer::Kind::Ready:
+            asked = !due.hasExpired();
+            answers.agree(asked);
+            if (!asked) {
+                return Noting::Silent;
+            }
+            continue;
+        case FolderAnswer::Kind::Noted:
+            noted = std::move(*answer);
+            return Noting::Noted;
+        case FolderAnswer::Kind::NotNoted:
+            return Noting::NotNoted;
+        case FolderAnswer::Kind::ReadPart:
+        case FolderAnswer::Kind::Read:
+        case FolderAnswer::Kind::Unreadable:
+        case FolderAnswer::Kind::Probed:
+            continue;
+        }
+    }
+}
+
 } // namespace
 
 ScoreFiles::ScoreFiles(const QString& programFolder, const QString& userFolder)
@@ -103,7 +146,15 @@ std::unique_ptr<ScoreFiles::Answers> ScoreFiles::start(const FolderJob& job) con
     if (write_ || worker_.isEmpty()) {
         return startWorkerThread(job, write_);
     }
+    if (pool_ != nullptr) {
+        return pool_->start(job);
+    }
     return startWorkerProcess(worker_, job);
+}
+
+int ScoreFiles::workerPlaces() const {
+    return int(std::count_if(places_.begin(), places_.end(),
+                             [](const ScorePlace& place) { return place.held == nullptr; }));
 }
 
 // The files held open at start-up: a local folder, worked on in this process.
@@ -170,21 +221,32 @@ ScoreFiles::Outcome ScoreFiles::recordGame(const QString& name, qint64 score,
             job.read = true;
             job.lockWaitMs = int(std::min<qint64>(lockWait_.count(),
                                                   job.lab ? kLabAnswerMs * 2 / 3 : kGameEndMs / 2));
-            const QDeadlineTimer due = job.lab ? QDeadlineTimer(kLabAnswerMs) : end;
+            // Every place gets a moment, however long the ones before it took; the lab's write has
+            // the lab's time, a later place's the game's end.
+            const QDeadlineTimer due =
+                job.lab ? QDeadlineTimer(kLabAnswerMs) : atLeast(end, kLastReadMs);
             const std::unique_ptr<Answers> answers = start(job);
-            const std::optional<FolderAnswer> noted = answers->next(due);
-            if (!noted.has_value()) {
+            FolderAnswer noted;
+            const Noting noting =
+                awaitNote(*answers, due, atLeast(job.lab ? due : end, kLastReadMs), noted);
+            if (noting == Noting::Unconfirmed && !job.lab) {
+                // Asking another place could write the game twice. (A lab that writes late is
+                // safe: its ledger then holds the game, and the game kept in the next place
+                // is neither carried nor listed a second time.)
+                return Outcome::NotConfirmed;
+            }
+            if (noting == Noting::Silent || noting == Noting::Unconfirmed) {
                 if (job.lab) {
                     labSilent_ = true;
                 }
                 continue;
             }
-            const bool took = noted->kind == FolderAnswer::Kind::Noted;
+            const bool took = noting == Noting::Noted;
             if (took && job.lab) {
                 // The kept games this process holds open that are now home.
                 QByteArray homeLines;
                 for (const KeptGame& kept : heldKept) {
-                    if (noted->home.contains(kept.id)) {
+                    if (noted.home.contains(kept.id)) {
                         homeLines += homeLine(kept.id);
                     }
                 }
@@ -196,7 +258,7 @@ ScoreFiles::Outcome ScoreFiles::recordGame(const QString& name, qint64 score,
             }
             // The list as the job read it right after; a place that did not take the game is
             // given no more time than it had.
-            seen_[i] = collectRead(*answers, took ? end : due);
+            seen_[i] = collectRead(*answers, took ? atLeast(end, kLastReadMs) : due);
             if (job.lab && !seen_[i].has_value()) {
                 labSilent_ = true; // it took the game, but its list did not come in time
             }
@@ -256,6 +318,7 @@ std::optional<ScoreFiles::Seen> ScoreFiles::collectRead(Answers& answers,
         case FolderAnswer::Kind::Noted:
         case FolderAnswer::Kind::NotNoted:
         case FolderAnswer::Kind::Probed:
+        case FolderAnswer::Kind::Ready:
             continue;
         }
     }
@@ -405,6 +468,7 @@ std::optional<ScoreFiles::SeenHistory> ScoreFiles::readHistoryOf(std::size_t ind
         case FolderAnswer::Kind::Noted:
         case FolderAnswer::Kind::NotNoted:
         case FolderAnswer::Kind::Probed:
+        case FolderAnswer::Kind::Ready:
             continue;
         }
     }

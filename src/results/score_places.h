@@ -6,6 +6,7 @@
 #include "results/class_setting.h"
 #include "results/folder_job.h"
 #include "results/score_format.h"
+#include "results/score_worker.h"
 
 #include <QDeadlineTimer>
 #include <QString>
@@ -88,6 +89,9 @@ public:
         SavedInFallback,   // in a later shared place (the lab folder could not take it)
         SavedInUserFolder, // only in this account's data folder, a shared place came first
         NotSaved,          // nowhere
+        // A place was told to write the game and did not say in time that it had: it may still.
+        // No other place is asked, so the game is never written twice.
+        NotConfirmed,
     };
 
     // The program folder, then the user folder (empty: QStandardPaths::AppDataLocation).
@@ -103,7 +107,9 @@ public:
     // the games' history, each with one write under the file lock; a record always starts on a
     // line of its own, and an append that fails leaves the file exactly as it was. A game that
     // the lab folder did not take in time is kept in the next place and noted in its journal
-    // (its history line too); the lab folder takes it with a later game.
+    // (its history line too); the lab folder takes it with a later game. A place's worker writes
+    // only with this call's consent, given while the place still has time and no other place
+    // holds the game: a worker left behind never writes.
     Outcome recordGame(const QString& name, qint64 score, const QString& classText,
                        const std::optional<HistoryRecord>& history = std::nullopt);
 
@@ -149,6 +155,11 @@ public:
     using Answers = JobAnswers;
     using JobStarter = std::function<std::unique_ptr<Answers>(const FolderJob&)>;
     void setJobStarter(JobStarter start) { start_ = std::move(start); }
+    // Workers started ahead of the game's end (see WorkerPool); without it, each job starts its
+    // own.
+    void setWorkerPool(std::shared_ptr<WorkerPool> pool) { pool_ = std::move(pool); }
+    // How many workers a game's end starts: one per folder that is not held open.
+    int workerPlaces() const;
 
 private:
     struct Seen {
@@ -186,6 +197,7 @@ private:
     std::chrono::milliseconds labReadWait_{kListWaitMs};
     WriteFunction write_;
     JobStarter start_;
+    std::shared_ptr<WorkerPool> pool_;
     QString worker_; // the worker program when this was made (see score_worker.h)
 };
 

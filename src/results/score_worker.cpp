@@ -34,7 +34,7 @@ QString& workerProgramPath() {
     return path;
 }
 
-constexpr qint32 kWireVersion = 2;
+constexpr qint32 kWireVersion = 3;
 // No job or answer comes near this; a longer frame is a broken pipe.
 constexpr quint32 kMaxFrame = 1u << 31;
 
@@ -74,6 +74,10 @@ QByteArray framed(const QByteArray& payload) {
     return frame;
 }
 
+// The game's consent to a worker's Ready, one byte.
+const QByteArray kWrite = QByteArrayLiteral("Y");
+const QByteArray kDoNotWrite = QByteArrayLiteral("N");
+
 #ifndef Q_OS_WIN
 // Writes everything or fails; never raises SIGPIPE.
 bool sendAll(int fd, const QByteArray& bytes) {
@@ -98,6 +102,7 @@ bool sendAll(int fd, const QByteArray& bytes) {
 class ProcessAnswers final : public JobAnswers {
 public:
     ProcessAnswers(pid_t pid, int socket) : pid_(pid), socket_(socket) {}
+    void agree(bool write) override { sendAll(socket_, framed(write ? kWrite : kDoNotWrite)); }
     ~ProcessAnswers() override {
         ::close(socket_);
         int status = 0;
@@ -166,6 +171,87 @@ private:
     QByteArray buffer_;
     bool closed_ = false;
 };
+
+// A worker process waiting for its job on the other end of `socket`; nothing when none could be
+// started.
+std::optional<std::pair<pid_t, int>> spawnWorker(const QString& program) {
+    int ends[2] = {-1, -1};
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
+        return std::nullopt;
+    }
+    // The worker's end becomes its standard input and output; everything else stays closed
+    // (every descriptor of the program is close-on-exec).
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, ends[1], STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, ends[1], STDOUT_FILENO);
+    // Nor does it hold the game's standard error: whoever reads that must see it end with the game.
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    const QByteArray path = QFile::encodeName(program);
+    char name[] = "tikmaraton";
+    char option[sizeof kWorkerOption];
+    std::copy(std::begin(kWorkerOption), std::end(kWorkerOption), option);
+    char* argv[] = {name, option, nullptr};
+    pid_t pid = -1;
+    const int spawned = ::posix_spawn(&pid, path.constData(), &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(ends[1]);
+    if (spawned != 0) {
+        ::close(ends[0]);
+        return std::nullopt;
+    }
+    return std::make_pair(pid, ends[0]);
+}
+
+// Hands the job to a waiting worker. A job is small: it fits in the socket's buffer, so this
+// never waits for the worker.
+std::unique_ptr<JobAnswers> giveJob(pid_t pid, int socket, const FolderJob& job) {
+    sendAll(socket, framed(encodeJob(job)));
+    return std::make_unique<ProcessAnswers>(pid, socket);
+}
+
+// Reads exactly `size` bytes, waiting at most `waitMs` for each piece (-1: as long as it takes).
+bool readExactly(int fd, char* data, std::size_t size, int waitMs) {
+    std::size_t done = 0;
+    while (done < size) {
+        pollfd ready{fd, POLLIN, 0};
+        const int polled = ::poll(&ready, 1, waitMs);
+        if (polled < 0 && errno == EINTR) {
+            continue;
+        }
+        if (polled <= 0) {
+            return false;
+        }
+        const ssize_t n = ::read(fd, data + done, size - done);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return false;
+        }
+        done += std::size_t(n);
+    }
+    return true;
+}
+
+// One frame from the game; nothing when the game is gone or says nothing in time.
+std::optional<QByteArray> readFrame(int fd, int waitMs) {
+    char header[4];
+    if (!readExactly(fd, header, sizeof header, waitMs)) {
+        return std::nullopt;
+    }
+    quint32 length = 0;
+    QDataStream in(QByteArray(header, sizeof header));
+    in >> length;
+    if (length > (1u << 24)) {
+        return std::nullopt; // no job comes near this
+    }
+    QByteArray payload(qsizetype(length), Qt::Uninitialized);
+    if (!readExactly(fd, payload.data(), length, waitMs)) {
+        return std::nullopt;
+    }
+    return payload;
+}
 #endif
 
 } // namespace
@@ -224,7 +310,7 @@ std::optional<FolderAnswer> decodeAnswer(const QByteArray& bytes) {
         return std::nullopt;
     }
     in >> kind >> answer.state >> answer.bytes >> answer.pending >> answer.home;
-    if (in.status() != QDataStream::Ok || kind < 0 || kind > qint32(FolderAnswer::Kind::Probed)) {
+    if (in.status() != QDataStream::Ok || kind < 0 || kind > qint32(FolderAnswer::Kind::Ready)) {
         return std::nullopt;
     }
     answer.kind = FolderAnswer::Kind(kind);
@@ -239,6 +325,8 @@ struct AnswerQueue::Shared {
     std::condition_variable taken;
     std::deque<FolderAnswer> answers;
     bool abandoned = false;
+    std::condition_variable decided;
+    std::optional<bool> consent; // the game's answer to Ready, until the job takes it
 };
 
 AnswerQueue::AnswerQueue() : shared_(std::make_shared<Shared>()) {}
@@ -248,6 +336,7 @@ AnswerQueue::~AnswerQueue() {
     shared_->abandoned = true;
     shared_->answers.clear();
     shared_->taken.notify_all();
+    shared_->decided.notify_all();
 }
 
 AnswerSink AnswerQueue::sink() const {
@@ -262,6 +351,26 @@ AnswerSink AnswerQueue::sink() const {
         shared->answers.push_back(answer);
         shared->ready.notify_all();
     };
+}
+
+WriteConsent AnswerQueue::consent() const {
+    return [shared = shared_, sink = sink()] {
+        FolderAnswer ready;
+        ready.kind = FolderAnswer::Kind::Ready;
+        sink(ready);
+        std::unique_lock<std::mutex> lock(shared->mutex);
+        shared->decided.wait_for(lock, std::chrono::milliseconds(kConsentWaitMs),
+                                 [&] { return shared->abandoned || shared->consent.has_value(); });
+        const bool write = !shared->abandoned && shared->consent.value_or(false);
+        shared->consent.reset();
+        return write;
+    };
+}
+
+void AnswerQueue::agree(bool write) {
+    const std::lock_guard<std::mutex> lock(shared_->mutex);
+    shared_->consent = write;
+    shared_->decided.notify_all();
 }
 
 std::optional<FolderAnswer> AnswerQueue::next(const QDeadlineTimer& deadline) {
@@ -279,8 +388,9 @@ std::optional<FolderAnswer> AnswerQueue::next(const QDeadlineTimer& deadline) {
 
 std::unique_ptr<JobAnswers> startWorkerThread(const FolderJob& job, WriteFunction write) {
     auto answers = std::make_unique<AnswerQueue>();
-    std::thread([job, sink = answers->sink(), write = std::move(write)] {
-        runFolderJob(job, sink, write);
+    std::thread([job, sink = answers->sink(), consent = answers->consent(),
+                 write = std::move(write)] {
+        runFolderJob(job, sink, write, consent);
     }).detach();
     return answers;
 }
@@ -290,36 +400,53 @@ std::unique_ptr<JobAnswers> startWorkerProcess(const QString& program, const Fol
     Q_UNUSED(program);
     return startWorkerThread(job);
 #else
-    int ends[2] = {-1, -1};
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
+    const auto worker = spawnWorker(program);
+    if (!worker.has_value()) {
         return startWorkerThread(job);
     }
-    // The worker's end becomes its standard input and output; everything else stays closed
-    // (every descriptor of the program is close-on-exec).
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, ends[1], STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, ends[1], STDOUT_FILENO);
-    // Nor does it hold the game's standard error: whoever reads that must see it end with the game.
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    const QByteArray path = QFile::encodeName(program);
-    char name[] = "tikmaraton";
-    char option[sizeof kWorkerOption];
-    std::copy(std::begin(kWorkerOption), std::end(kWorkerOption), option);
-    char* argv[] = {name, option, nullptr};
-    pid_t pid = -1;
-    const int spawned = ::posix_spawn(&pid, path.constData(), &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(ends[1]);
-    if (spawned != 0) {
-        ::close(ends[0]);
-        return startWorkerThread(job);
-    }
-    // A job is small: it fits in the socket's buffer, so this never waits for the worker.
-    sendAll(ends[0], framed(encodeJob(job)));
-    ::shutdown(ends[0], SHUT_WR);
-    return std::make_unique<ProcessAnswers>(pid, ends[0]);
+    return giveJob(worker->first, worker->second, job);
 #endif
+}
+
+WorkerPool::WorkerPool(QString program) : program_(std::move(program)) {}
+
+WorkerPool::~WorkerPool() {
+#ifndef Q_OS_WIN
+    // A waiting worker reads the end of its socket and ends without a job.
+    for (const Idle& worker : idle_) {
+        ::close(worker.socket);
+        int status = 0;
+        ::waitpid(pid_t(worker.pid), &status, WNOHANG);
+    }
+#endif
+}
+
+void WorkerPool::prestart(int count) {
+#ifdef Q_OS_WIN
+    Q_UNUSED(count);
+#else
+    const std::lock_guard<std::mutex> lock(mutex_);
+    while (int(idle_.size()) < count) {
+        const auto worker = spawnWorker(program_);
+        if (!worker.has_value()) {
+            return;
+        }
+        idle_.push_back(Idle{worker->first, worker->second});
+    }
+#endif
+}
+
+std::unique_ptr<JobAnswers> WorkerPool::start(const FolderJob& job) {
+#ifndef Q_OS_WIN
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (!idle_.empty()) {
+        const Idle worker = idle_.front();
+        idle_.erase(idle_.begin());
+        lock.unlock();
+        return giveJob(pid_t(worker.pid), worker.socket, job);
+    }
+#endif
+    return startWorkerProcess(program_, job);
 }
 
 int runScoreWorker() {
@@ -328,31 +455,27 @@ int runScoreWorker() {
 #else
     // The game may stop listening: the job is still finished, and its answers go nowhere.
     std::signal(SIGPIPE, SIG_IGN);
-    QByteArray input;
-    char chunk[1 << 16];
-    for (;;) {
-        const ssize_t n = ::read(STDIN_FILENO, chunk, sizeof chunk);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            break;
-        }
-        input.append(chunk, n);
+    // The job, whenever the game gives it; a game gone without one leaves nothing to do.
+    const std::optional<QByteArray> frame = readFrame(STDIN_FILENO, -1);
+    if (!frame.has_value()) {
+        return 0;
     }
-    quint32 length = 0;
-    QDataStream in(input.left(4));
-    in >> length;
-    const std::optional<FolderJob> job = input.size() >= 4 && quint64(input.size()) - 4 == length
-                                             ? decodeJob(input.mid(4))
-                                             : std::nullopt;
+    const std::optional<FolderJob> job = decodeJob(*frame);
     if (!job.has_value()) {
         std::fputs("tikmaraton: the score worker got no job it could read.\n", stderr);
         return 2;
     }
-    runFolderJob(*job, [](const FolderAnswer& answer) {
+    const auto send = [](const FolderAnswer& answer) {
         sendAll(STDOUT_FILENO, framed(encodeAnswer(answer)));
-    });
+    };
+    // The game says whether it still wants its game here; silence is a no.
+    const WriteConsent consent = [&send] {
+        FolderAnswer ready;
+        ready.kind = FolderAnswer::Kind::Ready;
+        send(ready);
+        return readFrame(STDIN_FILENO, kConsentWaitMs) == kWrite;
+    };
+    runFolderJob(*job, send, {}, consent);
     return 0;
 #endif
 }

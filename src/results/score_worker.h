@@ -9,7 +9,9 @@
 #include <QByteArray>
 #include <QString>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <vector>
 
 namespace tik {
 
@@ -31,7 +33,12 @@ public:
     // while a few answers are not yet taken (so a score file read in pieces is never held whole)
     // and drops what comes once the queue is gone.
     AnswerSink sink() const;
+    // The job thread's question before it writes the game: Ready goes into the queue, and the
+    // answer given to agree() comes back; no game's answer within kConsentWaitMs, or a queue
+    // that is gone, is a no.
+    WriteConsent consent() const;
     std::optional<FolderAnswer> next(const QDeadlineTimer& deadline) override;
+    void agree(bool write) override;
 
 private:
     struct Shared;
@@ -46,8 +53,34 @@ std::unique_ptr<JobAnswers> startWorkerThread(const FolderJob& job, WriteFunctio
 // thread instead.
 std::unique_ptr<JobAnswers> startWorkerProcess(const QString& program, const FolderJob& job);
 
-// The worker's side: reads one job on standard input, writes each answer on standard output as
-// soon as it is known, returns the exit status.
+// Worker processes started ahead of their jobs, each waiting for one: a worker's start-up is
+// then not taken from the deadline of the job it is given. Workers never given a job end when
+// the pool is gone. Safe to use from any thread.
+class WorkerPool {
+public:
+    explicit WorkerPool(QString program);
+    ~WorkerPool();
+    WorkerPool(const WorkerPool&) = delete;
+    WorkerPool& operator=(const WorkerPool&) = delete;
+    // Starts workers until `count` wait for a job.
+    void prestart(int count);
+    // Gives the job to a waiting worker, or to a new one when none waits.
+    std::unique_ptr<JobAnswers> start(const FolderJob& job);
+
+private:
+    struct Idle {
+        qint64 pid = -1;
+        int socket = -1;
+    };
+    QString program_;
+    std::mutex mutex_;
+    std::vector<Idle> idle_;
+};
+
+// The worker's side: waits for one job on standard input (standard input and output are one
+// socket), writes each answer on standard output as soon as it is known, reads the game's consent
+// before it writes the game, returns the exit status. A game that is gone before it gives a job
+// leaves nothing to do.
 int runScoreWorker();
 
 // The wire format of jobs and answers (QDataStream, framed by a 32-bit length).
