@@ -206,7 +206,7 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::newRow("letters") << "Kuş";
         QTest::newRow("spaces only") << "   ";
-        QTest::newRow("long") << QString(200, QLatin1Char('x'));
+        QTest::newRow("40 characters") << QString(40, QLatin1Char('x'));
         QTest::newRow("markup") << "<b>x</b>";
     }
     void anyNonEmptyNameStartsTheGame() {
@@ -218,6 +218,29 @@ private slots:
         QVERIFY(t.game().find(QStringLiteral("tek"))->isVisible());
         // The name is kept as typed, neither trimmed nor cut.
         QCOMPARE(t.control<QLineEdit>("giris", "kullanici")->text(), name);
+        QCOMPARE(t.game().run().name, name);
+    }
+
+    // The name box takes at most 40 characters, typed or pasted; the game gets those 40.
+    void nameBoxTakesFortyCharacters_data() {
+        QTest::addColumn<bool>("typed");
+        QTest::newRow("typed") << true;
+        QTest::newRow("pasted") << false;
+    }
+    void nameBoxTakesFortyCharacters() {
+        QFETCH(bool, typed);
+        TestGame t;
+        t.game().start();
+        auto* box = t.control<QLineEdit>("giris", "kullanici");
+        const QString name = QStringLiteral("Ali Veli ").repeated(5);
+        if (typed) {
+            QTest::keyClicks(box, name);
+        } else {
+            box->insert(name);
+        }
+        QCOMPARE(box->text(), name.left(40));
+        clickOn(t.control<QAbstractButton>("giris", "tamam"));
+        QCOMPARE(t.game().run().name, name.left(40));
     }
 
     void cikisEndsTheProgramWithOrWithoutAName_data() {
