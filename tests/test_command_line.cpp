@@ -417,6 +417,41 @@ private slots:
                                             "5,\"\"\"\",0:05:00\r\n"));
     }
 
+    // A name a spreadsheet would take for a formula is written as text, as the history writes
+    // it: one apostrophe in front, the field quoted; other names are written as they are.
+    void csvMarksFormulasAsText_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("field");
+        QTest::newRow("plus") << "+1+1"
+                              << "\"'+1+1\"";
+        QTest::newRow("command") << "=cmd|' /C calc'!A0"
+                                 << "\"'=cmd|' /C calc'!A0\"";
+        QTest::newRow("at") << "@SUM(A1)"
+                            << "\"'@SUM(A1)\"";
+        QTest::newRow("minus") << "-2+3"
+                               << "\"'-2+3\"";
+        QTest::newRow("apostrophe") << "'Ali"
+                                    << "\"''Ali\"";
+        QTest::newRow("formula with a comma") << "=1,2"
+                                              << "\"'=1,2\"";
+        QTest::newRow("formula with quotes") << "=\"a\""
+                                             << "\"'=\"\"a\"\"\"";
+        QTest::newRow("inside, not first") << "Ali-Veli=1"
+                                           << "Ali-Veli=1";
+        QTest::newRow("after a space") << " =1"
+                                       << "\" =1\"";
+    }
+    void csvMarksFormulasAsText() {
+        QFETCH(QString, name);
+        QFETCH(QString, field);
+        QTemporaryDir dir;
+        writeScoreFile(dir.path(), toWindows1254(name) + "\r\n 100 \r\n");
+        const Listed listed = run({"--list", "--csv"}, dir.path());
+        QCOMPARE(listed.exitStatus, 0);
+        QCOMPARE(listed.out,
+                 QStringLiteral("Sıra,Ad,Süre\r\n1,") + field + QStringLiteral(",0:01:00\r\n"));
+    }
+
     void emptyOrMissingFileListsNothing_data() {
         QTest::addColumn<bool>("fileExists");
         QTest::addColumn<bool>("csv");

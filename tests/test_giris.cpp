@@ -1,5 +1,5 @@
-// Tests of the entry screen: its texts, focus and Tab order, the class list, the boxes of an
-// empty name and of a missing class, and "Çıkış".
+// Tests of the entry screen: its texts, focus and Tab order, the name box's length, the class
+// list and its colours, the boxes of an empty name and of a missing class, and "Çıkış".
 #include "test_game.h"
 
 #include "app/controls.h"
@@ -7,11 +7,14 @@
 #include "tasks/giris.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QTest>
 
 using namespace tik;
@@ -151,6 +154,58 @@ private slots:
 
     // "Tamam" checks the name first, then, with classes on, the class; the class chosen goes to
     // the run. The box of a missing class has the empty name's title.
+    // Under the program's style, the class list's face is plain #FFC0FF (the style's own face is
+    // a gradient) and its pop-up a list in the same colours (the style's is grey), the selected
+    // entry marked; with or without an entry chosen.
+    void classListIsPlainPink_data() {
+        QTest::addColumn<int>("chosen");
+        QTest::newRow("none chosen") << -1;
+        QTest::newRow("5B chosen") << 1;
+    }
+    void classListIsPlainPink() {
+        QFETCH(int, chosen);
+        const QString before = QApplication::style()->name();
+        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+        const QColor pink(0xFF, 0xC0, 0xFF);
+        {
+            TestGame t;
+            t.game().setClasses({"5A", "5B", "5C"});
+            t.game().start();
+            auto* list = t.control<QComboBox>("giris", "sinifim");
+            list->setCurrentIndex(chosen);
+            const QImage face = list->grab().toImage();
+            QCOMPARE(face.size(), QSize(100, 32));
+            // Rows along the top, the middle and the bottom of the face, left of the arrow and
+            // clear of the text.
+            for (const int y : {3, 16, 28}) {
+                for (int x = chosen < 0 ? 3 : 60; x < 70; ++x) {
+                    QCOMPARE(face.pixelColor(x, y), pink);
+                }
+            }
+
+            list->showPopup();
+            QAbstractItemView* view = list->view();
+            QVERIFY(view->isVisible());
+            QCOMPARE(view->palette().color(QPalette::Base), pink);
+            QCOMPARE(view->palette().color(QPalette::Text), QColor(Qt::black));
+            QCOMPARE(view->parentWidget()->palette().color(QPalette::Window), pink);
+            const int marked = chosen < 0 ? 0 : chosen;
+            view->setCurrentIndex(view->model()->index(marked, 0));
+            const QImage rows = view->viewport()->grab().toImage();
+            for (int row = 0; row < list->count(); ++row) {
+                const QRect place = view->visualRect(view->model()->index(row, 0));
+                const QColor colour = rows.pixelColor(place.right() - 2, place.center().y());
+                if (row == marked) {
+                    QVERIFY2(colour != pink, qPrintable(colour.name()));
+                } else {
+                    QCOMPARE(colour, pink);
+                }
+            }
+            list->hidePopup();
+        }
+        QApplication::setStyle(QStyleFactory::create(before));
+    }
+
     void tamamChecksTheNameThenTheClass_data() {
         QTest::addColumn<QStringList>("classes");
         QTest::addColumn<QString>("name");
@@ -206,7 +261,7 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::newRow("letters") << "Kuş";
         QTest::newRow("spaces only") << "   ";
-        QTest::newRow("long") << QString(200, QLatin1Char('x'));
+        QTest::newRow("40 characters") << QString(40, QLatin1Char('x'));
         QTest::newRow("markup") << "<b>x</b>";
     }
     void anyNonEmptyNameStartsTheGame() {
@@ -218,6 +273,29 @@ private slots:
         QVERIFY(t.game().find(QStringLiteral("tek"))->isVisible());
         // The name is kept as typed, neither trimmed nor cut.
         QCOMPARE(t.control<QLineEdit>("giris", "kullanici")->text(), name);
+        QCOMPARE(t.game().run().name, name);
+    }
+
+    // The name box takes at most 40 characters, typed or pasted; the game gets those 40.
+    void nameBoxTakesFortyCharacters_data() {
+        QTest::addColumn<bool>("typed");
+        QTest::newRow("typed") << true;
+        QTest::newRow("pasted") << false;
+    }
+    void nameBoxTakesFortyCharacters() {
+        QFETCH(bool, typed);
+        TestGame t;
+        t.game().start();
+        auto* box = t.control<QLineEdit>("giris", "kullanici");
+        const QString name = QStringLiteral("Ali Veli ").repeated(5);
+        if (typed) {
+            QTest::keyClicks(box, name);
+        } else {
+            box->insert(name);
+        }
+        QCOMPARE(box->text(), name.left(40));
+        clickOn(t.control<QAbstractButton>("giris", "tamam"));
+        QCOMPARE(t.game().run().name, name.left(40));
     }
 
     void cikisEndsTheProgramWithOrWithoutAName_data() {

@@ -1,5 +1,7 @@
 // Tests of `--report`: its options, the page written to the file given, a file that cannot be
-// written, and without a file the page in the cache folder handed to the browser as a file URL.
+// written, a name that is no regular file (refused, left as it is), a page replaced with its
+// permissions, and without a file the page in the cache folder handed to the browser as a file
+// URL.
 #include "program/command_line.h"
 #include "program/report_command.h"
 #include "results/history_format.h"
@@ -10,6 +12,11 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <filesystem>
+
+#ifndef Q_OS_WIN
+#include <sys/stat.h>
+#endif
 
 using namespace tik;
 
@@ -64,6 +71,22 @@ Ran run(const QStringList& arguments, const QString& folder, const PageOpener& o
 QString fileText(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+// What stands at `path`, links not followed.
+std::filesystem::file_type typeAt(const QString& path) {
+    std::error_code error;
+    return std::filesystem::symlink_status(QFileInfo(path).filesystemAbsoluteFilePath(), error)
+        .type();
+}
+
+// The names in `folder` besides the score files a place holds.
+QStringList namesIn(const QString& folder) {
+    QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                               QDir::NoDotAndDotDot);
+    names.removeAll(ScoreFiles::kHistoryName);
+    names.removeAll(ScoreFiles::kScoreFileName);
+    return names;
 }
 
 } // namespace
@@ -185,6 +208,124 @@ private slots:
         QVERIFY(!QFileInfo(page).isFile());
     }
 
+    // A name that is a link (to the teacher's own file, or to nothing yet), a FIFO, a device or
+    // a folder: refused with one line and status 1, nothing written through it or in its place,
+    // and nothing left beside it.
+    void refusesWhatIsNoRegularFile_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("type"); // std::filesystem::file_type left at the name
+        QTest::newRow("a link to a file") << "link" << int(std::filesystem::file_type::symlink);
+        QTest::newRow("a dangling link") << "dangling" << int(std::filesystem::file_type::symlink);
+        QTest::newRow("a FIFO") << "fifo" << int(std::filesystem::file_type::fifo);
+        QTest::newRow("a device") << "device" << int(std::filesystem::file_type::character);
+        QTest::newRow("a folder") << "folder" << int(std::filesystem::file_type::directory);
+    }
+    void refusesWhatIsNoRegularFile() {
+        QFETCH(QString, kind);
+        QFETCH(int, type);
+#ifdef Q_OS_WIN
+        QSKIP("links, FIFOs and device files are made here with POSIX calls");
+#else
+        QTemporaryDir dir;
+        QTemporaryDir other;
+        writePlace(dir.path());
+        const QString own = other.filePath(QStringLiteral("kendi.html"));
+        const QByteArray ownBytes = "öğretmenin kendi dosyası";
+        {
+            QFile file(own);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QCOMPARE(file.write(ownBytes), ownBytes.size());
+        }
+        QVERIFY(QFile::setPermissions(own, QFile::ReadOwner | QFile::WriteOwner));
+        QString page = dir.filePath(QStringLiteral("rapor.html"));
+        const QString missing = other.filePath(QStringLiteral("yok.html"));
+        if (kind == QLatin1String("link")) {
+            QVERIFY(QFile::link(own, page));
+        } else if (kind == QLatin1String("dangling")) {
+            QVERIFY(QFile::link(missing, page));
+        } else if (kind == QLatin1String("fifo")) {
+            QCOMPARE(::mkfifo(QFile::encodeName(page).constData(), 0600), 0);
+        } else if (kind == QLatin1String("device")) {
+            page = QStringLiteral("/dev/null");
+        } else {
+            QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("rapor.html")));
+        }
+        const QStringList before = namesIn(dir.path());
+        const Ran ran = run({"--report", page}, dir.path());
+        QCOMPARE(ran.status, 1);
+        QVERIFY(ran.out.isEmpty());
+        QCOMPARE(ran.err.count(QLatin1Char('\n')), 1);
+        QVERIFY2(ran.err.startsWith(QStringLiteral("tikmaraton: sonuç sayfası yazılamadı: ")),
+                 qPrintable(ran.err));
+        QVERIFY2(ran.err.contains(page), qPrintable(ran.err));
+        QCOMPARE(int(typeAt(page)), type);
+        QCOMPARE(namesIn(dir.path()), before);
+        QCOMPARE(QDir(other.path()).entryList(QDir::Files), QStringList{"kendi.html"});
+        QFile file(own);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), ownBytes);
+        QCOMPARE(file.permissions() & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser),
+                 QFile::ReadOwner | QFile::WriteOwner);
+        if (kind == QLatin1String("link") || kind == QLatin1String("dangling")) {
+            QCOMPARE(QFileInfo(page).symLinkTarget(),
+                     kind == QLatin1String("link") ? own : missing);
+        }
+        if (kind == QLatin1String("folder")) {
+            QVERIFY(QDir(page).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+        }
+#endif
+    }
+
+    // A regular file there is replaced by the whole page and keeps its permissions; a new page
+    // gets those of any new file the account makes (no execution, the account's mask).
+    void replacesARegularFile_data() {
+        QTest::addColumn<bool>("existing");
+        QTest::addColumn<int>("permissions"); // of the file replaced
+        QTest::newRow("the teacher's own, 0600")
+            << true << int(QFile::ReadOwner | QFile::WriteOwner);
+        QTest::newRow("a shared one, 0644")
+            << true
+            << int(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+        QTest::newRow("new") << false << 0;
+    }
+    void replacesARegularFile() {
+        QFETCH(bool, existing);
+        QFETCH(int, permissions);
+        QTemporaryDir dir;
+        writePlace(dir.path());
+        const QString page = dir.filePath(QStringLiteral("rapor.html"));
+        const QString plain = dir.filePath(QStringLiteral("sade.txt"));
+        QFile::Permissions wanted;
+        if (existing) {
+            QFile file(page);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QVERIFY(file.write(QByteArray(100000, 'x')) == 100000);
+            file.close();
+            QVERIFY(QFile::setPermissions(page, QFile::Permissions(permissions)));
+            wanted = QFile::Permissions(permissions);
+        } else {
+            QFile file(plain);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.close();
+            wanted = file.permissions();
+            QVERIFY(QFile::remove(plain));
+        }
+        const Ran ran = run({"--report", page}, dir.path());
+        QCOMPARE(ran.status, 0);
+        QVERIFY2(ran.err.isEmpty(), qPrintable(ran.err));
+        QCOMPARE(int(typeAt(page)), int(std::filesystem::file_type::regular));
+        const QString text = fileText(page);
+        QVERIFY(text.startsWith(QStringLiteral("<!DOCTYPE html>")));
+        QVERIFY(text.endsWith(QStringLiteral("</html>\n")));
+        const QFile::Permissions mask = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                        QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
+                                        QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+#ifndef Q_OS_WIN
+        QCOMPARE(QFileInfo(page).permissions() & mask, wanted & mask);
+#endif
+        QCOMPARE(namesIn(dir.path()), QStringList{"rapor.html"});
+    }
+
     // Without a file: the page in the cache folder, handed to the opener as that file's URL
     // and nothing else; when it cannot be opened, one line says where the page is.
     void withoutFileOpensTheCachedPage_data() {
@@ -214,7 +355,9 @@ private slots:
         }
     }
 
-    void helpNamesIt() { QVERIFY(helpText().contains(QStringLiteral("--report [DOSYA]"))); }
+    void helpNamesIt() {
+        QVERIFY(helpText().contains(QStringLiteral("--report [DOSYA]")));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestReportCommand)

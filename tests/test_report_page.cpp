@@ -246,7 +246,8 @@ private slots:
         QTest::addColumn<int>("games");
         QTest::addColumn<QString>("named");
         QTest::newRow("nothing") << HistoryFilter{} << 4 << "";
-        QTest::newRow("class") << HistoryFilter{"6-B", {}, {}, {}} << 1 << "sınıf: 6-B";
+        QTest::newRow("class") << HistoryFilter{"6-B", {}, {}, {}} << 1
+                               << "sınıf: <bdi class=\"metin\">6-B</bdi>";
         QTest::newRow("since") << HistoryFilter{{}, {}, QDate(2026, 11, 1), {}} << 2
                                << "01.11.2026 ve sonrası";
         QTest::newRow("until") << HistoryFilter{{}, {}, {}, QDate(2026, 11, 1)} << 3
@@ -315,6 +316,52 @@ private slots:
         // today's two rows, the class heading twice and the filter line
         QCOMPARE(page.count(QStringLiteral("&lt;img src=x onerror=alert(2)&gt;")), 5);
         QVERIFY(page.contains(QStringLiteral("&quot;&gt;&lt;svg onload=alert(3)&gt;")));
+    }
+
+    // A name, class or computer from the files is isolated in its own direction wherever it
+    // shows (today's row, the ranking, the pupils, the headings, the computers), so a
+    // right-to-left override in it turns nothing after it; one longer than 40 characters is cut
+    // there, whole in its title, so that it cannot widen a table.
+    void fileTextsAreIsolatedAndLongOnesCut_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown");
+        const QString huge = QStringLiteral("Ayşe ") + QString(2995, QChar(u'ğ'));
+        QTest::newRow("3000 characters")
+            << huge
+            << QStringLiteral("<bdi class=\"metin\" title=\"%1\">%2…</bdi>")
+                   .arg(huge, huge.left(40));
+        const QString forty = QString(40, QLatin1Char('x'));
+        QTest::newRow("exactly 40")
+            << forty << QStringLiteral("<bdi class=\"metin\">%1</bdi>").arg(forty);
+        const QString override = QStringLiteral("Ali") + QChar(0x202E) + QStringLiteral("fdp.exe");
+        QTest::newRow("right-to-left override")
+            << override << QStringLiteral("<bdi class=\"metin\">%1</bdi>").arg(override);
+        const QString markup = QStringLiteral("<b>") + QString(50, QLatin1Char('x'));
+        QTest::newRow("markup, cut after escaping nothing")
+            << markup
+            << QStringLiteral("<bdi class=\"metin\" title=\"&lt;b&gt;%1\">&lt;b&gt;%2…</bdi>")
+                   .arg(QString(50, QLatin1Char('x')), QString(37, QLatin1Char('x')));
+        const QString astral =
+            QString(39, QLatin1Char('a')) + QString::fromUcs4(U"\U0001F600") + QStringLiteral("b");
+        QTest::newRow("a letter of two halves at the cut")
+            << astral
+            << QStringLiteral("<bdi class=\"metin\" title=\"%1\">%2…</bdi>")
+                   .arg(astral, QString(39, QLatin1Char('a')));
+    }
+    void fileTextsAreIsolatedAndLongOnesCut() {
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        std::vector<HistoryRecord> records = {totalGame(text, text, at(12, 14, 9), 5000)};
+        records[0].computer = text;
+        const QString page = pageText(records);
+        // The name in today's row, the ranking and the pupils; the class in today's row and
+        // both headings; the computer.
+        QCOMPARE(page.count(shown), 7);
+        if (text.contains(QChar(0x202E))) {
+            QCOMPARE(page.count(QChar(0x202E)), 7);
+        }
+        QVERIFY(page.contains(QStringLiteral("bdi.metin{overflow-wrap:anywhere}")));
+        QVERIFY(page.contains(QStringLiteral("td>bdi.metin{display:inline-block;max-width:")));
     }
 
     // With no games at all every section is there and says so; the page is whole.

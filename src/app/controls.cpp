@@ -1,12 +1,14 @@
-// Controls: plain-text labels, drawn images, frames, shapes, buttons; mouse events kept where they
-// land.
+// Controls: plain-text labels, drawn images, frames, shapes, buttons, drop-down lists; mouse
+// events kept where they land.
 #include "app/controls.h"
 
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
 #include <QStylePainter>
+#include <QStyledItemDelegate>
 #include <QVariant>
 #include <vector>
 
@@ -261,6 +263,55 @@ void IconButton::paintEvent(QPaintEvent*) {
                             content.bottom() - iconAt.y() - iconPx.height());
     painter.drawItemText(captionRect, Qt::AlignHCenter | Qt::AlignTop, palette(), isEnabled(),
                          text(), QPalette::ButtonText);
+}
+
+DropList::DropList(QWidget* parent) : QComboBox(parent) {
+    setEditable(false);
+    // A plain list, not the style's menu of entries (drawn in the menu's grey): its rows take
+    // the list's background and the selection colours.
+    setItemDelegate(new QStyledItemDelegate(this));
+}
+
+void DropList::setColours(const QColor& background, const QColor& text) {
+    QPalette pal = palette();
+    for (const QPalette::ColorRole role : {QPalette::Base, QPalette::Button, QPalette::Window}) {
+        pal.setColor(role, background);
+    }
+    for (const QPalette::ColorRole role :
+         {QPalette::Text, QPalette::ButtonText, QPalette::WindowText}) {
+        pal.setColor(role, text);
+    }
+    // The list passes its palette on to its pop-up.
+    setPalette(pal);
+}
+
+void DropList::paintEvent(QPaintEvent*) {
+    QStylePainter painter(this);
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    const QPalette& pal = palette();
+    painter.fillRect(rect(), pal.color(QPalette::Base));
+    painter.setPen(pal.color(QPalette::Dark));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+
+    QStyleOption arrow;
+    arrow.initFrom(this);
+    arrow.rect =
+        style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, this);
+    painter.drawPrimitive(QStyle::PE_IndicatorArrowDown, arrow);
+
+    const QRect field =
+        style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
+    painter.drawItemText(field, Qt::AlignLeft | Qt::AlignVCenter, pal, isEnabled(), currentText(),
+                         QPalette::Text);
+    if (hasFocus()) {
+        QStyleOptionFocusRect focus;
+        focus.initFrom(this);
+        focus.rect = field;
+        focus.backgroundColor = pal.color(QPalette::Base);
+        painter.drawPrimitive(QStyle::PE_FrameFocusRect, focus);
+    }
 }
 
 void stackTopToBottom(const std::vector<QWidget*>& widgets) {

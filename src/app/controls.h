@@ -1,9 +1,10 @@
-// Controls: the toolkit's labels, images, frames, shapes and buttons with the form designer's
-// rules.
+// Controls: the toolkit's labels, images, frames, shapes, buttons and drop-down lists with the
+// form designer's rules.
 #pragma once
 
 #include "assets/pictures.h"
 
+#include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QWidget>
@@ -135,6 +136,20 @@ class IconButton : public Button {
     Q_OBJECT
 public:
     using Button::Button;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+// A drop-down list that only takes its own entries, drawn flat as the designer's coloured
+// controls are: its face one plain colour with a thin frame, the text and the arrow in the text
+// colour, and its pop-up a plain list in the same colours, the entry under the mouse or the keys
+// marked in the selection colours.
+class DropList : public QComboBox {
+    Q_OBJECT
+public:
+    explicit DropList(QWidget* parent);
+    void setColours(const QColor& background, const QColor& text);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

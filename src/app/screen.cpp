@@ -6,7 +6,6 @@
 #include "app/stage.h"
 
 #include <QCloseEvent>
-#include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -54,15 +53,9 @@ QWidget* createControl(const ControlSpec& spec, QWidget* parent) {
         return box;
     }
     case ControlKind::List: {
-        auto* list = new QComboBox(parent);
-        list->setEditable(false);
+        auto* list = new DropList(parent);
         if (spec.background.isValid()) {
-            QPalette pal = list->palette();
-            pal.setColor(QPalette::Base, spec.background);
-            pal.setColor(QPalette::Button, spec.background);
-            pal.setColor(QPalette::Text, Qt::black);
-            pal.setColor(QPalette::ButtonText, Qt::black);
-            list->setPalette(pal);
+            list->setColours(spec.background, Qt::black);
         }
         return list;
     }

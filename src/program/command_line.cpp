@@ -4,6 +4,7 @@
 
 #include "results/ranking.h"
 #include "results/score_setup.h"
+#include "results/spreadsheet_text.h"
 #include "timing/time_digits.h"
 
 #include <QRegularExpression>
@@ -36,14 +37,18 @@ CommandLine wrong(const QString& problem) {
     return CommandLine{CommandLine::Action::Wrong, false, problem, {}, {}};
 }
 
+// A field of the list's CSV: marked as text where a spreadsheet would take it for a formula,
+// as the history's fields are, and quoted as RFC 4180 says.
 QString csvField(const QString& field) {
-    const bool quoted = field.contains(QLatin1Char(',')) || field.contains(QLatin1Char('"')) ||
-                        field.contains(QLatin1Char('\r')) || field.contains(QLatin1Char('\n')) ||
-                        field.startsWith(QLatin1Char(' ')) || field.endsWith(QLatin1Char(' '));
+    const QString shown = textMarked(field);
+    const bool quoted = needsTextMark(field) || shown.contains(QLatin1Char(',')) ||
+                        shown.contains(QLatin1Char('"')) || shown.contains(QLatin1Char('\r')) ||
+                        shown.contains(QLatin1Char('\n')) || shown.startsWith(QLatin1Char(' ')) ||
+                        shown.endsWith(QLatin1Char(' '));
     if (!quoted) {
-        return field;
+        return shown;
     }
-    QString escaped = field;
+    QString escaped = shown;
     escaped.replace(QLatin1Char('"'), QStringLiteral("\"\""));
     return QLatin1Char('"') + escaped + QLatin1Char('"');
 }

@@ -2,15 +2,43 @@
 #include "program/report_command.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QRandomGenerator>
 #include <QStandardPaths>
+#include <filesystem>
+#include <system_error>
+
+#ifndef Q_OS_WIN
+#include <unistd.h>
+#endif
 
 namespace tik {
 
 namespace {
 
+namespace fs = std::filesystem;
+
 constexpr int kFailed = 1;
+
+QString shown(const QString& path) {
+    return QDir::toNativeSeparators(path);
+}
+
+// Makes and opens a file of a new, unique name in `folder`: made by this call alone (it fails
+// where anything, a link or not, already has the name), with `permissions` as the account's
+// mask narrows them.
+bool createBeside(const QString& folder, QFile::Permissions permissions, QFile& file) {
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        file.setFileName(QDir(folder).filePath(
+            QStringLiteral(".tikmaraton-%1.tmp")
+                .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'))));
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly, permissions)) {
+            return true;
+        }
+    }
+    return false;
+}
 
 } // namespace
 
@@ -21,25 +49,66 @@ QString reportCachePath() {
 
 bool writeReportFile(const QByteArray& page, const QString& path, QTextStream& err) {
     const QFileInfo info(path);
-    // A new file beside the old one, renamed over it once whole: a link at `path` is replaced,
-    // never followed, and a page cut short never stands there.
-    QSaveFile file(info.absoluteFilePath());
+    const QString target = shown(info.absoluteFilePath());
+    const auto refuse = [&](const QString& why) {
+        err << QStringLiteral("tikmaraton: sonuç sayfası yazılamadı: %1\n").arg(why);
+        err.flush();
+        return false;
+    };
+    const QString notWritten = QStringLiteral("%1 (yazma izni yok ya da disk dolu)").arg(target);
     if (!info.absoluteDir().exists()) {
-        err << QStringLiteral("tikmaraton: sonuç sayfası yazılamadı: %1 klasörü yok\n")
-                   .arg(QDir::toNativeSeparators(info.absolutePath()));
-    } else if (info.isDir()) {
-        err << QStringLiteral("tikmaraton: sonuç sayfası yazılamadı: %1 bir klasör\n")
-                   .arg(QDir::toNativeSeparators(info.absoluteFilePath()));
-    } else if (!file.open(QIODevice::WriteOnly) || file.write(page) != page.size() ||
-               !file.commit()) {
-        err << QStringLiteral("tikmaraton: sonuç sayfası %1 yazılamadı (yazma izni yok ya da "
-                              "disk dolu)\n")
-                   .arg(QDir::toNativeSeparators(info.absoluteFilePath()));
-    } else {
-        return true;
+        return refuse(QStringLiteral("%1 klasörü yok").arg(shown(info.absolutePath())));
     }
-    err.flush();
-    return false;
+    // Only a regular file is replaced, and never a link: what stands at the name is looked at
+    // without following one.
+    std::error_code error;
+    const fs::file_status status = fs::symlink_status(info.filesystemAbsoluteFilePath(), error);
+    switch (status.type()) {
+    case fs::file_type::not_found:
+    case fs::file_type::regular:
+        break;
+    case fs::file_type::none:
+        return refuse(notWritten);
+    case fs::file_type::directory:
+        return refuse(QStringLiteral("%1 bir klasör").arg(target));
+    case fs::file_type::symlink:
+        return refuse(QStringLiteral("%1 bir bağlantı (kısayol); bağlantının yerine yazılmaz, "
+                                     "bağlantı olmayan bir dosya adı verin")
+                          .arg(target));
+    default:
+        return refuse(
+            QStringLiteral("%1 sıradan bir dosya değil (aygıt, FIFO ya da soket)").arg(target));
+    }
+    // A new file beside it, renamed over the name once whole: nothing is opened through a link,
+    // and a page cut short never stands there. A page replaced keeps its permissions; a new one
+    // gets read and write for all as far as the account's mask allows, as any new file.
+    const bool replacing = status.type() == fs::file_type::regular;
+    if (replacing && !info.isWritable()) {
+        return refuse(notWritten);
+    }
+    const QFile::Permissions permissions = replacing ? info.permissions()
+                                                     : QFile::ReadOwner | QFile::WriteOwner |
+                                                           QFile::ReadGroup | QFile::WriteGroup |
+                                                           QFile::ReadOther | QFile::WriteOther;
+    QFile file;
+    if (!createBeside(info.absolutePath(), permissions, file)) {
+        return refuse(notWritten);
+    }
+    bool written = file.write(page) == page.size() && file.flush() &&
+                   (!replacing || file.setPermissions(permissions));
+#ifndef Q_OS_WIN
+    written = written && ::fsync(file.handle()) == 0;
+#endif
+    file.close();
+    if (written && file.error() == QFileDevice::NoError) {
+        fs::rename(QFileInfo(file.fileName()).filesystemAbsoluteFilePath(),
+                   info.filesystemAbsoluteFilePath(), error);
+        if (!error) {
+            return true;
+        }
+    }
+    QFile::remove(file.fileName());
+    return refuse(notWritten);
 }
 
 int runReport(const ScoreFiles& scoreFiles, const HistoryFilter& filter, const QString& file,

@@ -17,8 +17,11 @@ namespace tik {
 // (QStandardPaths::CacheLocation, e.g. ~/.cache/tikmaraton).
 QString reportCachePath();
 
-// Writes the page to `path` as a whole (a new file put in place, never half a page); on failure
-// writes one Turkish line to `err` and returns false.
+// Writes the page to `path` as a whole: a new file made beside it and renamed over the name, so
+// never half a page and nothing opened through a link. Only a new name or a regular file the
+// account may write is replaced (keeping its permissions); a symbolic link (dangling or not), a
+// folder, a device, a FIFO or a socket at `path` is refused and left as it is. On failure writes
+// one Turkish line to `err` and returns false.
 bool writeReportFile(const QByteArray& page, const QString& path, QTextStream& err);
 
 // Opens a page: the browser the desktop opens web pages with, given the page's file URL.

@@ -25,6 +25,10 @@ const std::array<QString, kHistoryTasks> kWrongNames = {
 
 const QString kNoClass = QStringLiteral("(sınıf girilmemiş)");
 
+// The most characters of a text from the files (a name, a class, a computer) the page shows in
+// one place; a longer one is cut there and shown whole in its tooltip.
+constexpr qsizetype kShownLength = 40;
+
 // Every rule the page needs; the print rules start each class on a new page and never cut a
 // chart or a table row.
 const char* const kStyle = R"css(
@@ -45,11 +49,13 @@ h3{font-size:19px;margin:16px 0 6px;color:#1f4e79}
 h4{font-size:16px;margin:12px 0 4px}
 p.bos{color:#555;font-style:italic}
 p.not{margin:4px 0 8px}
-dl.ozet{display:grid;grid-template-columns:max-content auto;gap:2px 16px;margin:6px 0 10px}
+dl.ozet{display:grid;grid-template-columns:max-content minmax(0,1fr);gap:2px 16px;
+margin:6px 0 10px}
 dl.ozet dt{font-weight:bold}
 dl.ozet dd{margin:0}
 ul.bilgisayarlar{columns:4 200px;margin:4px 0;padding-left:20px}
-table{border-collapse:collapse;width:100%;margin:4px 0 8px}
+ul.bilgisayarlar li{break-inside:avoid}
+table{border-collapse:collapse;width:100%;max-width:100%;margin:4px 0 8px}
 table.gorevler,table.siralama{max-width:760px}
 table.ogrenciler{table-layout:fixed}
 table.ogrenciler th:nth-child(1){width:auto}
@@ -61,6 +67,9 @@ table.ogrenciler td{overflow-wrap:anywhere}
 th,td{border-bottom:1px solid #dde3ea;padding:3px 8px;text-align:left;vertical-align:middle}
 th{background:#e4ecf4;font-size:13px}
 .sayi{text-align:right;font-variant-numeric:tabular-nums;white-space:nowrap}
+th.sayi{white-space:normal}
+bdi.metin{overflow-wrap:anywhere}
+td>bdi.metin{display:inline-block;max-width:16em}
 tbody tr:nth-child(even){background:#f6f8fa}
 .yanlis{display:block;color:#b00020;font-size:12px}
 .iyi{color:#17693a}
@@ -120,12 +129,27 @@ QString decimalText(double value) {
     return QString::number(value, 'f', 1).replace(QLatin1Char('.'), QLatin1Char(','));
 }
 
+// A text from the files as the page shows it: escaped; isolated in its own direction, so that a
+// right-to-left letter or mark in it turns nothing around it; wrapped anywhere rather than
+// widening the page; and beyond kShownLength characters cut, with the whole text in its title.
+QString fileTextHtml(const QString& text) {
+    if (text.size() <= kShownLength) {
+        return QStringLiteral("<bdi class=\"metin\">") + htmlEscaped(text) +
+               QStringLiteral("</bdi>");
+    }
+    const qsizetype cut =
+        text.at(kShownLength - 1).isHighSurrogate() ? kShownLength - 1 : kShownLength;
+    return QStringLiteral("<bdi class=\"metin\" title=\"") + htmlEscaped(text) +
+           QStringLiteral("\">") + htmlEscaped(QStringView(text).left(cut)) +
+           QStringLiteral("…</bdi>");
+}
+
 QString classHtml(const QString& classText) {
     if (classText.isEmpty()) {
         return QStringLiteral("<span class=\"sinifsiz\">") + htmlEscaped(kNoClass) +
                QStringLiteral("</span>");
     }
-    return htmlEscaped(classText);
+    return fileTextHtml(classText);
 }
 
 // The seconds between the ticks of a time axis running to `top` hundredths: at most 8 ticks.
@@ -182,10 +206,10 @@ private:
         const HistoryFilter& f = options_.filter;
         QStringList parts;
         if (!f.classText.isEmpty()) {
-            parts << QStringLiteral("sınıf: ") + htmlEscaped(f.classText);
+            parts << QStringLiteral("sınıf: ") + fileTextHtml(f.classText);
         }
         if (!f.name.isEmpty()) {
-            parts << QStringLiteral("ad: ") + htmlEscaped(f.name);
+            parts << QStringLiteral("ad: ") + fileTextHtml(f.name);
         }
         if (f.since) {
             parts << dayText(*f.since) + QStringLiteral(" ve sonrası");
@@ -226,7 +250,7 @@ private:
                                "<ul class=\"bilgisayarlar\">\n");
         for (const ComputerCount& c : s_.computers) {
             out_ +=
-                QStringLiteral("<li><span class=\"bilgisayar\">") + htmlEscaped(c.computer) +
+                QStringLiteral("<li><span class=\"bilgisayar\">") + fileTextHtml(c.computer) +
                 QStringLiteral("</span>: <span class=\"oyun\">%1</span> oyun</li>\n").arg(c.games);
         }
         out_ += QStringLiteral("</ul>\n</section>\n");
@@ -256,7 +280,7 @@ private:
         for (const HistoryRecord& r : s_.today) {
             out_ +=
                 QStringLiteral("<tr><td>") + r.playedAt.time().toString(QStringLiteral("HH:mm")) +
-                QStringLiteral("</td><td>") + htmlEscaped(r.name) + QStringLiteral("</td><td>") +
+                QStringLiteral("</td><td>") + fileTextHtml(r.name) + QStringLiteral("</td><td>") +
                 classHtml(r.classText) + QStringLiteral("</td><td class=\"sayi toplam\">") +
                 timeText(r.total) + QStringLiteral("</td>");
             int wrong = 0;
@@ -410,7 +434,7 @@ private:
             for (std::size_t k = 0; k < c.ranking.size(); ++k) {
                 const PupilSummary& p = s_.pupils[c.ranking[k]];
                 out_ += QStringLiteral("<tr><td class=\"sayi\">%1</td><td>").arg(c.places[k]) +
-                        htmlEscaped(p.name) +
+                        fileTextHtml(p.name) +
                         QStringLiteral("</td><td class=\"sayi eniyi\">%1</td><td class=\"sayi\">"
                                        "%2</td><td class=\"sayi\">%3</td></tr>\n")
                             .arg(timeText(p.best))
@@ -498,7 +522,7 @@ private:
                 const QString changeWords = change < 0   ? QStringLiteral(" daha hızlı")
                                             : change > 0 ? QStringLiteral(" daha yavaş")
                                                          : QString();
-                out_ += QStringLiteral("<tr><td>") + htmlEscaped(p.name) +
+                out_ += QStringLiteral("<tr><td>") + fileTextHtml(p.name) +
                         QStringLiteral("</td><td class=\"sayi oyun\">%1</td>"
                                        "<td class=\"sayi eniyi\">%2</td>"
                                        "<td class=\"sayi son\">%3</td>"

@@ -1,5 +1,7 @@
 #include "results/history_format.h"
 
+#include "results/spreadsheet_text.h"
+
 #include <array>
 #include <utility>
 
@@ -10,28 +12,10 @@ namespace {
 constexpr char kBom[] = "\xEF\xBB\xBF";
 constexpr int kFields = 6 + 2 * kHistoryTasks + 1;
 
-// A field a spreadsheet would take for a formula (or for a cell that has been made text with an
-// apostrophe) gets one apostrophe in front; the reader takes exactly that one away again.
-bool needsTextMark(const QString& text) {
-    if (text.isEmpty())
-        return false;
-    switch (text.front().unicode()) {
-    case '=':
-    case '+':
-    case '-':
-    case '@':
-    case '\t':
-    case '\r':
-    case '\'':
-        return true;
-    default:
-        return false;
-    }
-}
-
+// A field a spreadsheet would take for a formula is marked as text (and quoted); the reader
+// takes exactly that mark away again.
 QByteArray textField(const QString& text) {
-    const QString shown = needsTextMark(text) ? QLatin1Char('\'') + text : text;
-    QByteArray bytes = shown.toUtf8();
+    QByteArray bytes = textMarked(text).toUtf8();
     const bool quoted = needsTextMark(text) || bytes.contains(';') || bytes.contains('"') ||
                         bytes.contains('\r') || bytes.contains('\n') || bytes.startsWith(' ') ||
                         bytes.endsWith(' ');
@@ -42,8 +26,7 @@ QByteArray textField(const QString& text) {
 }
 
 QString readTextField(QByteArrayView field) {
-    const QString text = QString::fromUtf8(field);
-    return text.startsWith(QLatin1Char('\'')) && needsTextMark(text.mid(1)) ? text.mid(1) : text;
+    return textUnmarked(QString::fromUtf8(field));
 }
 
 // Hundredths as seconds with two decimals and a decimal comma: 9876 -> "98,76".

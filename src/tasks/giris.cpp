@@ -135,7 +135,7 @@ Giris::Giris(Game& game) : Screen(game, QStringLiteral("giris"), kBackground) {
     setKeyboard(Keyboard::Taken);
     build(controls());
     kullanici_ = control<QLineEdit>(QStringLiteral("kullanici"));
-    kullanici_->setMaxLength(32767);
+    kullanici_->setMaxLength(kNameLength);
     sinifim_ = control<QComboBox>(QStringLiteral("sinifim"));
     // With classes off the list keeps its design's entries, hidden.
     sinifim_->addItems(classesOn() ? game.classes() : designClasses());

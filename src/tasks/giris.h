@@ -20,6 +20,10 @@ public:
     // The text of the class entry selected; empty when none is, as always with classes off.
     QString selectedClass() const;
 
+    // The most characters the name box takes: a pupil's name and surname, with room to spare.
+    // The score files keep the first 16 of them (kMaxNameLength), the history all.
+    static constexpr int kNameLength = 40;
+
     static const QString kEmptyNameText;
     static const QString kEmptyNameTitle; // the title of both boxes
     static const QString kNoClassText;

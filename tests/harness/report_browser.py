@@ -22,8 +22,14 @@ Checked through the DevTools protocol (tikharness.browser):
 - without a file (on an Xvfb display, with a stand-in `xdg-open` first on PATH that notes what it
   is asked to open), the page goes to the cache folder and the desktop is asked to open exactly
   that file's file:// URL, nothing else.
-Screenshots at 1366 × 768 (the top, the classes, the pupils) and an A4 print to PDF go to OUT_DIR
-(with PNGs of the PDF's first pages where pdftoppm is installed), for a person to look at.
+- a second history whose today holds a 3,000-character name, a name with a right-to-left
+  override, a 200-character class and a 300-character computer: at 1024 and 1366 pixels wide and
+  laid out for print on A4 (703 pixels between the margins), every table's right edge is within
+  the page and nothing is wider than it; each long text is cut, whole in its tooltip, and every
+  text from the files is isolated in direction.
+Screenshots at 1366 × 768 (the top, the classes, the pupils; and of the long names' page at 1024)
+and an A4 print to PDF go to OUT_DIR (with PNGs of the PDF's first pages where pdftoppm is
+installed), for a person to look at.
 
 Exit status: 0 passed, 1 failed, 77 skipped (only when Chromium cannot start here).
 """
@@ -156,6 +162,42 @@ READ_PAGE = r"""
 """
 
 
+# Where the page's tables end, against the page's width, and how texts from the files are shown.
+MEASURE_PAGE = r"""
+(() => {
+  const root = document.documentElement;
+  return JSON.stringify({
+    width: root.clientWidth, scrollWidth: root.scrollWidth,
+    tables: [...document.querySelectorAll('table')].map(t => {
+      const b = t.getBoundingClientRect();
+      return [t.className, b.left, b.right];
+    }),
+    texts: [...document.querySelectorAll('bdi.metin')].map(b => ({
+      title: b.getAttribute('title'), text: b.textContent,
+      bidi: getComputedStyle(b).unicodeBidi}))});
+})()
+"""
+
+LONG_NAME = "Ayşe " + "ğ" * 2995
+OVERRIDE_NAME = "Ali \u202efdp.exe Veli"
+LONG_CLASS = "5-" + "C" * 198
+LONG_COMPUTER = "lab-" + "x" * 296
+A4_TEXT_WIDTH = 703  # 210 mm less the page's 12 mm margins, at 96 pixels an inch
+
+
+def long_games(now):
+    """Today's games with texts far longer than a pupil types, and one turning the text."""
+    games = []
+    for i, (name, cls, computer) in enumerate([
+            (LONG_NAME, "5-A", "lab-pc-01"), (OVERRIDE_NAME, "5-A", "lab-pc-02"),
+            ("Zeynep Ak", LONG_CLASS, LONG_COMPUTER), (LONG_NAME, "5-A", "lab-pc-01")]):
+        played = now.replace(hour=0, minute=0, second=0) + datetime.timedelta(minutes=i + 1)
+        games.append({"at": played, "name": name, "class": cls, "computer": computer,
+                      "tasks": [1234, 2345, 3456, 4567], "wrong": [1, 0, 5, 2],
+                      "total": 1234 + 2345 + 3456 + 4567})
+    return games
+
+
 class Check:
     def __init__(self):
         self.problems = []
@@ -253,6 +295,38 @@ def check_page(check, page, games, today, classes):
                    svg["width"] > 0 and svg["height"] > 0 and svg["shapes"] > 0)
     check.equal("script elements", page["scripts"], 0)
     check.equal("elements made from names", page["foreign"], 0)
+
+
+def check_long_texts(check, browser, url, out_dir):
+    """The long texts' page fits at 1024 and 1366 pixels and in print; each long text is cut
+    and whole in its title; every text from the files is isolated."""
+    for width, media in ((1024, "screen"), (1366, "screen"), (A4_TEXT_WIDTH, "print")):
+        browser.set_viewport(width, 768)
+        browser.emulate_media(media)
+        browser.open(url)
+        page = json.loads(browser.evaluate(MEASURE_PAGE))
+        where = "long texts at %d px (%s)" % (width, media)
+        check.equal("%s: the page's width" % where, page["width"], width)
+        check.true("%s: the page is %d px wide" % (where, page["scrollWidth"]),
+                   page["scrollWidth"] <= width)
+        check.true("%s: no tables" % where, len(page["tables"]) >= 4)
+        for name, left, right in page["tables"]:
+            check.true("%s: table %s spans %.1f to %.1f" % (where, name, left, right),
+                       left >= 0 and right <= width + 0.5)
+        if width == 1024:
+            browser.screenshot(os.path.join(out_dir, "report-long-1024x768.png"))
+        texts = page["texts"]
+        for whole in (LONG_NAME, LONG_CLASS, LONG_COMPUTER):
+            shown = [t for t in texts if t["title"] == whole]
+            check.true("%s: %s… not cut with a title" % (where, whole[:12]), shown and all(
+                t["text"] == whole[:40] + "…" for t in shown))
+        check.true("%s: the override name not shown whole" % where,
+                   any(t["text"] == OVERRIDE_NAME and t["title"] is None for t in texts))
+        check.true("%s: a text from the files not isolated: %r" % (
+            where, [t for t in texts if t["bidi"] != "isolate"][:1]),
+            texts and all(t["bidi"] == "isolate" for t in texts))
+    browser.emulate_media("")
+    browser.set_viewport(1366, 768)
 
 
 def opened_without_file(check, program, env, work):
@@ -355,6 +429,18 @@ def check_all(program, out_dir, work):
                    done.returncode == status if status else done.returncode != 0)
         check.true("%s: not one line on stderr: %r" % (args, lines),
                    len(lines) == 1 and lines[0].startswith("tikmaraton: "))
+    long_folder = os.path.join(work, "long")
+    os.makedirs(long_folder)
+    long_copy = os.path.join(long_folder, "tikmaraton")
+    shutil.copy2(program, long_copy)
+    with open(os.path.join(long_folder, "fare.bmp"), "wb"):
+        pass
+    with open(os.path.join(long_folder, "oyunlar.csv"), "wb") as f:
+        f.write(history_bytes(long_games(now)))
+    long_path = os.path.join(out_dir, "report-long.html")
+    done = run(long_copy, ["--report", long_path], env, work)
+    check.equal("--report FILE, long texts: status (stderr %r)" %
+                done.stderr.decode(errors="replace"), done.returncode, 0)
     opened_without_file(check, copy, env, work)
     if check.problems:
         print("FAIL:\n" + "\n".join(check.problems))
@@ -383,6 +469,8 @@ def check_all(program, out_dir, work):
             check_page(check, narrowed, [g for g in games if g["class"] == "6-B"], now.date(),
                        ["6-B"])
             check.equal("requests of the class page", browser.requests, [class_url])
+
+            check_long_texts(check, browser, "file://" + long_path, out_dir)
     except BrowserUnavailable as e:
         print("SKIP: Chromium cannot start here: %s" % e)
         return SKIP

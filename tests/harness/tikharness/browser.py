@@ -8,8 +8,10 @@ and no background traffic, and connects to its page over the DevTools websocket.
   asked for since (the Network domain's ``requestWillBeSent``);
 - ``evaluate(expression)`` gives the value of a JavaScript expression in the page (DevTools runs
   it, so a page whose policy forbids scripts can still be looked at);
-- ``screenshot(path, width, height)`` and ``print_pdf(path)`` write a PNG of the viewport at that
-  size and an A4 print of the page (with its ``@media print`` rules).
+- ``screenshot(path)`` and ``print_pdf(path)`` write a PNG of the viewport and an A4 print of the
+  page (with its ``@media print`` rules);
+- ``set_viewport(width, height)`` resizes the viewport and ``emulate_media(media)`` lays the page
+  out for ``"print"`` or ``"screen"`` (``""``: as it is), to measure it at other sizes.
 
 ``BrowserUnavailable`` says why Chromium could not be started or reached; a test skips on it.
 """
@@ -282,6 +284,14 @@ class Browser:
         if "exceptionDetails" in result:
             raise RuntimeError("in the page: %s" % result["exceptionDetails"])
         return result["result"].get("value")
+
+    def set_viewport(self, width, height):
+        self.width, self.height = width, height
+        self.call("Emulation.setDeviceMetricsOverride",
+                  {"width": width, "height": height, "deviceScaleFactor": 1, "mobile": False})
+
+    def emulate_media(self, media):
+        self.call("Emulation.setEmulatedMedia", {"media": media})
 
     def screenshot(self, path):
         data = self.call("Page.captureScreenshot", {"format": "png"})["data"]
