@@ -12,9 +12,15 @@ Scenarios, each in WORK/NAME (program folder, log, screenshots, the lab's files 
     hang      the share hangs from the result screen on: the best list still opens in time,
               with the notice that the game was kept on this PC, and the game is in the
               program folder's score file and journal; "Çıkış" ends the program at once while
-              the share still hangs. Released, the share takes the late write of the worker
-              left behind: the lab's file then holds the game at most once, and --list shows
+              the share still hangs. Released, the worker left behind asks its game, which is
+              gone, and writes nothing: the lab's file does not hold the game, and --list shows
               it once.
+    comeback  two games while the share hangs, then it answers again, then a third game: the
+              workers left behind write nothing, the third game carries the two kept games, and
+              the lab's file, its history, its ledger and --list hold each game once.
+    stopped   the worker that takes the lab's job is stopped (SIGSTOP) before the game's end and
+              resumed after the best list opened: the game is kept on this PC with the notice,
+              and the resumed worker, whose game no longer wants it, writes nothing.
     outage    the share fails every call: a game is kept on this PC, with the notice. The share
               back, a second game carries the first one to the lab: the lab's file holds both
               games once each, the journal marks the first one carried ("T"), --list shows
@@ -31,6 +37,7 @@ import base64
 import os
 import re
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -42,7 +49,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from tikharness import history  # noqa: E402
 from tikharness.labsetting import (  # noqa: E402
     SETTING_FILE, SettingBusy, remove_setting, write_setting)
-from tikharness.processes import become_subreaper, children_pids, reap  # noqa: E402
+from tikharness.processes import (  # noqa: E402
+    become_subreaper, children_pids, has_ended, reap, workers_of)
 from tikharness.sharefs import LabShare, ShareUnavailable, unavailable_reason  # noqa: E402
 from tikharness.xgame import (  # noqa: E402
     Desktop, Failure, Game, Layout, Skip, read_bytes, require_whole_games, scenario_main)
@@ -378,7 +386,90 @@ def scenario_fsync(s):
     s.expect_listed_once([name] + [n for n, _ in LAB_RECORDS])
 
 
-SCENARIOS = {"hang": scenario_hang, "outage": scenario_outage, "fsync": scenario_fsync}
+def play_kept(s, name, hang):
+    """A game whose lab folder does not answer (the share hangs from its result screen on, when
+    `hang`): kept on this PC, with the notice; returns its id."""
+    game = s.new_game()
+    seen = game.play_to_result(name)
+    if hang:
+        s.share.hang()
+    s.expect_best_list(BEST_LIST_BOUND_S - (time.monotonic() - seen), seen)
+    s.expect_notice(True)
+    s.leave(EXIT_BOUND_S)
+    return s.expect_kept_on_pc(name)
+
+
+def expect_in_lab_once(s, names, ids):
+    """Each game once in the lab's fare.bmp and oyunlar.csv, each id once in its ledger."""
+    lab = read_bytes(s.lab_file("fare.bmp"))
+    for name in names:
+        n = count_of(name, lab)
+        if n != 1:
+            raise Failure("the lab's fare.bmp holds %s %d times, not once:\n%r" % (name, n, lab))
+    played = [game["Ad"] for game in history.read_history(s.lab_file("oyunlar.csv"))]
+    if sorted(played) != sorted(names):
+        raise Failure("the lab's oyunlar.csv holds %r, not %r once each" % (played, names))
+    ledger = read_bytes(s.lab_file("fare-kimlik.txt")).decode().split()
+    if len(ledger) != len(set(ledger)) or any(ledger.count(i) != 1 for i in ids):
+        raise Failure("the lab's ledger does not hold each id once: %r (kept: %r)"
+                      % (ledger, ids))
+    log("%s: the lab's fare.bmp, history and ledger hold %s once each"
+        % (s.name, ", ".join(names)))
+
+
+def scenario_comeback(s):
+    kept = ["Birinci", "Ikinci"]
+    ids = [play_kept(s, name, hang=True) for name in kept]
+    s.share.normal()
+    workers = s.finish_workers()
+    log("comeback: the share answers again; %d worker(s) left behind have finished" % workers)
+    lab = read_bytes(s.lab_file("fare.bmp"))
+    for name in kept:
+        if count_of(name, lab):
+            raise Failure("a worker left behind wrote %s to the lab after its game was gone"
+                          % name)
+    last = "Ucuncu"
+    game = s.new_game()
+    seen = game.play_to_result(last)
+    s.expect_best_list(BEST_LIST_BOUND_S, seen)
+    s.expect_notice(False)
+    s.leave(EXIT_BOUND_S)
+    s.finish_workers()
+    expect_in_lab_once(s, kept + [last], ids)
+    s.expect_listed_once(kept + [last] + [n for n, _ in LAB_RECORDS])
+
+
+def scenario_stopped(s):
+    name = "Durdu"
+    game = s.new_game()
+    seen = game.play_to_result(name)
+    # The result screen started the game's workers; the oldest takes the first place's job.
+    workers = workers_of(game.proc.pid)
+    if not workers:
+        raise Failure("the result screen started no score worker")
+    stopped = workers[0]
+    os.kill(stopped, signal.SIGSTOP)
+    log("stopped: worker %d of %r stopped before the game's end" % (stopped, workers))
+    s.expect_best_list(BEST_LIST_BOUND_S - (time.monotonic() - seen), seen)
+    s.expect_notice(True)
+    os.kill(stopped, signal.SIGCONT)
+    deadline = time.monotonic() + WORKER_FINISH_S
+    while not has_ended(stopped):
+        if time.monotonic() > deadline:
+            raise Failure("the resumed worker %d still runs after %ds" % (stopped,
+                                                                          WORKER_FINISH_S))
+        time.sleep(0.1)
+    log("stopped: worker %d resumed after the best list opened, and has ended" % stopped)
+    s.expect_kept_on_pc(name)
+    if count_of(name, read_bytes(s.lab_file("fare.bmp"))):
+        raise Failure("the resumed worker wrote the game to the lab, though it was kept on the PC")
+    s.leave(EXIT_BOUND_S)
+    s.finish_workers()
+    s.expect_listed_once([name] + [n for n, _ in LAB_RECORDS])
+
+
+SCENARIOS = {"hang": scenario_hang, "outage": scenario_outage, "fsync": scenario_fsync,
+             "comeback": scenario_comeback, "stopped": scenario_stopped}
 
 
 def check(program, layout_tool, work, names):

@@ -45,3 +45,30 @@ def children_pids():
         if fields[1] == me and fields[0] != "Z":
             pids.append((int(entry), fields[0]))
     return pids
+
+
+def workers_of(pid):
+    """The score workers a running program has started, oldest first (pids)."""
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open("/proc/%s/stat" % entry, encoding="utf-8", errors="replace") as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+            with open("/proc/%s/cmdline" % entry, "rb") as f:
+                argv = f.read().split(b"\0")
+        except OSError:
+            continue
+        if fields[1] == str(pid) and fields[0] != "Z" and b"--score-worker" in argv:
+            found.append((int(fields[19]), int(entry)))  # the start time, in clock ticks
+    return [worker for _, worker in sorted(found)]
+
+
+def has_ended(pid):
+    """Whether the process is gone or only waits to be reaped."""
+    try:
+        with open("/proc/%d/stat" % pid, encoding="utf-8", errors="replace") as f:
+            return f.read().rsplit(")", 1)[1].split()[0] == "Z"
+    except OSError:
+        return True
