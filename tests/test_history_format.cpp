@@ -49,6 +49,8 @@ private slots:
     void roundTrip();
     void reader_data();
     void reader();
+    void readerInPieces_data();
+    void readerInPieces();
     void filter_data();
     void filter();
     void damagedAtRandom();
@@ -196,12 +198,77 @@ void TestHistoryFormat::reader_data() {
     QTest::newRow("line break inside a quoted name")
         << header + tik::historyLine(game(QStringLiteral("a\r\nb"))) + ali
         << QStringList{"a\r\nb", "Ali"};
+    QTest::newRow("classes, quoted and marked texts")
+        << header + tik::historyLine(game(QStringLiteral("Ali; Veli"), QStringLiteral("5A"))) +
+               tik::historyLine(game(QStringLiteral("Şule"), QStringLiteral("5B"))) +
+               tik::historyLine(game(QStringLiteral("-Can"), QStringLiteral("5A"))) +
+               tik::historyLine(game(QStringLiteral(" İz "), QStringLiteral("5A")))
+        << QStringList{"Ali; Veli", "Şule", "-Can", " İz "};
+    QTest::newRow("written otherwise: leading zeros, -00:00, lone CR")
+        << header + QByteArray(ali).replace("98,76", "098,76").replace("+03:00", "-00:00") +
+               QByteArray(ayse).replace("\r\n", "\r")
+        << both;
+    QTest::newRow("a quoted class that takes a line break along")
+        << header + QByteArray(ali).replace(";;", ";\"5\r\nA\";") + ayse
+        << QStringList{"Ali", "Ayşe"};
 }
 
 void TestHistoryFormat::reader() {
     QFETCH(QByteArray, bytes);
     QFETCH(QStringList, names);
     QCOMPARE(namesOf(tik::parseHistory(bytes)), names);
+}
+
+void TestHistoryFormat::readerInPieces_data() {
+    reader_data();
+}
+
+// Fed a piece at a time, cut anywhere (inside the byte-order mark, a quoted field, a UTF-8
+// sequence, between CR and LF) or a byte at a time, the reader gives exactly the records and
+// lines of one piece, narrowed or not; a line said to be as written is historyLine() exactly.
+void TestHistoryFormat::readerInPieces() {
+    QFETCH(QByteArray, bytes);
+    using Read = std::vector<std::pair<HistoryRecord, QByteArray>>;
+    const auto read = [&](const QList<qsizetype>& cuts, const HistoryFilter& filter) {
+        Read records;
+        tik::HistoryParser parser(
+            [&](const HistoryRecord& record, const tik::HistoryLine& line) {
+                if (line.asWritten)
+                    QCOMPARE(tik::historyLine(record), line.bytes.toByteArray());
+                records.emplace_back(record, line.bytes.toByteArray());
+            },
+            filter, true);
+        qsizetype from = 0;
+        for (const qsizetype cut : cuts) {
+            parser.feed(QByteArrayView(bytes).sliced(from, cut - from));
+            from = cut;
+        }
+        parser.feed(QByteArrayView(bytes).sliced(from));
+        parser.finish();
+        return records;
+    };
+    HistoryFilter fifthA;
+    fifthA.classText = QStringLiteral("5A");
+    for (const HistoryFilter& filter : {HistoryFilter(), fifthA}) {
+        const Read whole = read({}, filter);
+        Read expected;
+        for (const HistoryRecord& record : tik::parseHistory(bytes)) {
+            if (filter.matches(record))
+                expected.emplace_back(record, QByteArray());
+        }
+        QCOMPARE(whole.size(), expected.size());
+        for (std::size_t i = 0; i < whole.size(); ++i)
+            QCOMPARE(whole[i].first, expected[i].first);
+        for (qsizetype cut = 0; cut <= bytes.size(); ++cut) {
+            QCOMPARE(read({cut}, filter), whole);
+            if (cut + 1 <= bytes.size())
+                QCOMPARE(read({cut, cut + 1}, filter), whole);
+        }
+        QList<qsizetype> everyByte;
+        for (qsizetype cut = 1; cut < bytes.size(); ++cut)
+            everyByte << cut;
+        QCOMPARE(read(everyByte, filter), whole);
+    }
 }
 
 void TestHistoryFormat::filter_data() {

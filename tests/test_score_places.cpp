@@ -59,6 +59,7 @@ private slots:
     void fallsBackToUserFolder_data();
     void fallsBackToUserFolder();
     void readsUserFolderBeforeAnyWrite();
+    void historyStandsWithoutScoreFile();
     void nothingWritableIsNotSaved();
     void twoAccountsShareOneFolder();
     void probeTouchesNothing_data();
@@ -159,6 +160,26 @@ void TestScorePlaces::readsUserFolderBeforeAnyWrite() {
 
     writeFile(QDir(program).filePath(ScoreFiles::kScoreFileName), "Veli\r\n 6 \r\n");
     QCOMPARE(listed(ScoreFiles(program, user).readScoreFile()), QStringList{"Veli=6"});
+}
+
+// A folder with a history but no score file (moved away to start a new best list) still gives
+// its history; the list comes from the first score file.
+void TestScorePlaces::historyStandsWithoutScoreFile() {
+    QTemporaryDir dir;
+    const QString program = dir.filePath(QStringLiteral("program"));
+    const QString user = dir.filePath(QStringLiteral("user"));
+    QVERIFY(QDir().mkpath(program) && QDir().mkpath(user));
+    writeFile(QDir(program).filePath(ScoreFiles::kHistoryName),
+              tik::historyHeader() + tik::historyLine(historyGame(QStringLiteral("Ali"), 5)));
+    writeFile(QDir(user).filePath(ScoreFiles::kScoreFileName), "Veli\r\n 6 \r\n");
+    writeFile(QDir(user).filePath(ScoreFiles::kHistoryName),
+              tik::historyHeader() + tik::historyLine(historyGame(QStringLiteral("Veli"), 6)));
+    const ScoreFiles files(program, user);
+    QCOMPARE(listed(files.readHistory()), QStringList{"Ali=5"});
+    QCOMPARE(listed(files.readScoreFile()), QStringList{"Veli=6"});
+    // Neither file in the first folder: the next one's history.
+    QVERIFY(QFile::remove(QDir(program).filePath(ScoreFiles::kHistoryName)));
+    QCOMPARE(listed(ScoreFiles(program, user).readHistory()), QStringList{"Veli=6"});
 }
 
 void TestScorePlaces::nothingWritableIsNotSaved() {
@@ -301,21 +322,23 @@ void TestScorePlaces::labFolderOfTheSetting_data() {
     QTest::addColumn<QString>("how");
     QTest::addColumn<int>("outcome");
     QTest::addColumn<QStringList>("shown");
+    QTest::addColumn<QStringList>("history");
     const int saved = int(ScoreFiles::Outcome::Saved);
     const int fallback = int(ScoreFiles::Outcome::SavedInFallback);
-    QTest::newRow("usable") << QStringLiteral("usable") << saved
-                            << QStringList{"Lab=1", "Kuş=9876"};
-    QTest::newRow("missing folder")
-        << QStringLiteral("missing") << fallback << QStringList{"Pc=2", "Kuş=9876"};
+    const QStringList lab{"Lab=1", "Kuş=9876"};
+    const QStringList pc{"Pc=2", "Kuş=9876"};
+    QTest::newRow("usable") << QStringLiteral("usable") << saved << lab << lab;
+    QTest::newRow("missing folder") << QStringLiteral("missing") << fallback << pc << pc;
     // Installed without per-PC files, the program folder is the user's data folder.
     QTest::newRow("missing folder, program folder is the user's")
         << QStringLiteral("missing, installed") << int(ScoreFiles::Outcome::SavedInUserFolder)
-        << QStringList{"Kuş=9876"};
+        << QStringList{"Kuş=9876"} << QStringList{"Kuş=9876"};
+    // The lab's history stands without a score file beside it; the game kept away from the lab
+    // is shown once.
     QTest::newRow("no score file can be made")
-        << QStringLiteral("unwritable") << fallback << QStringList{"Pc=2", "Kuş=9876"};
+        << QStringLiteral("unwritable") << fallback << pc << lab;
 #ifndef Q_OS_WIN
-    QTest::newRow("held by another PC")
-        << QStringLiteral("locked") << fallback << QStringList{"Lab=1", "Kuş=9876"};
+    QTest::newRow("held by another PC") << QStringLiteral("locked") << fallback << lab << lab;
 #endif
 }
 
@@ -326,6 +349,7 @@ void TestScorePlaces::labFolderOfTheSetting() {
     QFETCH(QString, how);
     QFETCH(int, outcome);
     QFETCH(QStringList, shown);
+    QFETCH(QStringList, history);
 
     QTemporaryDir dir;
     const QString lab = dir.filePath(QStringLiteral("lab"));
@@ -365,8 +389,8 @@ void TestScorePlaces::labFolderOfTheSetting() {
                                   historyGame(QStringLiteral("Kuş"), 9876))),
              outcome);
     QCOMPARE(listed(files.readScoreFile()), shown);
-    // The history by the same rules: the same games.
-    QCOMPARE(listed(files.readHistory()), shown);
+    // The history by the same rules, wherever it stands.
+    QCOMPARE(listed(files.readHistory()), history);
     QCOMPARE(QFileInfo::exists(lab), !missing); // never created
     QCOMPARE(QFileInfo::exists(user), installed);
 }
@@ -437,8 +461,12 @@ void TestScorePlaces::scoreBookGivesWhatTheGameLeft() {
     QCOMPARE(book.outcome(), std::optional(ScoreFiles::Outcome::NotSaved));
     QCOMPARE(listed(book.bestList(QStringLiteral("Kuş, \"Deniz\""), 9876)),
              QStringList{"Kuş; 'Deniz'=9876"});
-    // A class after a game: the history read after its record, and the game kept nowhere.
-    book.gameRecorded(book.gameFiles(), ScoreFiles::Outcome::NotSaved, tik::ScoreList(), history);
+    // A class after a game: its games from the history read after its record, and the game
+    // kept nowhere.
+    tik::ScoreList classGames;
+    classGames.push_back(tik::ScoreRecord{QStringLiteral("Bora"), 200});
+    book.gameRecorded(book.gameFiles(), ScoreFiles::Outcome::NotSaved, tik::ScoreList(),
+                      classGames);
     QCOMPARE(listed(book.bestList(QStringLiteral("Kuş"), 9876, QStringLiteral("5B"))),
              (QStringList{"Bora=200", "Kuş=9876"}));
     // Recorded: the user folder no longer changes where the game went.

@@ -7,7 +7,9 @@
 #include "results/spreadsheet_text.h"
 #include "timing/time_digits.h"
 
+#include <QBuffer>
 #include <QRegularExpression>
+#include <QTemporaryFile>
 
 #include <algorithm>
 #include <optional>
@@ -224,55 +226,141 @@ QStringList tableFields(const HistoryRecord& record) {
 
 } // namespace
 
-QString historyTable(const std::vector<HistoryRecord>& records) {
-    QList<QStringList> rows;
-    QStringList heading;
-    for (int column = 0; column < 6 + 2 * kHistoryTasks + 1; ++column) {
-        heading << historyHeading(column);
+namespace {
+
+constexpr qsizetype kHistoryColumns = 6 + 2 * kHistoryTasks + 1;
+
+// The record as the CSV gives it: for a terminal, every text field made printable.
+HistoryRecord printableRecord(HistoryRecord record) {
+    for (QString* field :
+         {&record.name, &record.classText, &record.account, &record.computer, &record.version}) {
+        *field = printableText(*field);
     }
-    rows << heading;
-    for (const HistoryRecord& record : records) {
-        rows << tableFields(record);
-    }
-    QList<qsizetype> widths(heading.size(), 0);
-    for (const QStringList& row : rows) {
-        for (qsizetype column = 0; column < row.size(); ++column) {
-            widths[column] = std::max(widths[column], row[column].size());
+    return record;
+}
+
+} // namespace
+
+// The rows set aside: the table's fields, tab between them (a printable field holds no control
+// character), a line each.
+struct HistoryTableWriter::Spool {
+    QTemporaryFile file;
+    QBuffer memory;
+    QIODevice* device = nullptr;
+    QByteArray pending;
+    void put(bool last) {
+        if (last || pending.size() >= (1 << 20)) {
+            device->write(pending);
+            pending.clear();
         }
     }
+};
+
+HistoryTableWriter::HistoryTableWriter() : spool_(std::make_unique<Spool>()) {
+    QStringList heading;
+    for (int column = 0; column < kHistoryColumns; ++column) {
+        heading << historyHeading(column);
+        widths_ << heading.back().size();
+    }
+    spool_->device = &spool_->file;
+    if (!spool_->file.open()) {
+        spool_->memory.open(QIODevice::ReadWrite);
+        spool_->device = &spool_->memory;
+    }
+}
+
+HistoryTableWriter::~HistoryTableWriter() = default;
+
+void HistoryTableWriter::add(const HistoryRecord& record) {
+    const QStringList fields = tableFields(record);
+    for (qsizetype column = 0; column < fields.size(); ++column) {
+        widths_[column] = std::max(widths_[column], fields[column].size());
+    }
+    spool_->pending += fields.join(QLatin1Char('\t')).toUtf8() + '\n';
+    spool_->put(false);
+}
+
+void HistoryTableWriter::write(QTextStream& out) {
     // Text to the left, numbers to the right.
     const auto numeric = [](qsizetype column) { return column >= 5 && column < 5 + 9; };
-    QString text;
-    for (const QStringList& row : rows) {
-        QString line;
+    const auto line = [&](const QStringList& row) {
+        QString text;
         for (qsizetype column = 0; column < row.size(); ++column) {
             if (column > 0) {
-                line += kColumnGap;
+                text += kColumnGap;
             }
-            line += numeric(column) ? row[column].rightJustified(widths[column])
-                                    : row[column].leftJustified(widths[column]);
+            text += numeric(column) ? row[column].rightJustified(widths_[column])
+                                    : row[column].leftJustified(widths_[column]);
         }
         // No spaces at the end of a line.
-        while (line.endsWith(QLatin1Char(' '))) {
-            line.chop(1);
+        while (text.endsWith(QLatin1Char(' '))) {
+            text.chop(1);
         }
-        text += line + QLatin1Char('\n');
+        out << text << QLatin1Char('\n');
+    };
+    QStringList heading;
+    for (int column = 0; column < kHistoryColumns; ++column) {
+        heading << historyHeading(column);
     }
+    line(heading);
+    spool_->put(true);
+    spool_->device->seek(0);
+    while (!spool_->device->atEnd()) {
+        QByteArray row = spool_->device->readLine();
+        row.chop(1);
+        line(QString::fromUtf8(row).split(QLatin1Char('\t')));
+    }
+}
+
+QString historyTable(const std::vector<HistoryRecord>& records) {
+    HistoryTableWriter table;
+    for (const HistoryRecord& record : records) {
+        table.add(record);
+    }
+    QString text;
+    QTextStream out(&text);
+    table.write(out);
+    out.flush();
     return text;
 }
 
 QByteArray historyCsv(const std::vector<HistoryRecord>& records, bool terminal) {
     QByteArray bytes = historyHeader();
-    for (HistoryRecord record : records) {
-        if (terminal) {
-            for (QString* field : {&record.name, &record.classText, &record.account,
-                                   &record.computer, &record.version}) {
-                *field = printableText(*field);
-            }
-        }
-        bytes += historyLine(record);
+    for (const HistoryRecord& record : records) {
+        bytes += historyLine(terminal ? printableRecord(record) : record);
     }
     return bytes;
+}
+
+HistoryCsvWriter::HistoryCsvWriter(QTextStream& out, bool terminal)
+    : out_(out), terminal_(terminal) {
+    // The byte-order mark as a character: decoding the bytes would drop it.
+    out_ << QChar(0xFEFF) << QString::fromUtf8(historyHeader().mid(3));
+}
+
+HistoryCsvWriter::~HistoryCsvWriter() {
+    flush();
+}
+
+void HistoryCsvWriter::add(const HistoryRecord& record, const HistoryLine& line) {
+    if (terminal_) {
+        batch_ += historyLine(printableRecord(record));
+    } else if (line.asWritten) {
+        batch_.append(line.bytes);
+    } else {
+        batch_ += historyLine(record);
+    }
+    if (batch_.size() >= (1 << 16)) {
+        flush();
+    }
+}
+
+void HistoryCsvWriter::flush() {
+    // Whole lines only: each batch is whole UTF-8.
+    if (!batch_.isEmpty()) {
+        out_ << QString::fromUtf8(batch_);
+        batch_.clear();
+    }
 }
 
 void writeList(QTextStream& out, ScoreList records, bool csv) {
@@ -454,11 +542,34 @@ int runCommand(const CommandLine& command, const ScoreFiles& scoreFiles, QTextSt
         const bool fromHistory =
             command.action == CommandLine::Action::History || !command.filter.classText.isEmpty();
         ScoreList records;
-        std::vector<HistoryRecord> games;
+        // The history is never held: the CSV goes out as it is read, the table's rows are set
+        // aside while its widths are found, and a class's list keeps names and Scores.
+        std::optional<HistoryCsvWriter> csv;
+        std::optional<HistoryTableWriter> table;
+        if (command.action == CommandLine::Action::History && command.csv) {
+            csv.emplace(out, terminal);
+        } else if (command.action == CommandLine::Action::History) {
+            table.emplace();
+        }
         if (fromHistory) {
-            games = scoreFiles.readHistory(command.filter);
+            scoreFiles.readHistory(
+                command.filter,
+                [&](const HistoryRecord& record, const HistoryLine& line) {
+                    if (csv.has_value()) {
+                        csv->add(record, line);
+                    } else if (table.has_value()) {
+                        table->add(record);
+                    } else {
+                        // A class's list: its games, named as the best list names them.
+                        records.push_back(ScoreRecord{recordableName(record.name), record.total});
+                    }
+                },
+                csv.has_value());
         } else {
             records = scoreFiles.readScoreFile();
+        }
+        if (csv.has_value()) {
+            csv->flush();
         }
         if (scoreFiles.labDidNotAnswer()) {
             err << QStringLiteral("tikmaraton: ortak klasör %1 %2 saniyede yanıt vermedi; bu "
@@ -467,20 +578,11 @@ int runCommand(const CommandLine& command, const ScoreFiles& scoreFiles, QTextSt
                        .arg(ScoreFiles::kListWaitMs / 1000);
             err.flush();
         }
-        if (command.action == CommandLine::Action::History) {
-            if (command.csv) {
-                // The byte-order mark as a character: decoding the bytes would drop it.
-                out << QChar(0xFEFF) << QString::fromUtf8(historyCsv(games, terminal).mid(3));
-            } else {
-                out << historyTable(games);
-            }
-            break;
+        if (table.has_value()) {
+            table->write(out);
+        } else if (!csv.has_value()) {
+            writeList(out, records, command.csv);
         }
-        // A class's list: its games from the history, named as the best list names them.
-        for (const HistoryRecord& game : games) {
-            records.push_back(ScoreRecord{recordableName(game.name), game.total});
-        }
-        writeList(out, records, command.csv);
         break;
     }
     case CommandLine::Action::Report:

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTextStream>
+#include <memory>
 
 namespace tik {
 
@@ -45,9 +46,45 @@ QString printableText(const QString& text);
 // through printableText().
 QString historyTable(const std::vector<HistoryRecord>& records);
 
+// The same table made as the records are read: each record's fields are set aside in a
+// temporary file (in memory only when none can be made) while the columns' widths are found,
+// then the table is written out from there. Never holds the records.
+class HistoryTableWriter {
+public:
+    HistoryTableWriter();
+    ~HistoryTableWriter();
+    HistoryTableWriter(const HistoryTableWriter&) = delete;
+    HistoryTableWriter& operator=(const HistoryTableWriter&) = delete;
+    void add(const HistoryRecord& record);
+    void write(QTextStream& out);
+
+private:
+    struct Spool;
+    std::unique_ptr<Spool> spool_;
+    QList<qsizetype> widths_;
+};
+
 // The history as its own CSV (historyHeader() and one historyLine() a game); for a terminal
 // (`terminal`), every text field through printableText() first.
 QByteArray historyCsv(const std::vector<HistoryRecord>& records, bool terminal);
+
+// The same CSV written to `out` as the records are read: the header at once, then each record's
+// line (its bytes as they stand in the file when they are exactly its historyLine()), a batch at
+// a time.
+class HistoryCsvWriter {
+public:
+    HistoryCsvWriter(QTextStream& out, bool terminal);
+    ~HistoryCsvWriter();
+    HistoryCsvWriter(const HistoryCsvWriter&) = delete;
+    HistoryCsvWriter& operator=(const HistoryCsvWriter&) = delete;
+    void add(const HistoryRecord& record, const HistoryLine& line);
+    void flush();
+
+private:
+    QTextStream& out_;
+    bool terminal_;
+    QByteArray batch_;
+};
 
 // The best list in its ranked order, as aligned text lines ("Sıra", "Ad", "Süre" and one line a
 // record), each ending in LF; the time as the stopwatch's digits show it (`TimeDigits::text`).

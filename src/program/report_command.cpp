@@ -113,7 +113,10 @@ bool writeReportFile(const QByteArray& page, const QString& path, QTextStream& e
 
 int runReport(const ScoreFiles& scoreFiles, const HistoryFilter& filter, const QString& file,
               QDate today, QTextStream& err, const PageOpener& open) {
-    const std::vector<HistoryRecord> games = scoreFiles.readHistory(filter);
+    // The games are summed up as they are read, never held.
+    ReportTally tally(filter, today);
+    scoreFiles.readHistory(
+        filter, [&](const HistoryRecord& record, const HistoryLine&) { tally.add(record); });
     if (scoreFiles.labDidNotAnswer()) {
         err << QStringLiteral("tikmaraton: ortak klasör %1 %2 saniyede yanıt vermedi; bu "
                               "bilgisayarın oyunları gösteriliyor.\n")
@@ -121,7 +124,7 @@ int runReport(const ScoreFiles& scoreFiles, const HistoryFilter& filter, const Q
                    .arg(ScoreFiles::kListWaitMs / 1000);
         err.flush();
     }
-    const QByteArray page = reportPage(games, ReportOptions{filter, today});
+    const QByteArray page = reportPage(tally.finish(), ReportOptions{filter, today});
     if (!file.isEmpty()) {
         return writeReportFile(page, file, err) ? 0 : kFailed;
     }

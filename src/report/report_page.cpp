@@ -578,7 +578,10 @@ QString htmlEscaped(QStringView text) {
 }
 
 QByteArray reportPage(const std::vector<HistoryRecord>& records, const ReportOptions& options) {
-    const ReportSummary summary = summarize(records, options.filter, options.today);
+    return reportPage(summarize(records, options.filter, options.today), options);
+}
+
+QByteArray reportPage(const ReportSummary& summary, const ReportOptions& options) {
     return PageWriter(summary, options).page().toUtf8();
 }
 

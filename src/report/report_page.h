@@ -3,6 +3,7 @@
 // it needs no script. A pure function: records in, bytes out.
 #pragma once
 
+#include "report/report_summary.h"
 #include "results/history_format.h"
 
 #include <QByteArray>
@@ -22,6 +23,8 @@ struct ReportOptions {
 // newest first), "Sınıflar" (each class's ranking and where its time goes) and "Öğrenciler"
 // (each pupil's progress), with print rules that keep every chart on one A4 page.
 QByteArray reportPage(const std::vector<HistoryRecord>& records, const ReportOptions& options);
+// The same page from the games summed up already (see ReportTally), with the options' filter.
+QByteArray reportPage(const ReportSummary& summary, const ReportOptions& options);
 
 // Text as HTML shows it, in an element or in a quoted attribute (in SVG too): & < > " ' as
 // references, control characters (but tab and line breaks) as U+FFFD.

@@ -87,82 +87,100 @@ Spread spreadOf(std::vector<qint64> values) {
 
 ReportSummary summarize(const std::vector<HistoryRecord>& records, const HistoryFilter& filter,
                         QDate today) {
-    ReportSummary summary;
+    ReportTally tally(filter, today);
+    for (const HistoryRecord& record : records) {
+        tally.add(record);
+    }
+    return tally.finish();
+}
 
-    // The games within the filter, in the order played (file order among equal instants).
-    std::vector<std::pair<qint64, std::size_t>> played;
-    played.reserve(records.size());
-    for (std::size_t i = 0; i < records.size(); ++i) {
-        if (records[i].playedAt.isValid() && filter.matches(records[i])) {
-            played.emplace_back(records[i].playedAt.toMSecsSinceEpoch(), i);
+ReportTally::ReportTally(HistoryFilter filter, QDate today)
+    : filter_(std::move(filter)), today_(today) {}
+
+void ReportTally::add(const HistoryRecord& r) {
+    if (!r.playedAt.isValid() || !filter_.matches(r)) {
+        return;
+    }
+    const Order order{r.playedAt.toMSecsSinceEpoch(), read_++};
+    ReportSummary& summary = summary_;
+    ++summary.games;
+    const QDate day = r.playedAt.date();
+    if (!summary.firstDay.isValid() || day < summary.firstDay) {
+        summary.firstDay = day;
+    }
+    if (!summary.lastDay.isValid() || day > summary.lastDay) {
+        summary.lastDay = day;
+    }
+    ++computers_[r.computer];
+    if (day == today_) {
+        ++summary.todayGames;
+        todayGames_.emplace_back(order, r);
+        // Only the newest are shown: the rest are let go as they pile up.
+        if (todayGames_.size() >= 2 * std::size_t(kTodayRows)) {
+            std::nth_element(todayGames_.begin(), todayGames_.begin() + kTodayRows,
+                             todayGames_.end(),
+                             [](const auto& a, const auto& b) { return a.first > b.first; });
+            todayGames_.resize(std::size_t(kTodayRows));
         }
     }
-    std::stable_sort(played.begin(), played.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    summary.games = int(played.size());
 
-    QHash<QString, int> computers;
-    QHash<QString, std::size_t> classIndex;
-    std::vector<QString> classTexts;
-    std::vector<std::vector<std::size_t>> classGames; // record indexes, in the order played
-    QHash<std::pair<QString, QString>, std::size_t> pupilIndex;
-    std::vector<PupilSummary> pupils;
-    std::vector<std::vector<qint64>> pupilTotals;
-
-    for (const auto& [instant, i] : played) {
-        const HistoryRecord& r = records[i];
-        const QDate day = r.playedAt.date();
-        if (!summary.firstDay.isValid() || day < summary.firstDay) {
-            summary.firstDay = day;
-        }
-        if (!summary.lastDay.isValid() || day > summary.lastDay) {
-            summary.lastDay = day;
-        }
-        ++computers[r.computer];
-        if (day == today) {
-            ++summary.todayGames;
-        }
-
-        auto c = classIndex.constFind(r.classText);
-        if (c == classIndex.constEnd()) {
-            c = classIndex.insert(r.classText, classTexts.size());
-            classTexts.push_back(r.classText);
-            classGames.emplace_back();
-        }
-        classGames[*c].push_back(i);
-
-        const std::pair<QString, QString> key{r.classText, r.name};
-        auto p = pupilIndex.constFind(key);
-        if (p == pupilIndex.constEnd()) {
-            p = pupilIndex.insert(key, pupils.size());
-            PupilSummary pupil;
-            pupil.classText = r.classText;
-            pupil.name = r.name;
-            pupil.best = r.total;
-            pupil.first = r.total;
-            pupils.push_back(std::move(pupil));
-            pupilTotals.emplace_back();
-        }
-        PupilSummary& pupil = pupils[*p];
-        ++pupil.games;
-        pupil.best = std::min(pupil.best, r.total);
-        pupil.last = r.total;
-        pupil.lastDay = day;
-        pupilTotals[*p].push_back(r.total);
+    auto c = classIndex_.constFind(r.classText);
+    if (c == classIndex_.constEnd()) {
+        c = classIndex_.insert(r.classText, classes_.size());
+        classes_.push_back(Class{r.classText, 0, {}, {}});
     }
+    Class& cls = classes_[*c];
+    ++cls.games;
+    for (std::size_t t = 0; t < std::size_t(kHistoryTasks); ++t) {
+        cls.times[t].push_back(r.taskTimes[t]);
+        cls.wrongMoves[t] += r.wrongMoves[t];
+    }
+
+    const std::pair<QString, QString> key{r.classText, r.name};
+    auto p = pupilIndex_.constFind(key);
+    if (p == pupilIndex_.constEnd()) {
+        p = pupilIndex_.insert(key, pupils_.size());
+        Pupil pupil;
+        pupil.summary.classText = r.classText;
+        pupil.summary.name = r.name;
+        pupil.summary.best = r.total;
+        pupil.summary.first = r.total;
+        pupil.summary.last = r.total;
+        pupil.summary.lastDay = day;
+        pupil.first = order;
+        pupil.last = order;
+        pupils_.push_back(std::move(pupil));
+    }
+    Pupil& pupil = pupils_[*p];
+    ++pupil.summary.games;
+    pupil.summary.best = std::min(pupil.summary.best, r.total);
+    // Played earlier than the first so far, or (in the file's order among equal instants) not
+    // earlier than the last.
+    if (order < pupil.first) {
+        pupil.first = order;
+        pupil.summary.first = r.total;
+    }
+    if (order > pupil.last) {
+        pupil.last = order;
+        pupil.summary.last = r.total;
+        pupil.summary.lastDay = day;
+    }
+    pupil.totals.emplace_back(order.first, r.total);
+}
+
+ReportSummary ReportTally::finish() {
+    ReportSummary summary = std::move(summary_);
+    summary_ = ReportSummary();
 
     // Today's games, newest first.
-    for (auto it = played.rbegin(); it != played.rend(); ++it) {
-        if (summary.today.size() >= std::size_t(kTodayRows)) {
-            break;
-        }
-        const HistoryRecord& r = records[it->second];
-        if (r.playedAt.date() == today) {
-            summary.today.push_back(r);
-        }
+    std::sort(todayGames_.begin(), todayGames_.end(),
+              [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (std::size_t i = 0; i < todayGames_.size() && i < std::size_t(kTodayRows); ++i) {
+        summary.today.push_back(std::move(todayGames_[i].second));
     }
+    todayGames_.clear();
 
-    for (auto it = computers.constBegin(); it != computers.constEnd(); ++it) {
+    for (auto it = computers_.constBegin(); it != computers_.constEnd(); ++it) {
         summary.computers.push_back(ComputerCount{it.key(), it.value()});
     }
     std::sort(summary.computers.begin(), summary.computers.end(),
@@ -173,48 +191,52 @@ ReportSummary summarize(const std::vector<HistoryRecord>& records, const History
                   return reportTextLess(a.computer, b.computer);
               });
 
-    for (std::size_t p = 0; p < pupils.size(); ++p) {
-        pupils[p].progress = progressOf(pupilTotals[p]);
+    // Each pupil's totals in the order played (the file's order among equal instants).
+    for (Pupil& pupil : pupils_) {
+        std::stable_sort(pupil.totals.begin(), pupil.totals.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::vector<qint64> totals;
+        totals.reserve(pupil.totals.size());
+        for (const auto& [instant, total] : pupil.totals) {
+            totals.push_back(total);
+        }
+        pupil.totals = {};
+        pupil.summary.progress = progressOf(totals);
     }
 
     // Pupils by class, then by name; the classes in the same order.
-    std::vector<std::size_t> pupilOrder(pupils.size());
+    std::vector<std::size_t> pupilOrder(pupils_.size());
     std::iota(pupilOrder.begin(), pupilOrder.end(), std::size_t(0));
     std::sort(pupilOrder.begin(), pupilOrder.end(), [&](std::size_t a, std::size_t b) {
-        const PupilSummary& x = pupils[a];
-        const PupilSummary& y = pupils[b];
+        const PupilSummary& x = pupils_[a].summary;
+        const PupilSummary& y = pupils_[b].summary;
         if (x.classText != y.classText) {
             return classLess(x.classText, y.classText);
         }
         return reportTextLess(x.name, y.name);
     });
-    summary.pupils.reserve(pupils.size());
+    summary.pupils.reserve(pupils_.size());
     for (std::size_t p : pupilOrder) {
-        summary.pupils.push_back(std::move(pupils[p]));
+        summary.pupils.push_back(std::move(pupils_[p].summary));
     }
+    pupils_.clear();
 
-    std::vector<std::size_t> classOrder(classTexts.size());
+    std::vector<std::size_t> classOrder(classes_.size());
     std::iota(classOrder.begin(), classOrder.end(), std::size_t(0));
     std::sort(classOrder.begin(), classOrder.end(), [&](std::size_t a, std::size_t b) {
-        return classLess(classTexts[a], classTexts[b]);
+        return classLess(classes_[a].classText, classes_[b].classText);
     });
     std::size_t nextPupil = 0;
     for (std::size_t c : classOrder) {
+        Class& tallied = classes_[c];
         ClassSummary cls;
-        cls.classText = classTexts[c];
-        const std::vector<std::size_t>& games = classGames[c];
-        cls.games = int(games.size());
+        cls.classText = tallied.classText;
+        cls.games = tallied.games;
         for (int t = 0; t < kHistoryTasks; ++t) {
-            std::vector<qint64> times;
-            times.reserve(games.size());
-            qint64 wrong = 0;
-            for (std::size_t i : games) {
-                times.push_back(records[i].taskTimes[std::size_t(t)]);
-                wrong += records[i].wrongMoves[std::size_t(t)];
-            }
-            cls.tasks[std::size_t(t)] = spreadOf(std::move(times));
+            cls.tasks[std::size_t(t)] = spreadOf(std::move(tallied.times[std::size_t(t)]));
             cls.wrongMoves[std::size_t(t)] =
-                games.empty() ? 0.0 : double(wrong) / double(games.size());
+                cls.games == 0 ? 0.0
+                               : double(tallied.wrongMoves[std::size_t(t)]) / double(cls.games);
             if (cls.tasks[std::size_t(t)].median > cls.tasks[std::size_t(cls.slowestTask)].median) {
                 cls.slowestTask = t;
             }
@@ -234,6 +256,10 @@ ReportSummary summarize(const std::vector<HistoryRecord>& records, const History
         }
         summary.classes.push_back(std::move(cls));
     }
+    classes_.clear();
+    classIndex_.clear();
+    pupilIndex_.clear();
+    computers_.clear();
     return summary;
 }
 

@@ -6,8 +6,10 @@
 #include "results/history_format.h"
 
 #include <QDate>
+#include <QHash>
 #include <QString>
 #include <array>
+#include <utility>
 #include <vector>
 
 namespace tik {
@@ -87,6 +89,42 @@ inline constexpr int kTodayRows = 1000;
 // The summary of the games that `filter` lets through, with `today` the day "today" shows.
 ReportSummary summarize(const std::vector<HistoryRecord>& records, const HistoryFilter& filter,
                         QDate today);
+
+// The same summary made a game at a time, as the history is read, in file order: it keeps what
+// the summary needs and never the games themselves: each class's task times and wrong moves,
+// each pupil's totals with the instants they were played, today's newest games.
+class ReportTally {
+public:
+    ReportTally(HistoryFilter filter, QDate today);
+    void add(const HistoryRecord& record);
+    ReportSummary finish();
+
+private:
+    // Where a game stands in the order played: its instant, then its place in the file.
+    using Order = std::pair<qint64, qint64>;
+    struct Class {
+        QString classText;
+        int games = 0;
+        std::array<std::vector<qint64>, kHistoryTasks> times;
+        std::array<qint64, kHistoryTasks> wrongMoves{};
+    };
+    struct Pupil {
+        PupilSummary summary;
+        Order first;
+        Order last;
+        std::vector<std::pair<qint64, qint64>> totals; // instant and total, in file order
+    };
+    HistoryFilter filter_;
+    QDate today_;
+    qint64 read_ = 0;
+    ReportSummary summary_;
+    QHash<QString, int> computers_;
+    std::vector<std::pair<Order, HistoryRecord>> todayGames_;
+    QHash<QString, std::size_t> classIndex_;
+    std::vector<Class> classes_;
+    QHash<std::pair<QString, QString>, std::size_t> pupilIndex_;
+    std::vector<Pupil> pupils_;
+};
 
 // The order of the report's texts: Turkish letters in their place, numbers by their value.
 bool reportTextLess(const QString& a, const QString& b);

@@ -167,15 +167,10 @@ void Bitis::delayTick() {
         [this, files = book.gameFiles(), name = isim_->text(), score = score(),
          classText = classText(),
          history = book.historyOf(game().run())]() mutable -> Game::Continuation {
-            const ScoreFiles::Outcome outcome = files.recordGame(name, score, classText, history);
-            ScoreList listed = files.readScoreFile();
-            // A game with a class is ranked among its class's games, from the history.
-            std::vector<HistoryRecord> games =
-                classText.isEmpty() ? std::vector<HistoryRecord>() : files.readHistory();
-            return [this, files = std::move(files), outcome, listed = std::move(listed),
-                    games = std::move(games)]() mutable {
-                ScoreBook::of(game()).gameRecorded(std::move(files), outcome, std::move(listed),
-                                                   std::move(games));
+            GameEnd end = recordAndRead(files, name, score, classText, history);
+            return [this, files = std::move(files), end = std::move(end)]() mutable {
+                ScoreBook::of(game()).gameRecorded(std::move(files), end.outcome,
+                                                   std::move(end.listed), std::move(end.classList));
                 game().next(this);
             };
         });

@@ -228,12 +228,13 @@ void runFolderJob(const FolderJob& job, const AnswerSink& answer, const WriteFun
         FolderAnswer last;
         int fd = openRegularFile(job.folder, kScoreFileName, OpenFor::Reading);
         bool read = false;
-        if (job.readHistory && fd >= 0) {
-            // The history of a folder whose score file can be read: the best list's rule. One
-            // that holds no history yet has an empty one.
+        if (job.readHistory) {
+            // The history wherever there is one, with or without a score file beside it; a
+            // folder whose score file can be read but that holds no history yet has an empty one.
+            const bool scores = fd >= 0;
             closeFile(fd);
             fd = openRegularFile(job.folder, kHistoryName, OpenFor::Reading);
-            read = fd < 0 && historyMissing(job.folder);
+            read = fd < 0 && scores && historyMissing(job.folder);
         }
         if (fd >= 0) {
             FolderAnswer part;

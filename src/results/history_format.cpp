@@ -2,6 +2,8 @@
 
 #include "results/spreadsheet_text.h"
 
+#include <QUtf8StringView>
+
 #include <array>
 #include <utility>
 
@@ -117,29 +119,40 @@ std::optional<QDateTime> readDate(QByteArrayView field) {
 struct RecordFields {
     std::array<QByteArrayView, kFields> field;
     std::array<QByteArray, kFields> unquoted;
+    std::array<bool, kFields> quoted{};
+    bool crLf = false; // the record ended with CR LF
 };
 
 // The fields of the record that starts at `at`, RFC 4180: a quoted field may hold separators,
 // doubled quotes and line ends. Sets `at` past the record's line end. False when the record is
 // not well formed (a quote inside an unquoted field, text after a closing quote, a quote never
-// closed) or has not exactly the history's fields.
-bool readFields(QByteArrayView bytes, qsizetype& at, RecordFields& out) {
+// closed) or has not exactly the history's fields. `atEnd` is set when the answer looked at the
+// end of the bytes, so that more bytes could change it.
+bool readFields(QByteArrayView bytes, qsizetype& at, RecordFields& out, bool& atEnd) {
     const qsizetype size = bytes.size();
+    const auto has = [&](qsizetype i) {
+        if (i < size)
+            return true;
+        atEnd = true;
+        return false;
+    };
     for (int index = 0;; ++index) {
         if (index == kFields)
             return false;
-        if (at < size && bytes[at] == '"') {
+        if (has(at) && bytes[at] == '"') {
             QByteArray& field = out.unquoted[std::size_t(index)];
             field.clear();
             ++at;
             bool closed = false;
-            while (at < size) {
+            while (has(at)) {
                 const qsizetype quote = bytes.sliced(at).indexOf('"');
-                if (quote < 0)
+                if (quote < 0) {
+                    atEnd = true;
                     break;
+                }
                 field += bytes.sliced(at, quote);
                 at += quote;
-                if (at + 1 < size && bytes[at + 1] == '"') {
+                if (has(at + 1) && bytes[at + 1] == '"') {
                     field += '"';
                     at += 2;
                     continue;
@@ -150,27 +163,35 @@ bool readFields(QByteArrayView bytes, qsizetype& at, RecordFields& out) {
             }
             if (!closed)
                 return false;
-            if (at < size && bytes[at] != ';' && bytes[at] != '\r' && bytes[at] != '\n')
+            if (has(at) && bytes[at] != ';' && bytes[at] != '\r' && bytes[at] != '\n')
                 return false;
             out.field[std::size_t(index)] = field;
+            out.quoted[std::size_t(index)] = true;
         } else {
             const qsizetype start = at;
-            while (at < size && bytes[at] != ';' && bytes[at] != '\r' && bytes[at] != '\n') {
+            while (has(at) && bytes[at] != ';' && bytes[at] != '\r' && bytes[at] != '\n') {
                 if (bytes[at] == '"')
                     return false;
                 ++at;
             }
             out.field[std::size_t(index)] = bytes.sliced(start, at - start);
+            out.quoted[std::size_t(index)] = false;
         }
-        if (at < size && bytes[at] == ';') {
+        if (has(at) && bytes[at] == ';') {
             ++at;
             continue;
         }
         // The line end: CR LF, or a lone LF or CR from an editor.
-        if (at < size && bytes[at] == '\r')
+        out.crLf = false;
+        if (has(at) && bytes[at] == '\r') {
             ++at;
-        if (at < size && bytes[at] == '\n')
+            if (has(at) && bytes[at] == '\n') {
+                ++at;
+                out.crLf = true;
+            }
+        } else if (has(at) && bytes[at] == '\n') {
             ++at;
+        }
         return index == kFields - 1;
     }
 }
@@ -209,15 +230,84 @@ std::optional<HistoryRecord> readRecord(const RecordFields& fields) {
     return record;
 }
 
-// The first line end at or after `from`, or the end.
-qsizetype nextLine(QByteArrayView bytes, qsizetype from) {
+// The first line end at or after `from`, or the end; `atEnd` as for readFields.
+qsizetype nextLine(QByteArrayView bytes, qsizetype from, bool& atEnd) {
     for (qsizetype i = from; i < bytes.size(); ++i) {
         if (bytes[i] == '\n')
             return i + 1;
-        if (bytes[i] == '\r')
-            return i + 1 < bytes.size() && bytes[i + 1] == '\n' ? i + 2 : i + 1;
+        if (bytes[i] == '\r') {
+            if (i + 1 < bytes.size())
+                return bytes[i + 1] == '\n' ? i + 2 : i + 1;
+            break;
+        }
     }
+    atEnd = true;
     return bytes.size();
+}
+
+// A text field exactly as textField() writes its text: unquoted, valid UTF-8, nothing a
+// spreadsheet would take for a formula, no space at either end. Quoted ones are left to the
+// slow way.
+bool plainTextField(QByteArrayView field, bool quoted) {
+    if (quoted)
+        return false;
+    if (field.isEmpty())
+        return true;
+    switch (field.front()) {
+    case '=':
+    case '+':
+    case '-':
+    case '@':
+    case '\t':
+    case '\'':
+    case ' ':
+        return false;
+    default:
+        break;
+    }
+    if (field.back() == ' ')
+        return false;
+    for (const char c : field) {
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return QUtf8StringView(field).isValidUtf8();
+    }
+    return true;
+}
+
+// Seconds and counts as secondsField() and QByteArray::number() write them: no leading zeros.
+bool plainNumber(QByteArrayView field) {
+    return field.size() == 1 || field.front() != '0' || field[1] == ',';
+}
+
+// Whether the record's bytes are exactly historyLine() of what was read from them.
+bool asWritten(const RecordFields& fields, QByteArrayView line, const HistoryRecord& record) {
+    const auto& field = fields.field;
+    bool plain = fields.crLf && !fields.quoted[0] && field[0][19] == '+';
+    for (int i = 5; plain && i < 6 + 2 * kHistoryTasks; ++i)
+        plain = !fields.quoted[std::size_t(i)] && plainNumber(field[std::size_t(i)]);
+    for (const int i : {1, 2, 3, 4, kFields - 1})
+        plain = plain && plainTextField(field[std::size_t(i)], fields.quoted[std::size_t(i)]);
+    return plain || historyLine(record) == line;
+}
+
+// The cheap part of the filter, from the fields alone, before the record is made: false when
+// the record cannot match (or is not whole).
+bool mayMatch(const HistoryFilter& filter, const RecordFields& fields) {
+    const auto& field = fields.field;
+    if (!filter.classText.isEmpty() && readTextField(field[2]) != filter.classText)
+        return false;
+    if (!filter.name.isEmpty() && readTextField(field[1]) != filter.name)
+        return false;
+    if (filter.since || filter.until) {
+        const QByteArrayView date = field[0];
+        if (date.size() != 25)
+            return false;
+        const QDate day(digitsAt(date, 0, 4), digitsAt(date, 5, 2), digitsAt(date, 8, 2));
+        if (!day.isValid() || (filter.since && day < *filter.since) ||
+            (filter.until && day > *filter.until))
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -244,22 +334,90 @@ QByteArray historyLine(const HistoryRecord& record) {
 
 std::vector<HistoryRecord> parseHistory(QByteArrayView bytes) {
     std::vector<HistoryRecord> records;
-    RecordFields fields;
+    HistoryParser parser(
+        [&](const HistoryRecord& record, const HistoryLine&) { records.push_back(record); });
+    parser.feed(bytes);
+    parser.finish();
+    return records;
+}
+
+struct HistoryParser::Fields : RecordFields {};
+
+HistoryParser::HistoryParser(Take take, HistoryFilter filter, bool checkAsWritten)
+    : take_(std::move(take)), filter_(std::move(filter)), checkAsWritten_(checkAsWritten),
+      fields_(std::make_unique<Fields>()) {}
+
+HistoryParser::~HistoryParser() = default;
+
+void HistoryParser::feed(QByteArrayView piece) {
+    if (piece.isEmpty())
+        return;
+    if (pending_.isEmpty()) {
+        // Read where the bytes lie; only what is not decided yet is kept.
+        const qsizetype used = parse(piece, false);
+        pending_ = piece.sliced(used).toByteArray();
+        retryAt_ = 2 * pending_.size();
+        return;
+    }
+    pending_.append(piece);
+    // What was not decided is tried again once there is twice as much: a record that stays
+    // open (a quote never closed) costs a read of the bytes a few times over, not once a piece.
+    if (pending_.size() < retryAt_)
+        return;
+    pending_.remove(0, parse(pending_, false));
+    retryAt_ = 2 * pending_.size();
+}
+
+void HistoryParser::finish() {
+    parse(pending_, true);
+    pending_.clear();
+    retryAt_ = 0;
+}
+
+// Reads the records of `bytes`; returns how many bytes were decided. Unless `last`, a record
+// whose reading looked at the end of the bytes waits for more.
+qsizetype HistoryParser::parse(QByteArrayView bytes, bool last) {
     qsizetype at = 0;
-    if (bytes.startsWith(QByteArrayView(kBom)))
-        at = 3;
+    if (!begun_) {
+        const QByteArrayView bom(kBom);
+        if (!last && bytes.size() < bom.size() && bom.startsWith(bytes))
+            return 0;
+        begun_ = true;
+        if (bytes.startsWith(bom))
+            at = bom.size();
+    }
+    RecordFields& fields = *fields_;
+    const bool narrowed =
+        !filter_.classText.isEmpty() || !filter_.name.isEmpty() || filter_.since || filter_.until;
     while (at < bytes.size()) {
         const qsizetype start = at;
-        std::optional<HistoryRecord> record;
-        if (readFields(bytes, at, fields) && (record = readRecord(fields))) {
-            records.push_back(std::move(*record));
-            continue;
+        bool atEnd = false;
+        const bool read = readFields(bytes, at, fields, atEnd);
+        if (atEnd && !last)
+            return start;
+        if (read) {
+            // A record that does not match is passed over whole without being made; when it
+            // holds a line end, whether it is whole decides where the next one starts.
+            bool ignored = false;
+            if (narrowed && !mayMatch(filter_, fields) && nextLine(bytes, start, ignored) == at)
+                continue;
+            if (const std::optional<HistoryRecord> record = readRecord(fields)) {
+                if (!narrowed || filter_.matches(*record)) {
+                    const QByteArrayView line = bytes.sliced(start, at - start);
+                    take_(*record,
+                          HistoryLine{line, checkAsWritten_ && asWritten(fields, line, *record)});
+                }
+                continue;
+            }
         }
         // Not a whole record (the header among them): only its first line is passed over, so a
         // stray quote never takes the lines after it along.
-        at = nextLine(bytes, start);
+        atEnd = false;
+        at = nextLine(bytes, start, atEnd);
+        if (atEnd && !last)
+            return start;
     }
-    return records;
+    return at;
 }
 
 bool HistoryFilter::matches(const HistoryRecord& record) const {

@@ -10,6 +10,8 @@
 #include <QDateTime>
 #include <QString>
 #include <array>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -38,6 +40,15 @@ struct HistoryRecord {
     bool operator==(const HistoryRecord& other) const = default;
 };
 
+// What the teacher's list and report narrow the history to; an empty field narrows nothing.
+struct HistoryFilter {
+    QString classText;          // exactly this class
+    QString name;               // exactly this name
+    std::optional<QDate> since; // played on this local day or later
+    std::optional<QDate> until; // played on this local day or earlier
+    bool matches(const HistoryRecord& record) const;
+};
+
 // The start of a new history file: the byte-order mark and the header line, CR LF.
 QByteArray historyHeader();
 // The bytes of one record: one line, CR LF.
@@ -46,13 +57,39 @@ QByteArray historyLine(const HistoryRecord& record);
 // not read as a whole record are skipped, never fatal.
 std::vector<HistoryRecord> parseHistory(QByteArrayView bytes);
 
-// What the teacher's list and report narrow the history to; an empty field narrows nothing.
-struct HistoryFilter {
-    QString classText;          // exactly this class
-    QString name;               // exactly this name
-    std::optional<QDate> since; // played on this local day or later
-    std::optional<QDate> until; // played on this local day or earlier
-    bool matches(const HistoryRecord& record) const;
+// One record's line as the file holds it, its line end included.
+struct HistoryLine {
+    QByteArrayView bytes;
+    // The bytes are exactly historyLine() of the record (only worked out when the reader was
+    // asked to, see HistoryParser): they may be copied as they stand.
+    bool asWritten = false;
+};
+
+// The history's reader, fed its bytes a piece at a time from any source: every record that
+// `filter` lets through goes to `take` as soon as it is whole, exactly the records parseHistory()
+// gives for all the bytes, in the same order. Keeps only the record being read (and, for a
+// quoted field that is never closed, the bytes up to where it is decided).
+class HistoryParser {
+public:
+    using Take = std::function<void(const HistoryRecord& record, const HistoryLine& line)>;
+    explicit HistoryParser(Take take, HistoryFilter filter = {}, bool checkAsWritten = false);
+    ~HistoryParser();
+    HistoryParser(const HistoryParser&) = delete;
+    HistoryParser& operator=(const HistoryParser&) = delete;
+    void feed(QByteArrayView piece);
+    // The bytes are over: a last record without its line end is whole.
+    void finish();
+
+private:
+    struct Fields;
+    qsizetype parse(QByteArrayView bytes, bool last);
+    Take take_;
+    HistoryFilter filter_;
+    bool checkAsWritten_ = false;
+    std::unique_ptr<Fields> fields_;
+    QByteArray pending_;    // the bytes not yet decided
+    qsizetype retryAt_ = 0; // tried again once this many are pending
+    bool begun_ = false;    // the byte-order mark, if any, is behind
 };
 
 } // namespace tik

@@ -9,6 +9,35 @@
 
 namespace tik {
 
+namespace {
+
+// A class's games from the history of `files`, as the best list ranks them.
+ScoreList classGames(const ScoreFiles& files, const QString& classText) {
+    HistoryFilter filter;
+    filter.classText = classText;
+    ScoreList list;
+    files.readHistory(filter, [&](const HistoryRecord& record, const HistoryLine&) {
+        list.push_back(ScoreRecord{recordableName(record.name), record.total});
+    });
+    return list;
+}
+
+} // namespace
+
+GameEnd recordAndRead(ScoreFiles& files, const QString& name, qint64 score,
+                      const QString& classText, const HistoryRecord& history) {
+    GameEnd end;
+    end.outcome = files.recordGame(name, score, classText, history);
+    // A game with a class is ranked among its class's games, from the history; the score file
+    // is read only for a game without one.
+    if (classText.isEmpty()) {
+        end.listed = files.readScoreFile();
+    } else {
+        end.classList = classGames(files, classText);
+    }
+    return end;
+}
+
 ScoreBook::ScoreBook(ScoreSetup setup, QString programFolder, QString userFolder)
     : setup_(std::move(setup)), programFolder_(std::move(programFolder)),
       userFolder_(std::move(userFolder)) {}
@@ -57,11 +86,11 @@ ScoreFiles ScoreBook::gameFiles() const {
 }
 
 void ScoreBook::gameRecorded(ScoreFiles files, ScoreFiles::Outcome outcome, ScoreList listed,
-                             std::vector<HistoryRecord> history) {
+                             ScoreList classList) {
     files_.emplace(std::move(files));
     outcome_ = outcome;
     listed_ = std::move(listed);
-    history_ = std::move(history);
+    classList_ = std::move(classList);
 }
 
 HistoryRecord ScoreBook::historyOf(const Run& run) const {
@@ -94,21 +123,10 @@ ScoreList ScoreBook::bestList(const QString& name, qint64 score, const QString& 
     if (classText.isEmpty()) {
         return bestList(name, score);
     }
-    HistoryFilter filter;
-    filter.classText = classText;
-    ScoreList list;
-    const auto add = [&](const std::vector<HistoryRecord>& records) {
-        for (const HistoryRecord& record : records) {
-            if (filter.matches(record)) {
-                list.push_back(ScoreRecord{recordableName(record.name), record.total});
-            }
-        }
-    };
     if (!gameBegun_) {
-        add(places().readHistory(filter));
-        return list;
+        return classGames(places(), classText);
     }
-    add(history_);
+    ScoreList list = classList_;
     if (gameInNoList()) {
         list.push_back(ScoreRecord{recordableName(name), score});
     }

@@ -17,6 +17,19 @@ namespace tik {
 class Game;
 struct Run;
 
+// What the result screen is given at a game's end: where the game went and what its best list
+// ranks: without a class, the list read right after the game; with one, that class's games from
+// the history read right after (names as the best list shows them, and their Scores).
+struct GameEnd {
+    ScoreFiles::Outcome outcome = ScoreFiles::Outcome::NotSaved;
+    ScoreList listed;
+    ScoreList classList;
+};
+// Records the game in `files` and reads back what its best list shows. Blocks for at most a few
+// seconds: off the window's thread.
+GameEnd recordAndRead(ScoreFiles& files, const QString& name, qint64 score,
+                      const QString& classText, const HistoryRecord& history);
+
 class ScoreBook {
 public:
     // The places of ScoreFiles::forProgram() from the system's start-up (the lab folder, the
@@ -44,10 +57,10 @@ public:
     bool hasGame() const { return gameBegun_; }
     // The places the game is recorded in (recorded off the window's thread), then what came of
     // it: the places as they were left, the outcome, the list read right after and, when the
-    // game has a class, the history read right after.
+    // game has a class, its class's games from the history read right after (see GameEnd).
     ScoreFiles gameFiles() const;
     void gameRecorded(ScoreFiles files, ScoreFiles::Outcome outcome, ScoreList listed,
-                      std::vector<HistoryRecord> history = {});
+                      ScoreList classList = {});
 
     // The program's version, which the history notes with every game (the program sets it).
     void setProgramVersion(const QString& version) { version_ = version; }
@@ -82,7 +95,7 @@ private:
     std::optional<ScoreFiles> files_; // set by the tests, or once the game is recorded
     std::optional<ScoreFiles::Outcome> outcome_;
     ScoreList listed_;
-    std::vector<HistoryRecord> history_;
+    ScoreList classList_;
     bool gameBegun_ = false;
     std::shared_ptr<WorkerPool> workers_;
     QString version_;

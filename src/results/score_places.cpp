@@ -5,6 +5,7 @@
 #include "results/score_worker.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QUuid>
@@ -427,44 +428,55 @@ ScoreList ScoreFiles::readScoreFile() const {
     return records;
 }
 
-// A place's history as its job reads it; nothing when it cannot be read (or not in time).
-std::optional<ScoreFiles::SeenHistory> ScoreFiles::readHistoryOf(std::size_t index) const {
+// A place's history as its job reads it, a piece at a time to `take`; from the lab, the kept
+// games it lacks in `pending`. The place's deadline is for its answers: the time spent on a
+// piece is given back.
+ScoreFiles::HistoryRead ScoreFiles::readHistoryOf(std::size_t index,
+                                                  const std::function<void(QByteArrayView)>& take,
+                                                  std::vector<KeptGame>& pending) const {
     const ScorePlace& place = places_[index];
     const bool lab = place.kind == ScorePlace::Kind::Lab;
     if (lab && labSilent_) {
-        return std::nullopt;
+        return HistoryRead::Nothing;
     }
-    SeenHistory seen;
+    bool given = false;
     if (place.held != nullptr) {
         // The held history was opened with the score file; one that could not be is empty.
         if (place.held->history() < 0) {
-            return seen;
+            return HistoryRead::Whole;
         }
-        if (!readPieces(place.held->history(), lockWait_,
-                        [&](QByteArrayView piece) { seen.bytes.append(piece); })) {
-            return std::nullopt;
+        if (readPieces(place.held->history(), lockWait_, [&](QByteArrayView piece) {
+                given = true;
+                take(piece);
+            })) {
+            return HistoryRead::Whole;
         }
-        return seen;
+        return given ? HistoryRead::Cut : HistoryRead::Nothing;
     }
     FolderJob job = readJob(place);
     job.readHistory = true;
-    const QDeadlineTimer due = readDeadline(lab);
+    QDeadlineTimer due = readDeadline(lab);
     const std::unique_ptr<Answers> answers = start(job);
     for (;;) {
         std::optional<FolderAnswer> answer = answers->next(due);
         if (!answer.has_value()) {
             labSilent_ = labSilent_ || lab;
-            return std::nullopt;
+            return given ? HistoryRead::Cut : HistoryRead::Nothing;
         }
         switch (answer->kind) {
-        case FolderAnswer::Kind::ReadPart:
-            seen.bytes.append(answer->bytes);
+        case FolderAnswer::Kind::ReadPart: {
+            QElapsedTimer spent;
+            spent.start();
+            given = true;
+            take(answer->bytes);
+            due = QDeadlineTimer(std::max<qint64>(due.remainingTime(), 0) + spent.elapsed());
             continue;
+        }
         case FolderAnswer::Kind::Read:
-            seen.pending = std::move(answer->pending);
-            return seen;
+            pending = std::move(answer->pending);
+            return HistoryRead::Whole;
         case FolderAnswer::Kind::Unreadable:
-            return std::nullopt;
+            return given ? HistoryRead::Cut : HistoryRead::Nothing;
         case FolderAnswer::Kind::Noted:
         case FolderAnswer::Kind::NotNoted:
         case FolderAnswer::Kind::Probed:
@@ -474,35 +486,45 @@ std::optional<ScoreFiles::SeenHistory> ScoreFiles::readHistoryOf(std::size_t ind
     }
 }
 
-std::vector<HistoryRecord> ScoreFiles::readHistory(const HistoryFilter& filter) const {
-    QByteArray bytes;
+void ScoreFiles::readHistory(const HistoryFilter& filter, const HistoryParser::Take& take,
+                             bool checkAsWritten) const {
+    HistoryParser parser(take, filter, checkAsWritten);
+    const auto feed = [&](QByteArrayView piece) { parser.feed(piece); };
     std::optional<std::size_t> first;
-    std::optional<SeenHistory> seen;
+    std::vector<KeptGame> pending;
     for (std::size_t i = 0; i < places_.size() && !first.has_value(); ++i) {
-        seen = readHistoryOf(i);
-        if (seen.has_value()) {
+        if (readHistoryOf(i, feed, pending) != HistoryRead::Nothing) {
             first = i;
         }
     }
     // The game just recorded, when the history of the place that took it cannot be read.
     const QByteArray game = recorded_.has_value() ? recorded_->history : QByteArray();
+    // A line end between the parts: a line cut short at the end of one is never joined to the
+    // next.
     if (!first.has_value()) {
-        bytes = game;
+        parser.feed(game);
     } else if (places_[*first].kind == ScorePlace::Kind::Lab) {
         // Games kept away from the lab's file, each once: the ledger said which it lacks.
-        std::vector<KeptGame> kept = std::move(seen->pending);
         if (kept_.has_value() && written_ != first) {
-            addKeptGames(kept, {*kept_});
+            addKeptGames(pending, {*kept_});
         }
-        bytes = std::move(seen->bytes) + "\r\n" + keptGameHistory(kept);
+        parser.feed("\r\n");
+        parser.feed(keptGameHistory(pending));
     } else if (written_.has_value() && written_ != first) {
-        const std::optional<SeenHistory> own = readHistoryOf(*written_);
-        bytes = std::move(seen->bytes) + "\r\n" + (own.has_value() ? own->bytes : game);
-    } else {
-        bytes = std::move(seen->bytes);
+        parser.feed("\r\n");
+        std::vector<KeptGame> none;
+        if (readHistoryOf(*written_, feed, none) == HistoryRead::Nothing) {
+            parser.feed(game);
+        }
     }
-    std::vector<HistoryRecord> records = parseHistory(bytes);
-    std::erase_if(records, [&](const HistoryRecord& record) { return !filter.matches(record); });
+    parser.finish();
+}
+
+std::vector<HistoryRecord> ScoreFiles::readHistory(const HistoryFilter& filter) const {
+    std::vector<HistoryRecord> records;
+    readHistory(filter, [&](const HistoryRecord& record, const HistoryLine&) {
+        records.push_back(record);
+    });
     return records;
 }
 

@@ -119,10 +119,17 @@ public:
     // each once, however late a write to the lab folder completed.
     ScoreList readScoreFile() const;
 
-    // The games' history by the same rules: the history of the first place whose score file
-    // can be read (a place with a score file but no history has an empty one), and when the game
-    // went to another place, that place's history too; from the lab folder, the games kept away
-    // from it, each once. Damaged lines are skipped. In file order, those that match `filter`.
+    // The games' history by the same rules, read a piece at a time and never held whole: the
+    // history of the first place that has one (a place with a score file but no history has an
+    // empty one; a history stands without a score file beside it), and when the game went to
+    // another place, that place's history too; from the lab folder, the games kept away from it,
+    // each once. Damaged lines are skipped. Each record that matches `filter` goes to `take` as
+    // it is read, in file order (see HistoryParser; `checkAsWritten` as there). A place that
+    // stops answering midway leaves the records it gave; one that gives nothing in time is
+    // passed over. The wait is for the places' answers: the time `take` spends is not counted.
+    void readHistory(const HistoryFilter& filter, const HistoryParser::Take& take,
+                     bool checkAsWritten = false) const;
+    // The same, gathered.
     std::vector<HistoryRecord> readHistory(const HistoryFilter& filter = {}) const;
 
     // Whether the lab folder gave no answer in time (it hangs or is very slow).
@@ -172,13 +179,13 @@ private:
     bool noteHeld(const ScorePlace& place, const QByteArray& scoreRecord,
                   const QByteArray& logRecord, const QByteArray& historyRecord,
                   const KeptGame* keep) const;
-    struct SeenHistory {
-        QByteArray bytes;
-        std::vector<KeptGame> pending; // lab: kept games it does not hold
-    };
     FolderJob readJob(const ScorePlace& place) const;
     QDeadlineTimer readDeadline(bool lab) const;
-    std::optional<SeenHistory> readHistoryOf(std::size_t index) const;
+    // How a place's history read went: nothing came (the place is passed over), it was read
+    // whole, or it stopped midway after some of it came.
+    enum class HistoryRead { Nothing, Whole, Cut };
+    HistoryRead readHistoryOf(std::size_t index, const std::function<void(QByteArrayView)>& take,
+                              std::vector<KeptGame>& pending) const;
     const Seen* readPlace(std::size_t index) const;
     std::vector<KeptGame> heldKeptGames() const;
     static std::optional<Seen> collectRead(Answers& answers, const QDeadlineTimer& deadline);
