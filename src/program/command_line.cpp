@@ -525,7 +525,8 @@ QString helpText() {
         "  --version      sürümü gösterir\n"
         "\n"
         "Liste, oyunun bu bilgisayarda kullandığı skor dosyasından (fare.bmp), oyun\n"
-        "geçmişi aynı klasördeki oyunlar.csv dosyasından okunur; ekran gerekmez.\n"
+        "geçmişi aynı sıradaki yerlerin oyunlar.csv dosyasından okunur (yanında fare.bmp\n"
+        "olmasa da); ekran gerekmez.\n"
         "Yanlış bir seçenek ya da tarih: tek satırlık açıklama, çıkış durumu 2.\n");
 }
 
