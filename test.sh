@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # test.sh: installs what the build and the tests need (Debian 12), builds in build-test/ with
-# AddressSanitizer and UBSan, and runs every test, the real-X play-through included.
+# AddressSanitizer and UBSan, and runs every test, the real-X play-through included, as many at
+# once as the machine has cores (TIK_TEST_JOBS=N to choose); CTest runs alone the few that need
+# the machine to themselves.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")"
 
@@ -31,6 +33,6 @@ cmake --build "$BUILD" -j"$(nproc)"
 
 section "Tests"
 cd "$BUILD"
-ctest --output-on-failure
+ctest --output-on-failure -j"${TIK_TEST_JOBS:-$(nproc)}"
 
 section "All tests passed"

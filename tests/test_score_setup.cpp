@@ -28,6 +28,12 @@ private slots:
     void settingFile_data();
     void settingFile();
     void settingFileThisAccountCannotRead();
+    void testSettingSource_data();
+    void testSettingSource();
+    void testSettingFile_data();
+    void testSettingFile();
+    void testSettingAtStart_data();
+    void testSettingAtStart();
     void settingProblemLine();
     void classesSetting_data();
     void classesSetting();
@@ -234,6 +240,148 @@ void TestScoreSetup::settingFileThisAccountCannotRead() {
     QCOMPARE(asRoot.folder, QString());
     QVERIFY2(asRoot.problem.contains(QStringLiteral("her hesap okuyamıyor")),
              qPrintable(asRoot.problem));
+#endif
+}
+
+// A test's own setting file: honoured only by a program built from source that runs with its
+// user's rights alone, and only when the variable names an absolute path.
+
+void TestScoreSetup::testSettingSource_data() {
+    QTest::addColumn<bool>("installed");
+    QTest::addColumn<bool>("moreRights");
+    QTest::addColumn<QByteArray>("variable");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("test");
+
+    const QString system = QString::fromLatin1(tik::kSystemSettingFile);
+    const QString mine = QStringLiteral("/tmp/tik-test/tikmaraton.conf");
+    const QByteArray set = mine.toUtf8();
+    QTest::newRow("a build, the variable set") << false << false << set << mine << true;
+    QTest::newRow("a build, no variable") << false << false << QByteArray() << system << false;
+    QTest::newRow("a build, a relative path")
+        << false << false << QByteArray("tikmaraton.conf") << system << false;
+    QTest::newRow("the installed program") << true << false << set << system << false;
+    QTest::newRow("started with more rights") << false << true << set << system << false;
+    QTest::newRow("installed, with more rights") << true << true << set << system << false;
+    QTest::newRow("Turkish letters") << false << false << QByteArray("/tmp/öğrenci.conf")
+                                     << QStringLiteral("/tmp/öğrenci.conf") << true;
+}
+
+void TestScoreSetup::testSettingSource() {
+    QFETCH(bool, installed);
+    QFETCH(bool, moreRights);
+    QFETCH(QByteArray, variable);
+    QFETCH(QString, file);
+    QFETCH(bool, test);
+    QCOMPARE(tik::settingSource(installed, moreRights, variable), (tik::SettingSource{file, test}));
+}
+
+// A test's file is trusted when it is a plain file of root's or of this account's that no one
+// else may write; who else may read it does not matter. The system's file keeps its own rules.
+
+void TestScoreSetup::testSettingFile_data() {
+    // "own" (this account's), "other's" (another account's, as root only), "symlink"
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("testFile");
+    QTest::addColumn<QString>("problem"); // a part of the reason; empty: the folder is read
+
+    const QString own = QStringLiteral("own");
+    QTest::newRow("readable by all") << own << 0644 << true << QString();
+    QTest::newRow("this account's alone") << own << 0600 << true << QString();
+    QTest::newRow("writable by the group")
+        << own << 0664 << true << QStringLiteral("başkası da yazabiliyor");
+    QTest::newRow("writable by others")
+        << own << 0646 << true << QStringLiteral("başkası da yazabiliyor");
+    QTest::newRow("a symbolic link")
+        << QStringLiteral("symlink") << 0644 << true << QStringLiteral("sembolik bağ");
+    QTest::newRow("another account's") << QStringLiteral("other's") << 0644 << true
+                                       << QStringLiteral("sahibi ne root ne de bu hesap");
+    // As the system's, root's own file that only root reads is still refused.
+    QTest::newRow("as the system's, readable by its owner alone")
+        << own << 0600 << false
+        << (isRoot() ? QStringLiteral("her hesap okuyamıyor") : QStringLiteral("sahibi root"));
+}
+
+void TestScoreSetup::testSettingFile() {
+#ifdef Q_OS_WIN
+    QSKIP("no system setting on Windows");
+#else
+    QFETCH(QString, how);
+    QFETCH(int, mode);
+    QFETCH(bool, testFile);
+    QFETCH(QString, problem);
+    if (how == QLatin1String("other's") && !isRoot()) {
+        QSKIP("giving the file to another account needs root");
+    }
+    QTemporaryDir dir;
+    const QString real = dir.filePath(QStringLiteral("real.conf"));
+    const QString setting = dir.filePath(QStringLiteral("tikmaraton.conf"));
+    writeFile(real, "ScoreFolder=/srv/lab/tikmaraton\nClasses=5A,5B\n");
+    QCOMPARE(::chmod(QFile::encodeName(real).constData(), mode_t(mode)), 0);
+    if (how == QLatin1String("symlink")) {
+        QVERIFY(QFile::link(real, setting));
+    } else {
+        if (how == QLatin1String("other's")) {
+            constexpr uid_t kPupil = 47161;
+            QCOMPARE(::chown(QFile::encodeName(real).constData(), kPupil, kPupil), 0);
+        }
+        QVERIFY(QFile::rename(real, setting));
+    }
+    const tik::SystemSetting read = tik::readSystemSetting(setting, testFile);
+    QVERIFY(read.lab.found);
+    QVERIFY2(problem.isEmpty() ? read.lab.problem.isEmpty() : read.lab.problem.contains(problem),
+             qPrintable(read.lab.problem));
+    QCOMPARE(read.lab.folder,
+             problem.isEmpty() ? QStringLiteral("/srv/lab/tikmaraton") : QString());
+    QCOMPARE(read.classes.classes, problem.isEmpty() ? (QStringList{"5A", "5B"}) : QStringList());
+#endif
+}
+
+// The start-up itself, in a child process with the variable set: a build that runs with its
+// user's rights reads the test's file; with an effective group that is not its real one (as a
+// set-group-ID program starts) it reads the system's.
+
+void TestScoreSetup::testSettingAtStart_data() {
+    QTest::addColumn<bool>("otherGroup");
+    QTest::newRow("the user's rights") << false;
+    QTest::newRow("an effective group of its own") << true;
+}
+
+void TestScoreSetup::testSettingAtStart() {
+#ifdef Q_OS_WIN
+    QSKIP("no system setting on Windows");
+#else
+    QFETCH(bool, otherGroup);
+    if (otherGroup && !isRoot()) {
+        QSKIP("taking another group for the child needs root");
+    }
+    QTemporaryDir dir;
+    const QString setting = dir.filePath(QStringLiteral("tikmaraton.conf"));
+    writeFile(setting, "ScoreFolder=/srv/lab/test\n");
+    QCOMPARE(::chmod(QFile::encodeName(setting).constData(), 0644), 0);
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        constexpr gid_t kGames = 47160;
+        const gid_t real = ::getgid();
+        if (otherGroup && ::setresgid(real, kGames, kGames) != 0) {
+            ::_exit(3);
+        }
+        if (::setenv(tik::kTestSettingVariable, QFile::encodeName(setting).constData(), 1) != 0) {
+            ::_exit(4);
+        }
+        tik::takeSystemScoreFiles();
+        const bool read = tik::systemSettingFile() == setting &&
+                          tik::systemScoreSetup().labFolder == QStringLiteral("/srv/lab/test");
+        const bool ignored = tik::systemSettingFile() == QLatin1String(tik::kSystemSettingFile) &&
+                             tik::systemScoreSetup().labFolder != QStringLiteral("/srv/lab/test");
+        ::_exit((otherGroup ? ignored : read) ? 0 : 5);
+    }
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY(WIFEXITED(status));
+    QCOMPARE(WEXITSTATUS(status), 0);
 #endif
 }
 

@@ -123,6 +123,9 @@ private slots:
             << QStringList{"DISPLAY=:0", "QT_QPA_PLATFORM=xcb"};
         QTest::newRow("entries without a name")
             << QStringList{"=:0", "DISPLAY", "HOME=/home/ali"} << QStringList{"HOME=/home/ali"};
+        QTest::newRow("a test's setting file")
+            << QStringList{"TIKMARATON_SETTING_FILE=/home/ali/tikmaraton.conf", "HOME=/home/ali"}
+            << QStringList{"HOME=/home/ali"};
         QTest::newRow("names differ in case")
             << QStringList{"display=:0", "Home=/tmp", "lc_all=C"} << QStringList{};
     }

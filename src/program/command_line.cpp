@@ -590,8 +590,8 @@ int runCommand(const CommandLine& command, const ScoreFiles& scoreFiles, QTextSt
         return runReport(scoreFiles, command.filter, command.reportFile, QDate::currentDate(), err,
                          open);
     case CommandLine::Action::Check:
-        out << checkText(QString::fromLatin1(kSystemSettingFile), scoreFiles.setting(),
-                         scoreFiles.classes(), scoreFiles.probe());
+        out << checkText(systemSettingFile(), scoreFiles.setting(), scoreFiles.classes(),
+                         scoreFiles.probe());
         break;
     case CommandLine::Action::Help:
         out << helpText();

@@ -18,6 +18,9 @@
 #else
 #include <cerrno>
 #include <fcntl.h>
+#ifdef Q_OS_LINUX
+#include <sys/auxv.h>
+#endif
 #include <sys/stat.h>
 #include <syslog.h>
 #include <unistd.h>
@@ -32,6 +35,11 @@ ScoreSetup& setup() {
     return theSetup;
 }
 
+QString& settingFileRead() {
+    static QString file = QString::fromLatin1(kSystemSettingFile);
+    return file;
+}
+
 #ifndef Q_OS_WIN
 // The folder of the running program file, from the system (no argument, no environment).
 QString runningProgramFolder() {
@@ -43,6 +51,17 @@ QString runningProgramFolder() {
     path[n] = '\0';
     const QString program = QFile::decodeName(path);
     return QDir::cleanPath(program.left(program.lastIndexOf(QLatin1Char('/'))));
+}
+
+// Whether the system started this process with more rights than its user's (the loader's
+// AT_SECURE), or its effective ids differ from its real ones; asked before the group is given up.
+bool runsWithMoreRights() {
+#ifdef Q_OS_LINUX
+    if (::getauxval(AT_SECURE) != 0) {
+        return true;
+    }
+#endif
+    return ::geteuid() != ::getuid() || ::getegid() != ::getgid();
 }
 #endif
 
@@ -56,6 +75,18 @@ bool isInstalledProgramFolder(const QString& programFolder) {
 
 const ScoreSetup& systemScoreSetup() {
     return setup();
+}
+
+SettingSource settingSource(bool installed, bool moreRights, const QByteArray& variable) {
+    const QString system = QString::fromLatin1(kSystemSettingFile);
+    if (installed || moreRights || !variable.startsWith('/')) {
+        return SettingSource{system, false};
+    }
+    return SettingSource{QFile::decodeName(variable), true};
+}
+
+QString systemSettingFile() {
+    return settingFileRead();
 }
 
 bool dropGroupForGood() {
@@ -135,19 +166,23 @@ QString openProblem(int error) {
     }
 }
 
-// Why a setting file with these properties is not trusted; empty when it is.
-QString trustProblem(const struct stat& st) {
+// Why a setting file with these properties is not trusted; empty when it is. A test's file may
+// be its own account's, and is this process's alone: every account need not read it.
+QString trustProblem(const struct stat& st, bool testFile) {
     if (!S_ISREG(st.st_mode)) {
         return QStringLiteral("düz bir dosya değil");
     }
-    if (st.st_uid != 0) {
+    if (testFile && st.st_uid != 0 && st.st_uid != ::getuid()) {
+        return QStringLiteral("sahibi ne root ne de bu hesap");
+    }
+    if (!testFile && st.st_uid != 0) {
         return QStringLiteral("sahibi root değil");
     }
     if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
         return QStringLiteral("root'tan başkası da yazabiliyor (chmod 644 olmalı)");
     }
     // A file only root can read would give root one list and every pupil another.
-    if ((st.st_mode & S_IROTH) == 0) {
+    if (!testFile && (st.st_mode & S_IROTH) == 0) {
         return QStringLiteral("her hesap okuyamıyor (chmod 644 olmalı)");
     }
     if (st.st_size > kMaxSettingBytes) {
@@ -219,8 +254,9 @@ LabSetting parseScoreFolderSetting(const QByteArray& contents) {
     return parseSystemSetting(contents).lab;
 }
 
-SystemSetting readSystemSetting(const QString& settingFile) {
+SystemSetting readSystemSetting(const QString& settingFile, bool testFile) {
 #ifdef Q_OS_WIN
+    Q_UNUSED(testFile);
     // No accounts to keep apart: the file beside the program, when it is a plain file.
     QFile file(settingFile);
     if (!QFileInfo(settingFile).isFile() || file.size() > kMaxSettingBytes ||
@@ -239,7 +275,7 @@ SystemSetting readSystemSetting(const QString& settingFile) {
     }
     struct stat st {};
     QString problem = ::fstat(fd, &st) == 0
-                          ? trustProblem(st)
+                          ? trustProblem(st, testFile)
                           : QStringLiteral("durumu okunamıyor (%1)").arg(systemError(errno));
     std::optional<QByteArray> bytes;
     if (problem.isEmpty()) {
@@ -270,6 +306,7 @@ QString settingProblemLine(const QString& settingFile, const QString& problem) {
 }
 
 void takeSystemScoreFiles() {
+    bool testFile = false;
 #ifdef Q_OS_WIN
     wchar_t path[4096];
     const DWORD n = ::GetModuleFileNameW(nullptr, path, DWORD(std::size(path)));
@@ -280,6 +317,8 @@ void takeSystemScoreFiles() {
     const QString settingFile = program.dir().filePath(QString::fromLatin1(kWindowsSettingName));
 #else
     setup().installed = isInstalledProgramFolder(runningProgramFolder());
+    const SettingSource source =
+        settingSource(setup().installed, runsWithMoreRights(), qgetenv(kTestSettingVariable));
     if (setup().installed) {
         setup().perPc = OpenScoreFiles::open(QString::fromLatin1(kPerPcScoreFolder));
     }
@@ -287,9 +326,11 @@ void takeSystemScoreFiles() {
         std::fputs("tikmaraton: could not give up the games group; not starting.\n", stderr);
         std::abort();
     }
-    const QString settingFile = QString::fromLatin1(kSystemSettingFile);
+    const QString settingFile = source.file;
+    testFile = source.test;
 #endif
-    const SystemSetting read = readSystemSetting(settingFile);
+    settingFileRead() = settingFile;
+    const SystemSetting read = readSystemSetting(settingFile, testFile);
     setup().setting = read.lab;
     setup().labFolder = setup().setting.folder;
     setup().classes = read.classes;

@@ -14,6 +14,11 @@ inline constexpr char kWindowsSettingName[] = "tikmaraton.conf";
 // and keeps the per-PC score files in the games group's folder.
 inline constexpr char kInstalledProgramPrefix[] = "/usr/";
 inline constexpr char kPerPcScoreFolder[] = "/var/games/tikmaraton";
+// Names a setting file of a test's own, read instead of the system's by a program built from
+// source, so that tests running at once each have theirs. An absolute path; never honoured by
+// the installed program, nor by one the system started with more rights than its user's
+// (AT_SECURE, set-group-ID), nor while its effective ids differ from its real ones.
+inline constexpr char kTestSettingVariable[] = "TIKMARATON_SETTING_FILE";
 
 // Whether a program file in `programFolder` is the installed one: the one test of it.
 bool isInstalledProgramFolder(const QString& programFolder);
@@ -29,6 +34,18 @@ void takeSystemScoreFiles();
 
 // What takeSystemScoreFiles() found; empty until it ran (so in tests).
 const ScoreSetup& systemScoreSetup();
+
+// The setting file a program reads: the one of kTestSettingVariable (its value `variable`, empty
+// when unset) when the program may honour it, the system's otherwise.
+struct SettingSource {
+    QString file;
+    bool test = false; // the test's file, trusted by the rules of readSystemSetting
+    bool operator==(const SettingSource& other) const = default;
+};
+SettingSource settingSource(bool installed, bool moreRights, const QByteArray& variable);
+
+// The setting file takeSystemScoreFiles() read; the system's until it ran.
+QString systemSettingFile();
 
 // Sets the real, effective and saved group ids to the real one and checks all three; false when
 // the system refuses or any of them differs afterwards.
@@ -48,8 +65,9 @@ struct SystemSetting {
 // "#" or ";" and lines without "=" are skipped, as is every other key. The value may stand in
 // matching double or single quotes and must then be an absolute path; the last ScoreFolder line
 // counts. An empty value names no folder. The last Classes line counts too (see class_setting.h);
-// a file that cannot be used gives no classes.
-SystemSetting readSystemSetting(const QString& settingFile);
+// a file that cannot be used gives no classes. A test's file (`testFile`) may also be owned by
+// the account that runs the program, and need not be readable by every account.
+SystemSetting readSystemSetting(const QString& settingFile, bool testFile = false);
 LabSetting readScoreFolderSetting(const QString& settingFile);
 
 // The same rules for the contents of a setting file that could be read and trusted.

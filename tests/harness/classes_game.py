@@ -6,8 +6,9 @@
 Under Xvfb and openbox at 800 x 600, xdotool plays PROGRAM (a copy in a program folder of its
 own, HOME and the XDG folders temporary) with the steps of tikharness.xgame.Game; every place
 and colour comes from LAYOUT_TOOL (tikmaraton-layout).
-The classes are turned on in /etc/tikmaraton.conf, which this script writes as root and removes
-at the end. Scenarios, each in WORK/NAME (program folder, log, screenshots):
+The classes are turned on in a setting file of the scenario's own, given to the program through
+TIKMARATON_SETTING_FILE (tikharness.labsetting). Scenarios, each in WORK/NAME (program folder,
+log, screenshots, the setting file):
 
     class6b   Classes=yes: "6B" chosen from the list with real clicks, a game played with known
               mistakes (a click and a double-click out of order, two digit presses too many, a
@@ -21,8 +22,7 @@ at the end. Scenarios, each in WORK/NAME (program folder, log, screenshots):
     off       no setting file: the list stays hidden and a game is recorded as ever, with an
               empty class line in fare1.bmp and an empty class in the history.
 
-Exit status: 0 when every scenario passed, 77 when skipped (not root, X tools missing, or a
-setting file that is not ours), 1 otherwise.
+Exit status: 0 when every scenario passed, 77 when skipped (X tools missing), 1 otherwise.
 """
 
 import os
@@ -35,19 +35,15 @@ import traceback
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from tikharness import classes  # noqa: E402
-from tikharness.labsetting import (  # noqa: E402
-    SETTING_FILE, SettingBusy, remove_setting, setting_is_ours, write_setting_lines)
+from tikharness.labsetting import Setting  # noqa: E402
 from tikharness.xgame import (  # noqa: E402
     Desktop, Failure, Game, Layout, Skip, read_bytes, require_whole_games, scenario_main)
 
-OWNER = "classes_game.py"
 DESIGN_CLASSES = ["5A", "5B", "5C", "6A", "6B", "6C", "7A", "7B", "7C", "7D", "8A", "8B", "8C",
                   "8D"]
 # The best list opens four seconds after the result screen, with a margin for a busy machine.
 BEST_LIST_BOUND_S = 4 + 10
 HISTORY = "oyunlar.csv"
-# How long to wait for another test's setting file to go before skipping.
-SETTING_WAIT_S = 300
 
 
 # Names in ASCII: xdotool types a letter the keyboard map lacks (ş, ı) by remapping a key for it,
@@ -70,22 +66,19 @@ class Scenario:
         shutil.rmtree(self.folder, ignore_errors=True)
         os.makedirs(self.folder)
         self.game = None
+        self.setting_file = Setting(self.folder)
 
     def setting(self, lines):
         """The setting file with these lines, or none at all when lines is None."""
-        try:
-            if lines is None:
-                if os.path.lexists(SETTING_FILE) and not setting_is_ours():
-                    raise SettingBusy("%s exists and was not written by this run" % SETTING_FILE)
-                remove_setting()
-            else:
-                write_setting_lines(lines, OWNER)
-        except SettingBusy as why:
-            raise Skip(str(why)) from None
+        if lines is None:
+            self.setting_file.remove()
+        else:
+            self.setting_file.write(lines)
         log("%s: setting file %s" % (self.name, "absent" if lines is None else "; ".join(lines)))
 
     def new_game(self):
-        self.game = Game(self.desktop, self.layout, self.program, self.folder, log=log)
+        self.game = Game(self.desktop, self.layout, self.program, self.folder, log=log,
+                         env=self.setting_file.environment())
         return self.game.start()
 
     def file(self, name):
@@ -223,14 +216,7 @@ SCENARIOS = {"class6b": scenario_class6b, "noclass": scenario_noclass, "off": sc
 
 
 def check(program, layout_tool, work, names):
-    require_whole_games(program, layout_tool, "the classes are turned on only in %s" % SETTING_FILE)
-    # Another run of a test that writes the setting file may hold it for a while.
-    deadline = time.monotonic() + SETTING_WAIT_S
-    while os.path.lexists(SETTING_FILE) and not setting_is_ours():
-        if time.monotonic() > deadline:
-            raise Skip("%s exists and was not written by this run; not touching it"
-                       % SETTING_FILE)
-        time.sleep(1)
+    require_whole_games(program, layout_tool)
     os.makedirs(work, exist_ok=True)
     desktop = Desktop(work)
     results = []
@@ -264,7 +250,6 @@ def check(program, layout_tool, work, names):
                                                    time.monotonic() - started))
     finally:
         desktop.stop()
-        remove_setting()
     return results
 
 

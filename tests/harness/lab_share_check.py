@@ -3,10 +3,9 @@
 
     python3 tests/harness/lab_share_check.py PROGRAM [--case NAME ...] [--bound SECONDS]
 
-The lab folder is a FUSE share (tikharness.sharefs) over a temporary backing folder, named in
-/etc/tikmaraton.conf, which the program reads and no option overrides: so this check runs as
-root and writes that file itself, and removes it at the end. It skips (77) when not root, when
-/etc/tikmaraton.conf exists and is not one it wrote, or when FUSE cannot be mounted here.
+The lab folder is a FUSE share (tikharness.sharefs) over a temporary backing folder, named in a
+setting file of this check's own that the program is given through TIKMARATON_SETTING_FILE
+(tikharness.labsetting). It skips (77) when FUSE cannot be mounted here.
 
 PROGRAM is copied into a temporary program folder that holds the PC's own list; HOME and the
 XDG folders are temporary too. The lab's list and the PC's list have different names, so the
@@ -38,8 +37,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from tikharness.labsetting import (  # noqa: E402
-    SETTING_FILE, SettingBusy, remove_setting, write_setting)
+from tikharness.labsetting import Setting  # noqa: E402
 from tikharness.processes import become_subreaper, children_pids, reap  # noqa: E402
 from tikharness.sharefs import LabShare, ShareUnavailable  # noqa: E402
 
@@ -200,8 +198,6 @@ DESCRIBE = {
 
 
 def check(program, cases, bound):
-    if os.geteuid() != 0:
-        raise Skip("needs root: the lab folder is named only in %s" % SETTING_FILE)
     if not os.access(program, os.X_OK):
         raise Skip("no program at %s" % program)
     work = tempfile.mkdtemp(prefix="lab-share-check-")
@@ -230,15 +226,14 @@ def check(program, cases, bound):
                    XDG_CACHE_HOME=os.path.join(home, ".cache"),
                    XDG_RUNTIME_DIR=os.path.join(work, "runtime"), QT_QPA_PLATFORM="offscreen",
                    LC_ALL="C.UTF-8")
+        setting = Setting(work)
+        setting.write_folder(lab)
+        env.update(setting.environment())
         os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700)
         try:
             share = LabShare(backing, lab, log_path=os.path.join(work, "sharefs.log")).start()
         except ShareUnavailable as err:
             raise Skip("FUSE cannot be mounted here: %s" % err) from None
-        try:
-            write_setting(lab, "lab_share_check.py")
-        except SettingBusy as why:
-            raise Skip(str(why)) from None
         outcomes = []
         for name in cases:
             outcome = run_case(name, share, copy, env, work, bound)
@@ -248,7 +243,6 @@ def check(program, cases, bound):
     finally:
         if share is not None:
             share.stop()
-        remove_setting()
         shutil.rmtree(work, ignore_errors=True)
 
 

@@ -6,7 +6,8 @@
 Under Xvfb and openbox at 800 x 600, xdotool plays whole games of PROGRAM (a copy in a program
 folder of its own, HOME and the XDG folders temporary); every place comes from LAYOUT_TOOL
 (tikmaraton-layout). The lab folder is a FUSE share (tikharness.sharefs) over a backing folder,
-named in /etc/tikmaraton.conf, which this script writes as root and removes at the end.
+named in a setting file of the scenario's own, given to the program through
+TIKMARATON_SETTING_FILE (tikharness.labsetting).
 Scenarios, each in WORK/NAME (program folder, log, screenshots, the lab's files at the end):
 
     hang      the share hangs from the result screen on: the best list still opens in time,
@@ -29,8 +30,8 @@ Scenarios, each in WORK/NAME (program folder, log, screenshots, the lab's files 
               the game is whole in the lab's file, so it counts as there (no notice, not kept
               on this PC); it is in the lab's file once, and --list shows it once.
 
-Exit status: 0 when every scenario passed, 77 when skipped (not root, no FUSE, X tools missing,
-or a setting file that is not ours), 1 otherwise.
+Exit status: 0 when every scenario passed, 77 when skipped (no FUSE, X tools missing), 1
+otherwise.
 """
 
 import base64
@@ -47,8 +48,7 @@ import traceback
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from tikharness import history  # noqa: E402
-from tikharness.labsetting import (  # noqa: E402
-    SETTING_FILE, SettingBusy, remove_setting, write_setting)
+from tikharness.labsetting import Setting  # noqa: E402
 from tikharness.processes import (  # noqa: E402
     become_subreaper, children_pids, has_ended, reap, workers_of)
 from tikharness.sharefs import LabShare, ShareUnavailable, unavailable_reason  # noqa: E402
@@ -116,6 +116,7 @@ class Scenario:
         os.chmod(self.backing, 0o1777)
         with open(os.path.join(self.backing, "fare.bmp"), "wb") as f:
             f.write(score_file(LAB_RECORDS))
+        self.setting = Setting(os.path.join(scratch, name))
         self.share = None
         self.game = None
         self.notes = []
@@ -128,10 +129,7 @@ class Scenario:
                                   log_path=os.path.join(self.folder, "sharefs.log")).start()
         except ShareUnavailable as err:
             raise Skip("FUSE cannot be mounted here: %s" % err) from None
-        try:
-            write_setting(self.mount, "lab_share_game.py")
-        except SettingBusy as why:
-            raise Skip(str(why)) from None
+        self.setting.write_folder(self.mount)
         return self
 
     def __exit__(self, exc_type, exc, tb):
@@ -170,7 +168,8 @@ class Scenario:
 
     def new_game(self):
         shots = self.game.shots if self.game is not None else 0
-        self.game = Game(self.desktop, self.layout, self.program, self.folder, log=log)
+        self.game = Game(self.desktop, self.layout, self.program, self.folder, log=log,
+                         env=self.setting.environment())
         self.game.shots = shots  # the screenshots of the scenario's games are numbered on
         return self.game.start()
 
@@ -182,6 +181,7 @@ class Scenario:
                    XDG_CONFIG_HOME=os.path.join(home, "config"), QT_QPA_PLATFORM="offscreen",
                    LC_ALL="C.UTF-8")
         env.setdefault("ASAN_OPTIONS", "detect_leaks=0")
+        env.update(self.setting.environment())
         done = subprocess.run([os.path.join(self.folder, "program", "tikmaraton"), "--list"],
                               stdin=subprocess.DEVNULL, capture_output=True, env=env, timeout=60,
                               check=False)
@@ -473,7 +473,7 @@ SCENARIOS = {"hang": scenario_hang, "outage": scenario_outage, "fsync": scenario
 
 
 def check(program, layout_tool, work, names):
-    require_whole_games(program, layout_tool, "the lab folder is named only in %s" % SETTING_FILE)
+    require_whole_games(program, layout_tool)
     reason = unavailable_reason()
     if reason:
         raise Skip("FUSE cannot be mounted here: %s" % reason)
@@ -506,7 +506,6 @@ def check(program, layout_tool, work, names):
                                                    time.monotonic() - started))
     finally:
         desktop.stop()
-        remove_setting()
         shutil.rmtree(scratch, ignore_errors=True)
     return results
 

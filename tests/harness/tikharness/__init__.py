@@ -17,8 +17,9 @@ Modules:
   folder and, on demand, hangs, slows down or fails them, so that a test can serve "the lab's
   shared folder" and make it behave like a stuck NFS server; plus ``LabShare``, the context
   manager that mounts it for a test and always unmounts it again.
-- ``tikharness.labsetting``: writes and removes /etc/tikmaraton.conf for a test that names a
-  lab folder, never touching one that another run or the system owns.
+- ``tikharness.labsetting``: a test's own setting file (a lab folder, the classes), which a
+  program built from source reads instead of /etc/tikmaraton.conf when TIKMARATON_SETTING_FILE
+  names it; the machine's setting is never touched.
 - ``tikharness.processes``: the helper processes a program leaves behind, seen and waited for.
 - ``tikharness.history``: the games' history "oyunlar.csv" read and checked as a test reads it,
   and a copy of the program whose program folder is a given folder (``--history`` there).

@@ -22,8 +22,10 @@ QT_QPA_PLATFORM naming it). The plugins are tests/package/probe_plugin.cpp, buil
 and moc. The installed game must load none of them (a plain copy of it, run the same way, loads
 each), so no forged record reaches fare.bmp; the descriptors it holds on the score files are
 close-on-exec; a pupil can neither open the score files (to read, to hold a read lock, or to
-append) nor list the folder, and `tikmaraton --list` still prints the list; `dpkg-reconfigure`
-brings files of an earlier install back to 0660.
+append) nor list the folder, and `tikmaraton --list` still prints the list; the installed game
+ignores TIKMARATON_SETTING_FILE, with which tests give a program built from source a setting
+file of their own (the plain copy reads it); `dpkg-reconfigure` brings files of an earlier
+install back to 0660.
 """
 
 import glob
@@ -39,6 +41,7 @@ import time
 
 from . import history
 from . import layout as layouts
+from .labsetting import SETTING_VARIABLE, SYSTEM_SETTING_FILE
 from .play import Player
 from .x import Desktop, Failure, log, require_tools, stop_popen
 
@@ -196,6 +199,40 @@ class LabInstall:
             raise Failure("the game holds %d descriptors on %s, not %d"
                           % (held, SCORE_DIR, len(HELD_FILES)))
         self.player.log("the game holds both score files, close-on-exec")
+
+    def expect_test_setting_ignored(self, listing, copy):
+        """The first pupil's own setting file, named by the tests' variable, that names a lab
+        folder of the pupil's: the installed game reads the system's setting all the same (its
+        --check names it, its --list is the PC's list), while the plain copy reads the pupil's
+        file and lists that folder."""
+        pupil = self.pupils[0]
+        home = self.home(pupil)
+        folder = os.path.join(home, "own-lab")
+        os.makedirs(folder)
+        with open(os.path.join(folder, "fare.bmp"), "wb") as f:
+            f.write(b"Sahte\r\n 1 \r\n")
+        setting = os.path.join(home, "tikmaraton.conf")
+        with open(setting, "w", encoding="utf-8") as f:
+            f.write("ScoreFolder=%s\n" % folder)
+        os.chmod(setting, 0o644)
+        run(["chown", "-R", pupil + ":", folder, setting])
+        variable = ["%s=%s" % (SETTING_VARIABLE, setting)]
+        done = self.run_as(pupil, [PROGRAM, "--list"], variable)
+        if done.returncode or done.stdout.decode(errors="replace") != listing:
+            raise Failure("the installed game with %s set lists %r (status %d), not the PC's list"
+                          % (SETTING_VARIABLE, done.stdout.decode(errors="replace"),
+                             done.returncode))
+        done = self.run_as(pupil, [PROGRAM, "--check"], variable)
+        checked = done.stdout.decode(errors="replace")
+        if ("Ayar dosyası %s:" % SYSTEM_SETTING_FILE) not in checked or setting in checked:
+            raise Failure("the installed game's --check with %s set: %r"
+                          % (SETTING_VARIABLE, checked))
+        done = self.run_as(pupil, [copy, "--list"], variable)
+        copied = done.stdout.decode(errors="replace")
+        if done.returncode or "Sahte" not in copied or NAMES[0] in copied:
+            raise Failure("the plain copy with %s set lists %r (status %d), not the pupil's "
+                          "folder" % (SETTING_VARIABLE, copied, done.returncode))
+        log("the installed game ignores %s; a plain copy reads it" % SETTING_VARIABLE)
 
     def own_rank(self):
         """The rank of the score file's last record: after every faster one, and after the
@@ -489,6 +526,7 @@ class LabInstall:
         player.stop()
         if records() != after_second:
             raise Failure("fare.bmp changed: %s" % records())
+        self.expect_test_setting_ignored(listing, copy)
 
         # ---- an earlier install's files ----
         os.chmod(os.path.join(SCORE_DIR, "fare.bmp"), 0o664)

@@ -4,7 +4,8 @@
 ``Layout`` is ``tikharness.layout.Layout``: every place and colour from the program's own tables
 (``tikmaraton-layout --json``), with ``bare_point`` for a screen's free point. ``Game`` is a
 ``tikharness.play.Player`` that starts the program from a copy in a program folder of its own,
-with HOME and the XDG folders in the scenario's folder, and plays it with xdotool: the name,
+with HOME and the XDG folders in the scenario's folder and whatever else the scenario adds to
+its environment (its own setting file, ``tikharness.labsetting``), and plays it with xdotool: the name,
 the two number tasks, the digit sort and the colour drag, up to the result screen and the best
 list. Its steps wait only for what the game must show while its lab folder misbehaves; the
 play-throughs of tikharness.e2e check every screen more closely.
@@ -38,11 +39,8 @@ class Skip(Exception):
     """The test cannot run on this machine: it ends with SKIP, saying why."""
 
 
-def require_whole_games(program, layout_tool, root_because):
-    """Raises Skip unless whole games can be played here: root (`root_because` says why the test
-    needs it), both programs, and the X tools."""
-    if os.geteuid() != 0:
-        raise Skip("needs root: %s" % root_because)
+def require_whole_games(program, layout_tool):
+    """Raises Skip unless whole games can be played here: both programs and the X tools."""
     for tool in (program, layout_tool):
         if not os.access(tool, os.X_OK):
             raise Skip("no program at %s" % tool)
@@ -112,10 +110,11 @@ class Game(play.Player):
     START_WAIT_S = 90  # the program's start-up (a sanitizer build is slow)
     SCREEN_WAIT_S = 30  # a change of screen
 
-    def __init__(self, desktop, layout, program, folder, log=print):
+    def __init__(self, desktop, layout, program, folder, log=print, env=None):
         super().__init__(desktop, layout, folder, self.START_WAIT_S, self.SCREEN_WAIT_S)
         self.program = program
         self._log = log
+        self.extra_env = dict(env or {})
 
     def log(self, message):
         self._log(message)
@@ -139,6 +138,7 @@ class Game(play.Player):
                    XDG_DATA_HOME=os.path.join(home, "data"),
                    XDG_CONFIG_HOME=os.path.join(home, "config"))
         env.setdefault("ASAN_OPTIONS", "detect_leaks=0")
+        env.update(self.extra_env)
         with open(self.log_path, "ab") as out:
             self.proc = subprocess.Popen([copy], stdin=subprocess.DEVNULL, stdout=out,
                                          stderr=subprocess.STDOUT, env=env, cwd=self.folder)
