@@ -17,6 +17,8 @@
 #include <QStyleFactory>
 #include <QTest>
 
+#include <algorithm>
+
 using namespace tik;
 
 class GirisTest : public QObject {
@@ -155,8 +157,8 @@ private slots:
     // "Tamam" checks the name first, then, with classes on, the class; the class chosen goes to
     // the run. The box of a missing class has the empty name's title.
     // Under the program's style, the class list's face is plain #FFC0FF (the style's own face is
-    // a gradient) and its pop-up a list in the same colours (the style's is grey), the selected
-    // entry marked; with or without an entry chosen.
+    // a gradient) and its pop-up in the same colours (the style's menu is grey), the entry under
+    // the mouse or the keys marked; with or without an entry chosen.
     void classListIsPlainPink_data() {
         QTest::addColumn<int>("chosen");
         QTest::newRow("none chosen") << -1;
@@ -194,7 +196,9 @@ private slots:
             const QImage rows = view->viewport()->grab().toImage();
             for (int row = 0; row < list->count(); ++row) {
                 const QRect place = view->visualRect(view->model()->index(row, 0));
-                const QColor colour = rows.pixelColor(place.right() - 2, place.center().y());
+                // Right of the text; a row may reach past the pop-up's edge.
+                const int x = std::min(place.right(), rows.width() - 1) - 2;
+                const QColor colour = rows.pixelColor(x, place.center().y());
                 if (row == marked) {
                     QVERIFY2(colour != pink, qPrintable(colour.name()));
                 } else {

@@ -2,6 +2,7 @@
 // events kept where they land.
 #include "app/controls.h"
 
+#include <QAbstractItemView>
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
@@ -267,9 +268,6 @@ void IconButton::paintEvent(QPaintEvent*) {
 
 DropList::DropList(QWidget* parent) : QComboBox(parent) {
     setEditable(false);
-    // A plain list, not the style's menu of entries (drawn in the menu's grey): its rows take
-    // the list's background and the selection colours.
-    setItemDelegate(new QStyledItemDelegate(this));
 }
 
 void DropList::setColours(const QColor& background, const QColor& text) {
@@ -281,8 +279,11 @@ void DropList::setColours(const QColor& background, const QColor& text) {
          {QPalette::Text, QPalette::ButtonText, QPalette::WindowText}) {
         pal.setColor(role, text);
     }
-    // The list passes its palette on to its pop-up.
     setPalette(pal);
+    // The pop-up is a window of its own, which takes no colours from the list: it is given them,
+    // and the style's menu of entries draws its rows in them.
+    view()->window()->setPalette(pal);
+    view()->setPalette(pal);
 }
 
 void DropList::paintEvent(QPaintEvent*) {

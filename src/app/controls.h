@@ -143,8 +143,8 @@ protected:
 
 // A drop-down list that only takes its own entries, drawn flat as the designer's coloured
 // controls are: its face one plain colour with a thin frame, the text and the arrow in the text
-// colour, and its pop-up a plain list in the same colours, the entry under the mouse or the keys
-// marked in the selection colours.
+// colour, and its pop-up (the style's menu of entries) in the same colours, the entry under the
+// mouse or the keys marked in the selection colours.
 class DropList : public QComboBox {
     Q_OBJECT
 public:
