@@ -111,9 +111,8 @@ private slots:
             drag(surukle->findChild<QWidget*>(QStringLiteral("k_") + tag),
                  surukle->findChild<QWidget*>(QStringLiteral("h_") + tag));
         }
-        auto* sure = t.game().screen<Sure>(QStringLiteral("sure"));
         const qint64 score = elapsed / 10;
-        QCOMPARE(sure->shownScore(), score);
+        QCOMPARE(t.game().run().time, score);
 
         wait(3000);
         Screen* bitis = t.game().find(QStringLiteral("bitis"));
@@ -253,8 +252,7 @@ private slots:
         TestGame t;
         t.startGame(QStringLiteral("Ali"));
         t.advance(5000);
-        auto* sure = t.game().screen<Sure>(QStringLiteral("sure"));
-        sure->stopCounting();
+        t.game().stopTime(t.clock().nowMs());
         t.game().open(QStringLiteral("bitis"));
         t.advance(3999);
         t.game().endProgram();

@@ -10,6 +10,7 @@
 #include <QEventLoop>
 #include <QMessageBox>
 
+#include <algorithm>
 #include <mutex>
 #include <thread>
 
@@ -184,17 +185,18 @@ void Game::taskDone(const Screen* from, std::int64_t at) {
         return;
     }
     task.finishedAt = at;
-    if (row->watch != ScreenRow::Watch::AboveAndStops) {
+    if (row->watch == ScreenRow::Watch::AboveAndStops) {
+        stopTime(at);
+    }
+}
+
+void Game::stopTime(std::int64_t at) {
+    if (!run_.isCounting()) {
         return;
     }
-    for (const ScreenRow& r : table_) {
-        if (r.place != ScreenRow::Place::Stopwatch) {
-            continue;
-        }
-        if (auto* stopwatch = dynamic_cast<Stopwatch*>(find(nameOf(r)))) {
-            run_.time = stopwatch->stopAt(at);
-        }
-    }
+    run_.stoppedAt = std::max(at, *run_.startedAt);
+    run_.time = hundredthsBetween(*run_.startedAt, *run_.stoppedAt);
+    emit timeStopped();
 }
 
 void Game::wrongMove(const Screen* from, int control, std::int64_t at) {

@@ -1,4 +1,4 @@
-// Result screen `bitis`: shows the stopped stopwatch's time, computes the Score, records the game,
+// Result screen `bitis`: shows the pupil's name and the run's Score, records the game from the run,
 // opens the best list.
 #include "results/bitis.h"
 
@@ -164,7 +164,7 @@ void Bitis::delayTick() {
     // The history's line is made here, when the game is recorded: its date is now.
     ScoreBook& book = ScoreBook::of(game());
     game().runInBackground(
-        [this, files = book.gameFiles(), name = isim_->text(), score = score(),
+        [this, files = book.gameFiles(), name = recordableName(game().run().name), score = score(),
          classText = classText(),
          history = book.historyOf(game().run())]() mutable -> Game::Continuation {
             GameEnd end = recordAndRead(files, name, score, classText, history);

@@ -1,4 +1,4 @@
-// Result screen `bitis`: the player's name and total time, the Score, and the game's record.
+// Result screen `bitis`: the pupil's name and the Score from the run, and the game's record.
 #pragma once
 
 #include "app/screen.h"

@@ -58,7 +58,8 @@ HistoryRecord historyRecordOf(const Run& run, const QDateTime& playedAt,
         qint64 at = record.total;
         if (i + 1 < kHistoryTasks) {
             at = task != nullptr && task->finishedAt.has_value()
-                     ? std::clamp<qint64>((*task->finishedAt - started) / 10, before, record.total)
+                     ? std::clamp<qint64>(hundredthsBetween(started, *task->finishedAt), before,
+                                          record.total)
                      : before;
         }
         record.taskTimes[column] = at - before;

@@ -137,7 +137,7 @@ void NumberOrder::loadStep() {
 
 void NumberOrder::kontrol(int index) {
     const std::int64_t at = game().inputInstant();
-    switch (order_.hit(index, at)) {
+    switch (order_.hit(index)) {
     case Outcome::Accepted:
         sayim_[index]->hide();
         return;

@@ -119,7 +119,7 @@ void Sagsol::topsayPressed(int index, int button) {
                                       : button == kRightButton ? DigitSort::Button::Right
                                                                : DigitSort::Button::Other;
     sort_.setRow(tags());
-    const Outcome outcome = sort_.press(index, pressed, at);
+    const Outcome outcome = sort_.press(index, pressed);
     // The picture and the Tag are set again on every press, also when the digit stays.
     const int v = sort_.row()[index];
     Image* image = topsay_[index];

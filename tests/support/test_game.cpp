@@ -99,7 +99,7 @@ Screen* TestGame::reach(const QString& name) {
         }
         advance(1000);
         if (next == QLatin1String("bitis")) {
-            game_->screen<Sure>(QStringLiteral("sure"))->stopCounting();
+            game_->stopTime(clock().nowMs());
         }
         if (next == QLatin1String("eniyiler")) {
             advance(4000); // the result screen's fourth tick records the game and opens it
