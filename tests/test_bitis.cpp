@@ -273,7 +273,7 @@ void TestBitis::stopwatchAtTheStopShowsTheRecordedScore() {
                                  .arg(shown(sure, watch))));
         }
         if (instants % 10 == 0) {
-            Bitis result(t.game());
+            Bitis result(t.game(), QStringLiteral("bitis"));
             result.runLoadStep();
             if (shown(&result, band) != expected) {
                 QFAIL(qPrintable(QStringLiteral("stopped at %1 ms: the result screen shows %2")

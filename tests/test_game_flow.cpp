@@ -241,8 +241,8 @@ private slots:
         QCOMPARE(run.tasks[2].fewestPresses, 32);
         // The history's record of this run: the stopwatch's hundredths split at the finishes.
         const HistoryRecord record = historyRecordOf(run, QDateTime::currentDateTime(), {});
-        QCOMPARE(record.taskTimes, (std::array<qint64, 4>{319, 310, 335, run.time - 964}));
-        QCOMPARE(record.wrongMoves, (std::array<int, 4>{1, 1, 2, 1}));
+        QCOMPARE(record.taskTimes, (std::vector<qint64>{319, 310, 335, run.time - 964}));
+        QCOMPARE(record.wrongMoves, (std::vector<int>{1, 1, 2, 1}));
         QVERIFY(run.task(QStringLiteral("bitis")) == nullptr);
         QCOMPARE(t.front(), t.game().find(QStringLiteral("bitis")));
     }

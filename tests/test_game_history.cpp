@@ -25,7 +25,7 @@ Run runOf(std::int64_t start, const QList<std::int64_t>& finished, qint64 time,
     run.startedAt = start;
     run.time = time;
     for (int i = 0; i < int(finished.size()); ++i) {
-        tik::TaskRun& task = run.taskNamed(QString::fromLatin1(tik::kHistoryTaskNames[i]));
+        tik::TaskRun& task = run.taskNamed(tik::taskText(tik::gameTasks()[std::size_t(i)].name));
         task.shownAt = start;
         if (finished[i] >= 0) {
             task.finishedAt = finished[i];

@@ -61,10 +61,15 @@ Game::Game(TimerService& timers, GameTable table, ScreenFactory screens, QObject
     : QObject(parent), timers_(timers), table_(table), makeScreen_(std::move(screens)),
       stage_(std::make_unique<Stage>(*this)), mailbox_(std::make_shared<Mailbox>()) {
     mailbox_->game = this;
+    for (const ScreenRow& row : table_) {
+        if (row.task != nullptr) {
+            tasks_.push_back(*row.task);
+        }
+    }
     if (!makeScreen_) {
         makeScreen_ = [this](const QString& name, Game& game) -> Screen* {
             const ScreenRow* row = rowOf(name);
-            return row != nullptr && row->make != nullptr ? row->make(game) : nullptr;
+            return row != nullptr && row->make != nullptr ? row->make(game, name) : nullptr;
         };
     }
     quit_ = [] { QCoreApplication::exit(0); };

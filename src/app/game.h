@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/geometry.h"
+#include "rules/tasks.h"
 
 #include <QHash>
 #include <QObject>
@@ -30,7 +31,8 @@ class TimerService;
 // Builds the screen of that name, or returns null.
 using ScreenFactory = std::function<Screen*(const QString& name, Game& game)>;
 
-// One row of a game's table: a screen, where it stands and what the stopwatch does with it.
+// One row of a game's table: a screen, where it stands and what the stopwatch does with it; a
+// timed task's row points at its task's description, and takes its name from there.
 struct ScreenRow {
     // A link of the chain, opened in the table's order; or the stopwatch, a layer that rides
     // above the timed tasks and is never opened by itself.
@@ -40,9 +42,11 @@ struct ScreenRow {
     enum class Watch { None, Above, AboveAndStops };
 
     std::string_view name;
-    Screen* (*make)(Game& game);
+    // Builds the screen, named as the row says.
+    Screen* (*make)(Game& game, const QString& name);
     Place place = Place::Chain;
     Watch watch = Watch::None;
+    const TaskDescription* task = nullptr;
 
     bool isTask() const { return watch != Watch::None; }
 };
@@ -128,6 +132,9 @@ public:
     const Run& run() const { return run_; }
 
     GameTable table() const { return table_; }
+    // The descriptions of the table's timed tasks, in the table's order: what the history and
+    // the report are written for.
+    TaskList tasks() const { return tasks_; }
     // The row of that screen, or null.
     const ScreenRow* rowOf(const QString& name) const;
 
@@ -199,6 +206,7 @@ private:
 
     TimerService& timers_;
     GameTable table_;
+    std::vector<TaskDescription> tasks_;
     ScreenFactory makeScreen_;
     std::unique_ptr<Stage> stage_;
     Run run_;

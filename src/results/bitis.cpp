@@ -115,7 +115,7 @@ ControlTable controls() {
 
 } // namespace
 
-Bitis::Bitis(Game& game) : Screen(game, QStringLiteral("bitis"), kBackground) {
+Bitis::Bitis(Game& game, const QString& name) : Screen(game, name, kBackground) {
     ScoreBook::of(this->game()).beginGame();
     build(controls());
     isim_ = control<Label>(QStringLiteral("isim"));
@@ -166,7 +166,7 @@ void Bitis::delayTick() {
     game().runInBackground(
         [this, files = book.gameFiles(), name = recordableName(game().run().name), score = score(),
          classText = classText(),
-         history = book.historyOf(game().run())]() mutable -> Game::Continuation {
+         history = book.historyOf(game().run(), game().tasks())]() mutable -> Game::Continuation {
             GameEnd end = recordAndRead(files, name, score, classText, history);
             return [this, files = std::move(files), end = std::move(end)]() mutable {
                 ScoreBook::of(game()).gameRecorded(std::move(files), end.outcome,

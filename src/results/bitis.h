@@ -12,7 +12,7 @@ class Timer;
 class Bitis : public Screen {
     Q_OBJECT
 public:
-    explicit Bitis(Game& game);
+    Bitis(Game& game, const QString& name);
 
     // The run's Score and class: what the record holds.
     qint64 score() const;

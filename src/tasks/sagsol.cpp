@@ -76,7 +76,7 @@ ControlTable controls() {
 
 } // namespace
 
-Sagsol::Sagsol(Game& game) : Screen(game, QStringLiteral("sagsol"), kBackground) {
+Sagsol::Sagsol(Game& game, const QString& name) : Screen(game, name, kBackground) {
     build(controls());
     uyari_ = control<Label>(QStringLiteral("uyari"));
     for (int i = 0; i < kDigitCount; ++i) {

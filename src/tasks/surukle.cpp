@@ -127,8 +127,8 @@ ControlTable controls() {
 
 } // namespace
 
-Surukle::Surukle(Game& game)
-    : Screen(game, QStringLiteral("surukle"), kBackground), match_(colourTags()) {
+Surukle::Surukle(Game& game, const QString& name)
+    : Screen(game, name, kBackground), match_(colourTags()) {
     build(controls());
     for (int i = 0; i < kColourCount; ++i) {
         const QString tag = colourTag(i);

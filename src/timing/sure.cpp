@@ -42,9 +42,8 @@ ControlTable controls() {
 
 } // namespace
 
-Sure::Sure(Game& game)
-    : Screen(game, QStringLiteral("sure"), kBackground, Screen::Kind::SmallWindow,
-             QRect(9510, 0, 2430, 810)) {
+Sure::Sure(Game& game, const QString& name)
+    : Screen(game, name, kBackground, Screen::Kind::SmallWindow, QRect(9510, 0, 2430, 810)) {
     build(controls());
     hn1_ = control<Label>(QStringLiteral("hn1"));
     hn2_ = control<Label>(QStringLiteral("hn2"));

@@ -23,7 +23,7 @@ public:
     // second.
     static constexpr int kFrameMs = 80;
 
-    explicit Sure(Game& game);
+    Sure(Game& game, const QString& name);
 
     // It counts while the run's time runs: from the run's start until Game::stopTime.
     bool isCounting() const;
