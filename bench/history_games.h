@@ -61,9 +61,10 @@ inline void eachGame(int games, const std::function<void(const tik::HistoryRecor
             QStringLiteral("lab-pc-%1").arg(pupil % kComputers + 1, 2, 10, QLatin1Char('0'));
         const double progress = 1.0 - 0.3 * double(day) / double(days.size());
         r.total = 0;
-        for (int t = 0; t < tik::kHistoryTasks; ++t) {
-            const double base = (t == classIndex % tik::kHistoryTasks ? 2200.0 : 1300.0) *
-                                (0.8 + 0.02 * (pupil % 20));
+        const int tasks = int(tik::gameTasks().size());
+        for (int t = 0; t < tasks; ++t) {
+            const double base =
+                (t == classIndex % tasks ? 2200.0 : 1300.0) * (0.8 + 0.02 * (pupil % 20));
             const qint64 time = std::max<qint64>(300, qint64(base * progress * noise(random)));
             r.taskTimes[std::size_t(t)] = time;
             r.wrongMoves[std::size_t(t)] = wrongOf(random) == 0 ? wrongOf(random) : 0;

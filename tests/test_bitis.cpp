@@ -25,7 +25,6 @@ using Digits = QStringList;
 Bitis* openBitis(TestGame& t, const QString& name, const Digits& digits) {
     const std::int64_t start = t.clock().nowMs();
     t.startGame(name);
-    auto* sure = t.game().screen<Sure>(QStringLiteral("sure"));
     TimeDigits time;
     time.minutes = digits[0].toLongLong();
     time.tensOfSeconds = digits[1].toLongLong();
@@ -33,10 +32,8 @@ Bitis* openBitis(TestGame& t, const QString& name, const Digits& digits) {
     time.tenths = digits[3].toLongLong();
     time.hundredths = digits[4].toLongLong();
     // Stopped 7 ms into the last hundredth: only whole hundredths count.
-    sure->stopCounting(start + time.toHundredths() * 10 + 7);
+    t.game().stopTime(start + time.toHundredths() * 10 + 7);
     t.clock().set(start + time.toHundredths() * 10 + 3000);
-    // What the colour task's last drop keeps for the run.
-    t.game().run().time = sure->shownScore();
     auto* bitis = qobject_cast<Bitis*>(t.game().open(QStringLiteral("bitis")));
     ScoreBook::of(t.game()).setUserFolder(QDir(t.folder()).filePath(QStringLiteral("user")));
     return bitis;
@@ -49,6 +46,15 @@ QString textOf(Screen* screen, const QString& name) {
 QByteArray bytesOf(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The five digits as the labels stand, read without bringing anything up to date.
+QString shown(const Screen* screen, const QStringList& names) {
+    QStringList texts;
+    for (const QString& name : names) {
+        texts << screen->findChild<Label*>(name)->text();
+    }
+    return texts.join(QLatin1Char(' '));
 }
 
 // Names of a widget's child widgets from the topmost down.
@@ -76,6 +82,7 @@ private slots:
     void nameIsShownWhole_data();
     void nameIsShownWhole();
     void doubleClickDoesNothing();
+    void stopwatchAtTheStopShowsTheRecordedScore();
 };
 
 void TestBitis::bandShowsTheStoppedStopwatch_data() {
@@ -226,6 +233,56 @@ void TestBitis::doubleClickDoesNothing() {
     QCOMPARE(textOf(bitis, QStringLiteral("mxn")), QStringLiteral("9876"));
     t.advance(4000);
     QVERIFY(t.game().find(QStringLiteral("eniyiler")) != nullptr);
+}
+
+// What a pupil sees at the stop is what is recorded: over a few thousand stop instants (every
+// 7 ms across a minute's wrap and on either side of the start), the stopwatch's digits as they
+// stand after the stop, the digits of the run's Score and the result screen's band are the same,
+// and the Score is the whole hundredths elapsed.
+void TestBitis::stopwatchAtTheStopShowsTheRecordedScore() {
+    TestGame t;
+    t.startGame(QStringLiteral("Ali"));
+    const Sure* sure = t.game().screen<Sure>(QStringLiteral("sure"));
+    const std::int64_t start = *t.game().run().startedAt;
+    const QStringList watch = {"hn5", "hn1", "hn2", "hn3", "hn4"};
+    const QStringList band = {"dk", "mn1", "mn2", "mn3", "mn4"};
+    int instants = 0;
+    for (std::int64_t at = start - 21; at < start + 59000 + 7 * 3000; at += 7) {
+        if (at > start + 1000 && at < start + 59000) {
+            at = start + 59000;
+        }
+        Run& run = t.game().run();
+        run = Run{};
+        run.name = QStringLiteral("Ali");
+        run.startedAt = start;
+        t.clock().set(std::max(at, start));
+        t.game().stopTime(at);
+        ++instants;
+        const qint64 elapsed = at > start ? (at - start) / 10 : 0;
+        const TimeDigits score = TimeDigits::fromHundredths(run.time);
+        const QString expected = QStringLiteral("%1 %2 %3 %4 %5")
+                                     .arg(score.minutes)
+                                     .arg(score.tensOfSeconds)
+                                     .arg(score.seconds)
+                                     .arg(score.tenths)
+                                     .arg(score.hundredths);
+        if (run.time != elapsed || shown(sure, watch) != expected) {
+            QFAIL(qPrintable(QStringLiteral("stopped at %1 ms: Score %2, the stopwatch shows %3")
+                                 .arg(at - start)
+                                 .arg(run.time)
+                                 .arg(shown(sure, watch))));
+        }
+        if (instants % 10 == 0) {
+            Bitis result(t.game(), QStringLiteral("bitis"));
+            result.runLoadStep();
+            if (shown(&result, band) != expected) {
+                QFAIL(qPrintable(QStringLiteral("stopped at %1 ms: the result screen shows %2")
+                                     .arg(at - start)
+                                     .arg(shown(&result, band))));
+            }
+        }
+    }
+    QVERIFY(instants >= 3000);
 }
 
 QTEST_MAIN(TestBitis)

@@ -54,7 +54,7 @@ private slots:
         QCOMPARE(chain,
                  QStringList({"giris", "tek", "cift", "sagsol", "surukle", "bitis", "eniyiler"}));
         auto* sure = t.game().screen<Sure>(QStringLiteral("sure"));
-        sure->stopCounting(); // as the last task would, before the result screen
+        t.game().stopTime(t.clock().nowMs()); // as the last task would, before the result screen
         // Up to the result screen, which goes on to the best list by itself.
         for (qsizetype i = 1; i + 2 < chain.size(); ++i) {
             Screen* from = t.game().find(chain[i]);

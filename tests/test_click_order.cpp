@@ -36,14 +36,10 @@ private slots:
         QFETCH(int, expected);
         ClickOrder order;
         for (qsizetype i = 0; i < tiles.size(); ++i) {
-            QCOMPARE(order.hit(tiles[i], 1000 + 10 * i), outcomes[i]);
+            QCOMPARE(order.hit(tiles[i]), outcomes[i]);
         }
         QCOMPARE(order.expected(), expected);
         QCOMPARE(order.done(), expected == ClickOrder::kTileCount);
-        const auto finished = order.done()
-                                  ? std::optional<std::int64_t>(1000 + 10 * (tiles.size() - 1))
-                                  : std::nullopt;
-        QCOMPARE(order.finishedAt(), finished);
     }
 };
 

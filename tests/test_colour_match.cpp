@@ -38,14 +38,12 @@ private slots:
         QFETCH(int, frame);
         QFETCH(Outcome, outcome);
         ColourMatch match(kFrames);
-        QCOMPARE(match.drop(chip, frame, 100), outcome);
+        QCOMPARE(match.drop(chip, frame), outcome);
         QCOMPARE(match.matched(), outcome == Outcome::Wrong ? 0 : 1);
         QVERIFY(!match.done());
-        QVERIFY(!match.finishedAt().has_value());
     }
 
-    // Any order; wrong drops in between count nothing; the eighth correct drop is Done at its
-    // own instant.
+    // Any order; wrong drops in between count nothing; the eighth correct drop is Done.
     void theEighthCorrectDropIsDone_data() {
         QTest::addColumn<QList<int>>("order");
         QTest::newRow("left to right") << QList<int>{0, 1, 2, 3, 4, 5, 6, 7};
@@ -55,18 +53,14 @@ private slots:
     void theEighthCorrectDropIsDone() {
         QFETCH(QList<int>, order);
         ColourMatch match(kFrames);
-        std::int64_t at = 0;
         for (qsizetype i = 0; i < order.size(); ++i) {
             const int colour = order[i];
-            at += 100;
-            QCOMPARE(match.drop(kFrames[colour], (colour + 1) % 8, at), Outcome::Wrong);
-            at += 100;
+            QCOMPARE(match.drop(kFrames[colour], (colour + 1) % 8), Outcome::Wrong);
             const Outcome expected = i + 1 == order.size() ? Outcome::Done : Outcome::Accepted;
-            QCOMPARE(match.drop(kFrames[colour], colour, at), expected);
+            QCOMPARE(match.drop(kFrames[colour], colour), expected);
             QCOMPARE(match.matched(), int(i + 1));
         }
         QVERIFY(match.done());
-        QCOMPARE(match.finishedAt(), std::optional<std::int64_t>(at));
     }
 };
 

@@ -59,16 +59,15 @@ private slots:
         QFETCH(int, digit);
         QFETCH(Outcome, outcome);
         DigitSort sort(row);
-        QCOMPARE(sort.press(index, button, 500), outcome);
+        QCOMPARE(sort.press(index, button), outcome);
         Row after = row;
         after[index] = digit;
         QCOMPARE(sort.row(), after);
         QCOMPARE(sort.sorted(), outcome == Outcome::Done);
-        QCOMPARE(sort.finishedAt().has_value(), outcome == Outcome::Done);
     }
 
-    // 32 presses sort the starting row; the first sorted press is the finishing instant, and
-    // sorting it again later does not move it.
+    // 32 presses sort the starting row; presses after the first sorted one are not counted, and
+    // the row is Done again whenever it reads 1..9.
     void theShortestSortAndAResort() {
         const struct {
             int index;
@@ -80,23 +79,21 @@ private slots:
                     {6, DigitSort::Button::Left, 5},  {7, DigitSort::Button::Left, 3},
                     {8, DigitSort::Button::Left, 2}};
         DigitSort sort;
-        std::int64_t at = 0;
         int presses = 0;
         Outcome last = Outcome::Wrong;
         for (const auto& run : runs) {
             for (int k = 0; k < run.count; ++k) {
-                at += 10;
                 ++presses;
-                last = sort.press(run.index, run.button, at);
+                last = sort.press(run.index, run.button);
                 QVERIFY(last != Outcome::Wrong);
                 QCOMPARE(last == Outcome::Done, presses == 32);
             }
         }
         QCOMPARE(sort.row(), kSorted);
-        QCOMPARE(sort.finishedAt(), std::optional<std::int64_t>(320));
-        QCOMPARE(sort.press(0, DigitSort::Button::Left, 400), Outcome::Wrong);
-        QCOMPARE(sort.press(0, DigitSort::Button::Right, 410), Outcome::Done);
-        QCOMPARE(sort.finishedAt(), std::optional<std::int64_t>(320));
+        QCOMPARE(sort.presses(), 32);
+        QCOMPARE(sort.press(0, DigitSort::Button::Left), Outcome::Wrong);
+        QCOMPARE(sort.press(0, DigitSort::Button::Right), Outcome::Done);
+        QCOMPARE(sort.presses(), 32);
     }
 };
 

@@ -53,11 +53,8 @@ Eniyiler* playToBestList(TestGame& t, const QString& name, qint64 score,
                          const QString& classText = QString()) {
     const std::int64_t start = t.clock().nowMs();
     t.startGame(name, classText);
-    auto* sure = t.game().screen<Sure>(QStringLiteral("sure"));
-    sure->stopCounting(start + score * 10);
+    t.game().stopTime(start + score * 10);
     t.clock().set(start + score * 10);
-    // What the colour task's last drop keeps for the run.
-    t.game().run().time = sure->shownScore();
     t.game().open(QStringLiteral("bitis"));
     ScoreBook& book = ScoreBook::of(t.game());
     book.setUserFolder(userFolder.isEmpty() ? QDir(t.folder()).filePath(QStringLiteral("user"))

@@ -3,6 +3,7 @@
 
 #include "app/controls.h"
 #include "app/screen.h"
+#include "report/report_page.h"
 #include "results/game_history.h"
 #include "results/score_places.h"
 #include "tasks/number_order.h"
@@ -46,12 +47,133 @@ void drag(QWidget* chip, QWidget* target) {
     QTest::mouseRelease(chip, Qt::LeftButton, Qt::NoModifier, at);
 }
 
+// The game's four tasks and a fifth, played last: done with one click of the left button, any
+// other button a wrong move.
+constexpr TaskDescription kFiveTasks[] = {
+    kGameTasks[0],
+    kGameTasks[1],
+    kGameTasks[2],
+    kGameTasks[3],
+    {"tikla", "Tek tık", "Tek tık hatası", "Tek tık (deneme)"},
+};
+
+class OneClick : public Screen {
+public:
+    OneClick(Game& game, const QString& name) : Screen(game, name, QColor(0xE0, 0xFF, 0xE0)) {}
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override {
+        event->accept();
+        const std::int64_t at = game().inputInstant();
+        if (event->button() != Qt::LeftButton) {
+            game().wrongMove(this, 0, at);
+            return;
+        }
+        game().taskDone(this, at);
+        game().next(this);
+    }
+};
+
+Screen* makeOneClick(Game& game, const QString& name) {
+    return new OneClick(game, name);
+}
+
+// The program's table with the fifth task's row after the colours: the one row added, the
+// stopwatch's stop moved to it.
+std::vector<ScreenRow> tableWithAFifthTask() {
+    std::vector<ScreenRow> rows;
+    std::size_t task = 0;
+    for (ScreenRow row : gameTable()) {
+        if (row.task != nullptr) {
+            row.task = &kFiveTasks[task++];
+            row.watch = ScreenRow::Watch::Above;
+        }
+        rows.push_back(row);
+        if (task == 4 && row.task == &kFiveTasks[3]) {
+            rows.push_back({kFiveTasks[4].name, makeOneClick, ScreenRow::Place::Chain,
+                            ScreenRow::Watch::AboveAndStops, &kFiveTasks[4]});
+        }
+    }
+    return rows;
+}
+
 } // namespace
 
 class GameFlowTest : public QObject {
     Q_OBJECT
 
 private slots:
+    // The program's table names its timed tasks from the game's list, in its order: what the
+    // history and the report are written for by default.
+    void theTablesTasksAreTheGamesList() {
+        TestGame t;
+        const TaskList tasks = t.game().tasks();
+        QCOMPARE(tasks.size(), gameTasks().size());
+        for (std::size_t i = 0; i < tasks.size(); ++i) {
+            QCOMPARE(taskText(tasks[i].name), taskText(gameTasks()[i].name));
+            QCOMPARE(taskText(tasks[i].reportTitle), taskText(gameTasks()[i].reportTitle));
+        }
+    }
+
+    // A fifth task is one row: the game built from a table with one more task row (and its
+    // screen) opens it after the colours, shows the stopwatch above it and stops there; the run,
+    // the history's line, the history's reader and the report's task rows all follow.
+    void aFifthTaskIsOneRowOfTheTable() {
+        const std::vector<ScreenRow> rows = tableWithAFifthTask();
+        TestGame t(QSize(800, 600), rows);
+        QCOMPARE(t.game().tasks().size(), std::size_t(5));
+        t.startGame(QStringLiteral("Ali"), QString());
+        const std::int64_t start = *t.game().run().startedAt;
+        // The four as their screens end them: each done at its instant, the next one opened.
+        for (const char* name : {"tek", "cift", "sagsol", "surukle"}) {
+            t.advance(1000);
+            Screen* task = t.game().find(QString::fromLatin1(name));
+            QVERIFY(task != nullptr && task->isVisible());
+            t.game().taskDone(task, t.clock().nowMs());
+            t.game().next(task);
+        }
+        QVERIFY(t.game().run().isCounting());
+
+        Screen* fifth = t.game().find(QStringLiteral("tikla"));
+        QVERIFY(fifth != nullptr && fifth->isVisible());
+        QCOMPARE(fifth->objectName(), QStringLiteral("tikla"));
+        QCOMPARE(layerBeneath(t.game().find(QStringLiteral("sure"))), fifth);
+        t.advance(400);
+        QTest::mouseClick(fifth, Qt::RightButton, Qt::NoModifier, QPoint(20, 300));
+        t.advance(834);
+        QTest::mouseClick(fifth, Qt::LeftButton, Qt::NoModifier, QPoint(20, 300));
+
+        const Run& run = t.game().run();
+        QCOMPARE(run.stoppedAt, std::optional<std::int64_t>(start + 5234));
+        QCOMPARE(run.time, qint64(523));
+        QCOMPARE(run.tasks.size(), std::size_t(5));
+        QCOMPARE(run.task(QStringLiteral("tikla"))->wrongMoves.size(), std::size_t(1));
+        QVERIFY(t.game().find(QStringLiteral("bitis"))->isVisible());
+
+        t.advance(4000); // the result screen's fourth tick records the game
+        QVERIFY(t.game().find(QStringLiteral("eniyiler")) != nullptr);
+        QFile file(t.folder() + QStringLiteral("/oyunlar.csv"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        const QByteArray line = bytes.split('\n').value(1);
+        QCOMPARE(line.count(';') + 1, 6 + 2 * 5 + 1);
+
+        const std::vector<HistoryRecord> games = parseHistory(bytes, kFiveTasks);
+        QCOMPARE(games.size(), std::size_t(1));
+        QCOMPARE(games[0].total, qint64(523));
+        QCOMPARE(games[0].taskTimes, (std::vector<qint64>{100, 100, 100, 100, 123}));
+        QCOMPARE(games[0].wrongMoves, (std::vector<int>{0, 0, 0, 0, 1}));
+        QCOMPARE(historyLine(games[0]), line + '\n');
+        // Read as the game's four, the line is not a whole record.
+        QVERIFY(parseHistory(bytes).empty());
+
+        const QString page = QString::fromUtf8(
+            reportPage(games, ReportOptions{{}, games[0].playedAt.date(), kFiveTasks}));
+        QCOMPARE(page.count(QStringLiteral("<tr><td>Tek tık (deneme)</td>")), 1);
+        QVERIFY(page.contains(QStringLiteral("<th class=\"sayi\">Tek tık (deneme)</th>")));
+        QVERIFY(page.contains(QStringLiteral("1 yanlış</span>")));
+    }
+
     // Every action `step` ms after the previous one; the time on the result screen and in the
     // score file is exactly the elapsed time from "Tamam" to the eighth drop.
     void wholeGameRecordsTheElapsedTime_data() {
@@ -111,9 +233,8 @@ private slots:
             drag(surukle->findChild<QWidget*>(QStringLiteral("k_") + tag),
                  surukle->findChild<QWidget*>(QStringLiteral("h_") + tag));
         }
-        auto* sure = t.game().screen<Sure>(QStringLiteral("sure"));
         const qint64 score = elapsed / 10;
-        QCOMPARE(sure->shownScore(), score);
+        QCOMPARE(t.game().run().time, score);
 
         wait(3000);
         Screen* bitis = t.game().find(QStringLiteral("bitis"));
@@ -242,8 +363,8 @@ private slots:
         QCOMPARE(run.tasks[2].fewestPresses, 32);
         // The history's record of this run: the stopwatch's hundredths split at the finishes.
         const HistoryRecord record = historyRecordOf(run, QDateTime::currentDateTime(), {});
-        QCOMPARE(record.taskTimes, (std::array<qint64, 4>{319, 310, 335, run.time - 964}));
-        QCOMPARE(record.wrongMoves, (std::array<int, 4>{1, 1, 2, 1}));
+        QCOMPARE(record.taskTimes, (std::vector<qint64>{319, 310, 335, run.time - 964}));
+        QCOMPARE(record.wrongMoves, (std::vector<int>{1, 1, 2, 1}));
         QVERIFY(run.task(QStringLiteral("bitis")) == nullptr);
         QCOMPARE(t.front(), t.game().find(QStringLiteral("bitis")));
     }
@@ -253,8 +374,7 @@ private slots:
         TestGame t;
         t.startGame(QStringLiteral("Ali"));
         t.advance(5000);
-        auto* sure = t.game().screen<Sure>(QStringLiteral("sure"));
-        sure->stopCounting();
+        t.game().stopTime(t.clock().nowMs());
         t.game().open(QStringLiteral("bitis"));
         t.advance(3999);
         t.game().endProgram();

@@ -25,7 +25,7 @@ Run runOf(std::int64_t start, const QList<std::int64_t>& finished, qint64 time,
     run.startedAt = start;
     run.time = time;
     for (int i = 0; i < int(finished.size()); ++i) {
-        tik::TaskRun& task = run.taskNamed(QString::fromLatin1(tik::kHistoryTaskNames[i]));
+        tik::TaskRun& task = run.taskNamed(tik::taskText(tik::gameTasks()[std::size_t(i)].name));
         task.shownAt = start;
         if (finished[i] >= 0) {
             task.finishedAt = finished[i];
@@ -107,24 +107,21 @@ private slots:
     void digitPressesBeyondTheFewest() {
         tik::DigitSort sort;
         QCOMPARE(sort.fewestPresses(), 32); // 6 9 1 8 3 4 2 5 7
-        std::int64_t at = 0;
         // A wasted pair first: 6 up to 7 and back.
-        sort.press(0, tik::DigitSort::Button::Left, ++at);
-        sort.press(0, tik::DigitSort::Button::Right, ++at);
-        sort.press(3, tik::DigitSort::Button::Other, ++at); // a middle press changes nothing
+        sort.press(0, tik::DigitSort::Button::Left);
+        sort.press(0, tik::DigitSort::Button::Right);
+        sort.press(3, tik::DigitSort::Button::Other); // a middle press changes nothing
         for (int i = 0; i < tik::DigitSort::kDigitCount; ++i) {
             while (sort.row()[std::size_t(i)] != i + 1) {
-                sort.press(i,
-                           sort.row()[std::size_t(i)] > i + 1 ? tik::DigitSort::Button::Right
-                                                              : tik::DigitSort::Button::Left,
-                           ++at);
+                sort.press(i, sort.row()[std::size_t(i)] > i + 1 ? tik::DigitSort::Button::Right
+                                                                 : tik::DigitSort::Button::Left);
             }
         }
         QVERIFY(sort.sorted());
         QCOMPARE(sort.presses(), 32 + 3);
         QCOMPARE(sort.fewestPresses(), 32);
         // Presses after the row is sorted are not counted.
-        sort.press(0, tik::DigitSort::Button::Other, ++at);
+        sort.press(0, tik::DigitSort::Button::Other);
         QCOMPARE(sort.presses(), 35);
     }
 

@@ -7,6 +7,8 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include <numeric>
+
 using namespace tik;
 
 namespace {
@@ -14,17 +16,16 @@ namespace {
 const QDate kToday(2026, 12, 14);
 
 HistoryRecord game(const QString& name, const QString& classText, const QDateTime& at,
-                   std::array<qint64, kHistoryTasks> tasks,
-                   std::array<int, kHistoryTasks> wrong = {}) {
+                   std::vector<qint64> tasks, std::vector<int> wrong = {0, 0, 0, 0}) {
     HistoryRecord r;
     r.playedAt = at;
     r.name = name;
     r.classText = classText;
     r.account = QStringLiteral("ogrenci");
     r.computer = QStringLiteral("lab-pc-01");
-    r.taskTimes = tasks;
-    r.wrongMoves = wrong;
-    r.total = tasks[0] + tasks[1] + tasks[2] + tasks[3];
+    r.total = std::accumulate(tasks.begin(), tasks.end(), qint64(0));
+    r.taskTimes = std::move(tasks);
+    r.wrongMoves = std::move(wrong);
     r.version = QStringLiteral("1.0.0");
     return r;
 }

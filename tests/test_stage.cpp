@@ -434,7 +434,7 @@ private slots:
         QCOMPARE(snapshot(), before);
 
         t.advance(1000);
-        QCOMPARE(t.game().screen<Sure>(QStringLiteral("sure"))->shownScore(), qint64(223));
+        QCOMPARE(t.game().screen<Sure>(QStringLiteral("sure"))->elapsedHundredths(), qint64(223));
         clickOn(t.game().screen<NumberOrder>(QStringLiteral("tek"))->sayim(0));
         QVERIFY(!t.game().screen<NumberOrder>(QStringLiteral("tek"))->sayim(0)->isVisible());
     }

@@ -106,11 +106,11 @@ private slots:
             const std::int64_t elapsed = t.clock().nowMs() - start;
             const qint64 h = hundredths(elapsed);
             const QString expected = TimeDigits::fromHundredths(h).text();
-            if (digits(sure) != expected || sure->shownScore() != h) {
+            if (digits(sure) != expected || sure->elapsedHundredths() != h) {
                 QFAIL(qPrintable(QStringLiteral("at %1 ms the stopwatch shows %2, Score %3")
                                      .arg(elapsed)
                                      .arg(digits(sure))
-                                     .arg(sure->shownScore())));
+                                     .arg(sure->elapsedHundredths())));
             }
         }
     }
@@ -138,7 +138,8 @@ private slots:
             Sure* sure = nullptr;
             bool eventFilter(QObject*, QEvent* e) override {
                 if (e->type() == QEvent::MouseButtonPress) {
-                    sure->stopCounting();
+                    // As the last task does: the input's instant, handed to the game.
+                    sure->game().stopTime(sure->game().inputInstant());
                 }
                 return false;
             }
@@ -148,10 +149,10 @@ private slots:
         t.clock().set(stopAt);
         QTest::mousePress(&stopButton, Qt::LeftButton);
         QTest::mouseRelease(&stopButton, Qt::LeftButton);
-        QCOMPARE(sure->shownScore(), hundredths(stopAt));
+        QCOMPARE(t.game().run().time, hundredths(stopAt));
         QVERIFY(!sure->isCounting());
         t.advance(5000);
-        QCOMPARE(sure->shownScore(), hundredths(stopAt));
+        QCOMPARE(t.game().run().time, hundredths(stopAt));
     }
 
     void minutesGrowPastTwoDigits() {
@@ -194,7 +195,7 @@ private slots:
         QVERIFY2(probe.paints >= frames - 2 && probe.paints <= frames + 1,
                  qPrintable(QString::number(probe.paints)));
         t.advance(3);
-        sure->stopCounting();
+        t.game().stopTime(t.clock().nowMs());
         const QString frozen = sure->hn4()->text();
         for (int step = 0; step < 10; ++step) {
             t.advance(10);

@@ -236,7 +236,7 @@ private slots:
         QCOMPARE(s->timer1()->interval(), 500);
         QVERIFY(!sure->isCounting());
         const QStringList frozen = digits(sure);
-        QVERIFY(sure->shownScore() > 0);
+        QVERIFY(t.game().run().time > 0);
 
         t.advance(1999); // ticks 3, 4 and 5 at +500, +1000, +1500
         QCOMPARE(s->ticks(), 5);
@@ -277,7 +277,7 @@ private slots:
         QVERIFY(t.game().find(QStringLiteral("bitis")) == nullptr);
         t.advance(500);
         QVERIFY(t.game().find(QStringLiteral("bitis")) != nullptr);
-        QCOMPARE(sure->shownScore(), (wrongAt + 617 - start) / 10);
+        QCOMPARE(t.game().run().time, (wrongAt + 617 - start) / 10);
     }
 
     void eighthDropWithTheTimerStopped() {

@@ -56,8 +56,6 @@ private slots:
         for (std::size_t i = 0; i < labels.size(); ++i) {
             QCOMPARE(labels[i]->text(), texts[qsizetype(i)]);
         }
-        QCOMPARE(shownTime(labels), time);
-        QCOMPARE(shownTime(labels).toHundredths(), total);
     }
 };
 

@@ -10,6 +10,7 @@
 #include <QEventLoop>
 #include <QMessageBox>
 
+#include <algorithm>
 #include <mutex>
 #include <thread>
 
@@ -60,10 +61,15 @@ Game::Game(TimerService& timers, GameTable table, ScreenFactory screens, QObject
     : QObject(parent), timers_(timers), table_(table), makeScreen_(std::move(screens)),
       stage_(std::make_unique<Stage>(*this)), mailbox_(std::make_shared<Mailbox>()) {
     mailbox_->game = this;
+    for (const ScreenRow& row : table_) {
+        if (row.task != nullptr) {
+            tasks_.push_back(*row.task);
+        }
+    }
     if (!makeScreen_) {
         makeScreen_ = [this](const QString& name, Game& game) -> Screen* {
             const ScreenRow* row = rowOf(name);
-            return row != nullptr && row->make != nullptr ? row->make(game) : nullptr;
+            return row != nullptr && row->make != nullptr ? row->make(game, name) : nullptr;
         };
     }
     quit_ = [] { QCoreApplication::exit(0); };
@@ -184,17 +190,18 @@ void Game::taskDone(const Screen* from, std::int64_t at) {
         return;
     }
     task.finishedAt = at;
-    if (row->watch != ScreenRow::Watch::AboveAndStops) {
+    if (row->watch == ScreenRow::Watch::AboveAndStops) {
+        stopTime(at);
+    }
+}
+
+void Game::stopTime(std::int64_t at) {
+    if (!run_.isCounting()) {
         return;
     }
-    for (const ScreenRow& r : table_) {
-        if (r.place != ScreenRow::Place::Stopwatch) {
-            continue;
-        }
-        if (auto* stopwatch = dynamic_cast<Stopwatch*>(find(nameOf(r)))) {
-            run_.time = stopwatch->stopAt(at);
-        }
-    }
+    run_.stoppedAt = std::max(at, *run_.startedAt);
+    run_.time = hundredthsBetween(*run_.startedAt, *run_.stoppedAt);
+    emit timeStopped();
 }
 
 void Game::wrongMove(const Screen* from, int control, std::int64_t at) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/geometry.h"
+#include "rules/tasks.h"
 
 #include <QHash>
 #include <QObject>
@@ -30,7 +31,8 @@ class TimerService;
 // Builds the screen of that name, or returns null.
 using ScreenFactory = std::function<Screen*(const QString& name, Game& game)>;
 
-// One row of a game's table: a screen, where it stands and what the stopwatch does with it.
+// One row of a game's table: a screen, where it stands and what the stopwatch does with it; a
+// timed task's row points at its task's description, and takes its name from there.
 struct ScreenRow {
     // A link of the chain, opened in the table's order; or the stopwatch, a layer that rides
     // above the timed tasks and is never opened by itself.
@@ -40,9 +42,11 @@ struct ScreenRow {
     enum class Watch { None, Above, AboveAndStops };
 
     std::string_view name;
-    Screen* (*make)(Game& game);
+    // Builds the screen, named as the row says.
+    Screen* (*make)(Game& game, const QString& name);
     Place place = Place::Chain;
     Watch watch = Watch::None;
+    const TaskDescription* task = nullptr;
 
     bool isTask() const { return watch != Watch::None; }
 };
@@ -50,18 +54,14 @@ struct ScreenRow {
 // The screens of a game, in order.
 using GameTable = std::span<const ScreenRow>;
 
-// The stopwatch as the model sees it: stopped at an instant, it gives the Score it shows.
-class Stopwatch {
-public:
-    virtual ~Stopwatch() = default;
-    // Stops at `at` (a time of the timer service's clock); returns the time shown, in hundredths.
-    virtual qint64 stopAt(std::int64_t at) = 0;
+// Milliseconds in a hundredth of a second, the stopwatch's unit.
+inline constexpr std::int64_t kMsPerHundredth = 10;
 
-protected:
-    Stopwatch() = default;
-    Stopwatch(const Stopwatch&) = default;
-    Stopwatch& operator=(const Stopwatch&) = default;
-};
+// The stopwatch's time from `from` to `to` (instants of the timer service's clock), in whole
+// hundredths: ⌊(to − from) / 10 ms⌋, and 0 when `to` is not after `from`.
+constexpr qint64 hundredthsBetween(std::int64_t from, std::int64_t to) {
+    return to > from ? qint64((to - from) / kMsPerHundredth) : 0;
+}
 
 // A move a task does not accept: a click or double-click out of order, a press that moves a
 // digit away from its place, a chip dropped on a frame of another colour.
@@ -92,8 +92,22 @@ struct Run {
     // The instant "Tamam" started the game, on the timer service's clock: the stopwatch counts
     // from it, not from the moment the first task screen has been built.
     std::optional<std::int64_t> startedAt;
-    qint64 time = 0;            // the stopwatch's time when it stopped, in hundredths: the Score
+    // The instant the last task stopped the stopwatch (never before the start).
+    std::optional<std::int64_t> stoppedAt;
+    // The Score, in hundredths: hundredthsBetween(startedAt, stoppedAt), set once by
+    // Game::stopTime. What the stopwatch shows from the stop on, and what is recorded.
+    qint64 time = 0;
     std::vector<TaskRun> tasks; // the timed tasks in the order they were shown
+
+    // The stopwatch's time at `now`: the Score once stopped, the hundredths since the start
+    // while counting, 0 before the start.
+    qint64 timeAt(std::int64_t now) const {
+        if (stoppedAt.has_value()) {
+            return time;
+        }
+        return startedAt.has_value() ? hundredthsBetween(*startedAt, now) : 0;
+    }
+    bool isCounting() const { return startedAt.has_value() && !stoppedAt.has_value(); }
 
     // The task of that name, or null when it has not been shown.
     const TaskRun* task(const QString& taskName) const;
@@ -118,6 +132,9 @@ public:
     const Run& run() const { return run_; }
 
     GameTable table() const { return table_; }
+    // The descriptions of the table's timed tasks, in the table's order: what the history and
+    // the report are written for.
+    TaskList tasks() const { return tasks_; }
     // The row of that screen, or null.
     const ScreenRow* rowOf(const QString& name) const;
 
@@ -141,8 +158,11 @@ public:
     // `from` is done: opens the screen after it in the table. The one way along the chain.
     Screen* next(const Screen* from);
     // The timed task `from` was completed by the input at `at`: noted in the run (the first time
-    // only); the task that stops the stopwatch stops it there and the run keeps the Score.
+    // only); the task that stops the stopwatch stops the run's time there (stopTime).
     void taskDone(const Screen* from, std::int64_t at);
+    // Stops the run's time at `at` (not before its start) and computes the Score from the two
+    // instants: the one place it is computed. Only the first stop counts; then timeStopped().
+    void stopTime(std::int64_t at);
     // A wrong move on the timed task `from`, on its control `control`, at `at`.
     void wrongMove(const Screen* from, int control, std::int64_t at);
 
@@ -177,11 +197,16 @@ public:
     void setMessageBoxRunner(std::function<void(QMessageBox&)> run) { runBox_ = std::move(run); }
     void showMessage(QWidget* parent, const QString& text, const QString& title);
 
+signals:
+    // The run's time has stopped: the Score is in the run.
+    void timeStopped();
+
 private:
     void showStopwatchAbove(Screen* task, const ScreenRow& row);
 
     TimerService& timers_;
     GameTable table_;
+    std::vector<TaskDescription> tasks_;
     ScreenFactory makeScreen_;
     std::unique_ptr<Stage> stage_;
     Run run_;

@@ -200,12 +200,6 @@ QString printableText(const QString& text) {
 
 namespace {
 
-QString historyHeading(int column) {
-    static const QStringList headings =
-        QString::fromUtf8(historyHeader().mid(3).chopped(2)).split(QLatin1Char(';'));
-    return headings.value(column);
-}
-
 // The record's fields as a table shows them, in the history's column order.
 QStringList tableFields(const HistoryRecord& record) {
     QStringList fields{record.playedAt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
@@ -227,8 +221,6 @@ QStringList tableFields(const HistoryRecord& record) {
 } // namespace
 
 namespace {
-
-constexpr qsizetype kHistoryColumns = 6 + 2 * kHistoryTasks + 1;
 
 // The record as the CSV gives it: for a terminal, every text field made printable.
 HistoryRecord printableRecord(HistoryRecord record) {
@@ -256,11 +248,11 @@ struct HistoryTableWriter::Spool {
     }
 };
 
-HistoryTableWriter::HistoryTableWriter() : spool_(std::make_unique<Spool>()) {
-    QStringList heading;
-    for (int column = 0; column < kHistoryColumns; ++column) {
-        heading << historyHeading(column);
-        widths_ << heading.back().size();
+HistoryTableWriter::HistoryTableWriter(TaskList tasks)
+    : spool_(std::make_unique<Spool>()),
+      heading_(QString::fromUtf8(historyHeader(tasks).mid(3).chopped(2)).split(QLatin1Char(';'))) {
+    for (const QString& title : std::as_const(heading_)) {
+        widths_ << title.size();
     }
     spool_->device = &spool_->file;
     if (!spool_->file.open()) {
@@ -281,8 +273,9 @@ void HistoryTableWriter::add(const HistoryRecord& record) {
 }
 
 void HistoryTableWriter::write(QTextStream& out) {
-    // Text to the left, numbers to the right.
-    const auto numeric = [](qsizetype column) { return column >= 5 && column < 5 + 9; };
+    // Text to the left, numbers to the right: the total, the tasks' times and wrong moves.
+    const qsizetype version = heading_.size() - 1;
+    const auto numeric = [&](qsizetype column) { return column >= 5 && column < version; };
     const auto line = [&](const QStringList& row) {
         QString text;
         for (qsizetype column = 0; column < row.size(); ++column) {
@@ -298,11 +291,7 @@ void HistoryTableWriter::write(QTextStream& out) {
         }
         out << text << QLatin1Char('\n');
     };
-    QStringList heading;
-    for (int column = 0; column < kHistoryColumns; ++column) {
-        heading << historyHeading(column);
-    }
-    line(heading);
+    line(heading_);
     spool_->put(true);
     spool_->device->seek(0);
     while (!spool_->device->atEnd()) {
@@ -332,10 +321,10 @@ QByteArray historyCsv(const std::vector<HistoryRecord>& records, bool terminal) 
     return bytes;
 }
 
-HistoryCsvWriter::HistoryCsvWriter(QTextStream& out, bool terminal)
+HistoryCsvWriter::HistoryCsvWriter(QTextStream& out, bool terminal, TaskList tasks)
     : out_(out), terminal_(terminal) {
     // The byte-order mark as a character: decoding the bytes would drop it.
-    out_ << QChar(0xFEFF) << QString::fromUtf8(historyHeader().mid(3));
+    out_ << QChar(0xFEFF) << QString::fromUtf8(historyHeader(tasks).mid(3));
 }
 
 HistoryCsvWriter::~HistoryCsvWriter() {

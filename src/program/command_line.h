@@ -48,10 +48,11 @@ QString historyTable(const std::vector<HistoryRecord>& records);
 
 // The same table made as the records are read: each record's fields are set aside in a
 // temporary file (in memory only when none can be made) while the columns' widths are found,
-// then the table is written out from there. Never holds the records.
+// then the table is written out from there. Never holds the records. A time and a wrong-move
+// column for each of `tasks`.
 class HistoryTableWriter {
 public:
-    HistoryTableWriter();
+    explicit HistoryTableWriter(TaskList tasks = gameTasks());
     ~HistoryTableWriter();
     HistoryTableWriter(const HistoryTableWriter&) = delete;
     HistoryTableWriter& operator=(const HistoryTableWriter&) = delete;
@@ -61,6 +62,7 @@ public:
 private:
     struct Spool;
     std::unique_ptr<Spool> spool_;
+    QStringList heading_;
     QList<qsizetype> widths_;
 };
 
@@ -73,7 +75,7 @@ QByteArray historyCsv(const std::vector<HistoryRecord>& records, bool terminal);
 // a time.
 class HistoryCsvWriter {
 public:
-    HistoryCsvWriter(QTextStream& out, bool terminal);
+    HistoryCsvWriter(QTextStream& out, bool terminal, TaskList tasks = gameTasks());
     ~HistoryCsvWriter();
     HistoryCsvWriter(const HistoryCsvWriter&) = delete;
     HistoryCsvWriter& operator=(const HistoryCsvWriter&) = delete;

@@ -16,26 +16,32 @@ namespace {
 using Place = ScreenRow::Place;
 using Watch = ScreenRow::Watch;
 
-template <class T> Screen* make(Game& game) {
-    return new T(game);
+template <class T> Screen* make(Game& game, const QString& name) {
+    return new T(game, name);
 }
 
-Screen* makeTek(Game& game) {
-    return new NumberOrder(game, NumberOrder::Variant::Click);
+Screen* makeTek(Game& game, const QString& name) {
+    return new NumberOrder(game, name, NumberOrder::Variant::Click);
 }
 
-Screen* makeCift(Game& game) {
-    return new NumberOrder(game, NumberOrder::Variant::DoubleClick);
+Screen* makeCift(Game& game, const QString& name) {
+    return new NumberOrder(game, name, NumberOrder::Variant::DoubleClick);
+}
+
+// A timed task's row: named after its task.
+constexpr ScreenRow taskRow(const TaskDescription& task, Screen* (*make)(Game&, const QString&),
+                            Watch watch = Watch::Above) {
+    return {task.name, make, Place::Chain, watch, &task};
 }
 
 // A game, screen by screen: each opens the next when it is done. The stopwatch shows above the
 // timed tasks from the first on, and the last task stops it.
 constexpr ScreenRow kGame[] = {
     {"giris", make<Giris>},
-    {"tek", makeTek, Place::Chain, Watch::Above},
-    {"cift", makeCift, Place::Chain, Watch::Above},
-    {"sagsol", make<Sagsol>, Place::Chain, Watch::Above},
-    {"surukle", make<Surukle>, Place::Chain, Watch::AboveAndStops},
+    taskRow(kGameTasks[0], makeTek),
+    taskRow(kGameTasks[1], makeCift),
+    taskRow(kGameTasks[2], make<Sagsol>),
+    taskRow(kGameTasks[3], make<Surukle>, Watch::AboveAndStops),
     {"bitis", make<Bitis>},
     {"eniyiler", make<Eniyiler>},
     {"sure", make<Sure>, Place::Stopwatch},
@@ -49,8 +55,8 @@ GameTable gameTable() {
 
 Screen* createScreen(const QString& name, Game& game) {
     for (const ScreenRow& row : kGame) {
-        if (name == QLatin1String(row.name.data(), qsizetype(row.name.size()))) {
-            return row.make(game);
+        if (name == taskText(row.name)) {
+            return row.make(game, name);
         }
     }
     return nullptr;
@@ -59,7 +65,7 @@ Screen* createScreen(const QString& name, Game& game) {
 QStringList screenNames() {
     QStringList names;
     for (const ScreenRow& row : kGame) {
-        names << QString::fromLatin1(row.name.data(), qsizetype(row.name.size()));
+        names << taskText(row.name);
     }
     return names;
 }

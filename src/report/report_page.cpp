@@ -13,15 +13,16 @@ namespace tik {
 
 namespace {
 
-// The tasks as the history's columns name them, with how each is played.
-const std::array<QString, kHistoryTasks> kTaskNames = {
-    QStringLiteral("Tıklama"), QStringLiteral("Çift tıklama"),
-    QStringLiteral("Rakamlar (sağ/sol tuş)"), QStringLiteral("Renkler (sürükleme)")};
+// A task as the page names it: as the history's columns do, with how it is played.
+QString taskTitle(const TaskDescription& task) {
+    return taskText(task.reportTitle);
+}
 
-// What a wrong move is called under each task's time.
-const std::array<QString, kHistoryTasks> kWrongNames = {
-    QStringLiteral("yanlış"), QStringLiteral("yanlış"), QStringLiteral("fazla basış"),
-    QStringLiteral("yanlış")};
+// What a wrong move is called under a task's time.
+QString wrongName(const TaskDescription& task) {
+    return task.wrongMovesAreExtraPresses ? QStringLiteral("fazla basış")
+                                          : QStringLiteral("yanlış");
+}
 
 const QString kNoClass = QStringLiteral("(sınıf girilmemiş)");
 
@@ -273,8 +274,9 @@ private:
             "basışlar) yazılıdır.</p>\n"
             "<table class=\"bugun\">\n<thead><tr><th>Saat</th><th>Ad</th><th>Sınıf</th>"
             "<th class=\"sayi\">Toplam</th>");
-        for (const QString& task : kTaskNames) {
-            out_ += QStringLiteral("<th class=\"sayi\">") + task + QStringLiteral("</th>");
+        for (const TaskDescription& task : s_.tasks) {
+            out_ +=
+                QStringLiteral("<th class=\"sayi\">") + taskTitle(task) + QStringLiteral("</th>");
         }
         out_ += QStringLiteral("<th class=\"sayi\">Yanlış hamle</th></tr></thead>\n<tbody>\n");
         for (const HistoryRecord& r : s_.today) {
@@ -284,15 +286,17 @@ private:
                 classHtml(r.classText) + QStringLiteral("</td><td class=\"sayi toplam\">") +
                 timeText(r.total) + QStringLiteral("</td>");
             int wrong = 0;
-            for (std::size_t t = 0; t < kTaskNames.size(); ++t) {
-                out_ += QStringLiteral("<td class=\"sayi gorev\">") + timeText(r.taskTimes[t]);
-                if (r.wrongMoves[t] > 0) {
+            for (std::size_t t = 0; t < s_.tasks.size(); ++t) {
+                const qint64 time = t < r.taskTimes.size() ? r.taskTimes[t] : 0;
+                const int wrongMoves = t < r.wrongMoves.size() ? r.wrongMoves[t] : 0;
+                out_ += QStringLiteral("<td class=\"sayi gorev\">") + timeText(time);
+                if (wrongMoves > 0) {
                     out_ += QStringLiteral("<span class=\"yanlis\">%1 %2</span>")
-                                .arg(r.wrongMoves[t])
-                                .arg(kWrongNames[t]);
+                                .arg(wrongMoves)
+                                .arg(wrongName(s_.tasks[t]));
                 }
                 out_ += QStringLiteral("</td>");
-                wrong += r.wrongMoves[t];
+                wrong += wrongMoves;
             }
             out_ += QStringLiteral("<td class=\"sayi yanlislar\">%1</td></tr>\n").arg(wrong);
         }
@@ -320,7 +324,8 @@ private:
         constexpr int kRight = 740;
         constexpr int kRow = 44;
         constexpr int kTop = 8;
-        constexpr int kHeight = kTop + kHistoryTasks * kRow + 30;
+        const int tasks = int(c.tasks.size());
+        const int height = kTop + tasks * kRow + 30;
         const auto x = [&](qint64 t) {
             return kLeft + int(std::lround(double(std::clamp<qint64>(t, 0, top)) *
                                            double(kRight - kLeft) / double(top)));
@@ -330,9 +335,9 @@ private:
                     "role=\"img\" aria-label=\"Görevlerin süreleri\" "
                     "xmlns=\"http://www.w3.org/2000/svg\">\n")
                     .arg(kWidth)
-                    .arg(kHeight);
+                    .arg(height);
         const qint64 step = tickStep(top);
-        const int axisY = kTop + kHistoryTasks * kRow;
+        const int axisY = kTop + tasks * kRow;
         for (qint64 t = 0; t <= top; t += step) {
             out_ += QStringLiteral("<line class=\"izgara\" x1=\"%1\" y1=\"%2\" x2=\"%1\" "
                                    "y2=\"%3\"/><text class=\"eksen\" x=\"%1\" y=\"%4\" "
@@ -343,20 +348,20 @@ private:
                         .arg(axisY + 18)
                         .arg(timeText(t));
         }
-        for (int task = 0; task < kHistoryTasks; ++task) {
+        for (int task = 0; task < tasks; ++task) {
             const Spread& sp = c.tasks[std::size_t(task)];
             const int mid = kTop + task * kRow + kRow / 2;
             const bool slowest = task == c.slowestTask;
-            out_ +=
-                QStringLiteral("<g><title>%1: ortanca %2, oyunların yarısı %3 ile %4 arası, "
-                               "en hızlı %5, en yavaş %6</title>\n")
-                    .arg(kTaskNames[std::size_t(task)], timeText(sp.median), timeText(sp.quarter),
-                         timeText(sp.threeQuarters), timeText(sp.fastest), timeText(sp.slowest));
+            out_ += QStringLiteral("<g><title>%1: ortanca %2, oyunların yarısı %3 ile %4 arası, "
+                                   "en hızlı %5, en yavaş %6</title>\n")
+                        .arg(taskTitle(s_.tasks[std::size_t(task)]), timeText(sp.median),
+                             timeText(sp.quarter), timeText(sp.threeQuarters), timeText(sp.fastest),
+                             timeText(sp.slowest));
             out_ += QStringLiteral("<text class=\"gorev\" x=\"%1\" y=\"%2\" "
                                    "text-anchor=\"end\">%3</text>\n")
                         .arg(kLeft - 10)
                         .arg(mid + 5)
-                        .arg(kTaskNames[std::size_t(task)]);
+                        .arg(taskTitle(s_.tasks[std::size_t(task)]));
             out_ += QStringLiteral("<line class=\"biyik\" x1=\"%1\" y1=\"%3\" x2=\"%2\" "
                                    "y2=\"%3\"/><line class=\"biyik\" x1=\"%1\" y1=\"%4\" "
                                    "x2=\"%1\" y2=\"%5\"/><line class=\"biyik\" x1=\"%2\" "
@@ -409,19 +414,19 @@ private:
                         "dışındaki oyunları gösterir. <span class=\"renk turuncu\"></span> "
                         "Sınıfın en çok zaman harcadığı görev: <strong>%1</strong> "
                         "(ortanca %2).</figcaption>\n</figure>\n")
-                        .arg(kTaskNames[slow], timeText(c.tasks[slow].median));
+                        .arg(taskTitle(s_.tasks[slow]), timeText(c.tasks[slow].median));
             out_ += QStringLiteral(
                 "<table class=\"gorevler\">\n<thead><tr><th>Görev</th>"
                 "<th class=\"sayi\">Ortanca</th><th class=\"sayi\">Oyunların yarısı</th>"
                 "<th class=\"sayi\">En hızlı</th><th class=\"sayi\">En yavaş</th>"
                 "<th class=\"sayi\">Oyun başına yanlış hamle</th></tr></thead>\n<tbody>\n");
-            for (std::size_t t = 0; t < kTaskNames.size(); ++t) {
+            for (std::size_t t = 0; t < c.tasks.size(); ++t) {
                 const Spread& sp = c.tasks[t];
                 out_ += QStringLiteral("<tr><td>%1</td><td class=\"sayi ortanca\">%2</td>"
                                        "<td class=\"sayi\">%3 – %4</td><td class=\"sayi\">%5</td>"
                                        "<td class=\"sayi\">%6</td><td class=\"sayi\">%7</td>"
                                        "</tr>\n")
-                            .arg(kTaskNames[t], timeText(sp.median), timeText(sp.quarter),
+                            .arg(taskTitle(s_.tasks[t]), timeText(sp.median), timeText(sp.quarter),
                                  timeText(sp.threeQuarters), timeText(sp.fastest),
                                  timeText(sp.slowest), decimalText(c.wrongMoves[t]));
             }
@@ -578,7 +583,7 @@ QString htmlEscaped(QStringView text) {
 }
 
 QByteArray reportPage(const std::vector<HistoryRecord>& records, const ReportOptions& options) {
-    return reportPage(summarize(records, options.filter, options.today), options);
+    return reportPage(summarize(records, options.filter, options.today, options.tasks), options);
 }
 
 QByteArray reportPage(const ReportSummary& summary, const ReportOptions& options) {

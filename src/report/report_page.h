@@ -17,6 +17,9 @@ namespace tik {
 struct ReportOptions {
     HistoryFilter filter; // the games the page shows; shown on the page when it narrows
     QDate today;          // the day the "Bugün" section shows, and the page's date
+    // The tasks of the games, in the history's order: the page's task columns and rows (a
+    // summary already made brings its own).
+    TaskList tasks = gameTasks();
 };
 
 // The page: "Özet" (the period, the number of games, the computers), "Bugün" (today's games,

@@ -86,16 +86,18 @@ Spread spreadOf(std::vector<qint64> values) {
 }
 
 ReportSummary summarize(const std::vector<HistoryRecord>& records, const HistoryFilter& filter,
-                        QDate today) {
-    ReportTally tally(filter, today);
+                        QDate today, TaskList tasks) {
+    ReportTally tally(filter, today, tasks);
     for (const HistoryRecord& record : records) {
         tally.add(record);
     }
     return tally.finish();
 }
 
-ReportTally::ReportTally(HistoryFilter filter, QDate today)
-    : filter_(std::move(filter)), today_(today) {}
+ReportTally::ReportTally(HistoryFilter filter, QDate today, TaskList tasks)
+    : filter_(std::move(filter)), today_(today) {
+    summary_.tasks.assign(tasks.begin(), tasks.end());
+}
 
 void ReportTally::add(const HistoryRecord& r) {
     if (!r.playedAt.isValid() || !filter_.matches(r)) {
@@ -127,13 +129,15 @@ void ReportTally::add(const HistoryRecord& r) {
     auto c = classIndex_.constFind(r.classText);
     if (c == classIndex_.constEnd()) {
         c = classIndex_.insert(r.classText, classes_.size());
-        classes_.push_back(Class{r.classText, 0, {}, {}});
+        const std::size_t tasks = summary.tasks.size();
+        classes_.push_back(Class{r.classText, 0, std::vector<std::vector<qint64>>(tasks),
+                                 std::vector<qint64>(tasks)});
     }
     Class& cls = classes_[*c];
     ++cls.games;
-    for (std::size_t t = 0; t < std::size_t(kHistoryTasks); ++t) {
-        cls.times[t].push_back(r.taskTimes[t]);
-        cls.wrongMoves[t] += r.wrongMoves[t];
+    for (std::size_t t = 0; t < cls.times.size(); ++t) {
+        cls.times[t].push_back(t < r.taskTimes.size() ? r.taskTimes[t] : 0);
+        cls.wrongMoves[t] += t < r.wrongMoves.size() ? r.wrongMoves[t] : 0;
     }
 
     const std::pair<QString, QString> key{r.classText, r.name};
@@ -171,6 +175,7 @@ void ReportTally::add(const HistoryRecord& r) {
 ReportSummary ReportTally::finish() {
     ReportSummary summary = std::move(summary_);
     summary_ = ReportSummary();
+    summary_.tasks = summary.tasks;
 
     // Today's games, newest first.
     std::sort(todayGames_.begin(), todayGames_.end(),
@@ -232,13 +237,12 @@ ReportSummary ReportTally::finish() {
         ClassSummary cls;
         cls.classText = tallied.classText;
         cls.games = tallied.games;
-        for (int t = 0; t < kHistoryTasks; ++t) {
-            cls.tasks[std::size_t(t)] = spreadOf(std::move(tallied.times[std::size_t(t)]));
-            cls.wrongMoves[std::size_t(t)] =
-                cls.games == 0 ? 0.0
-                               : double(tallied.wrongMoves[std::size_t(t)]) / double(cls.games);
-            if (cls.tasks[std::size_t(t)].median > cls.tasks[std::size_t(cls.slowestTask)].median) {
-                cls.slowestTask = t;
+        for (std::size_t t = 0; t < tallied.times.size(); ++t) {
+            cls.tasks.push_back(spreadOf(std::move(tallied.times[t])));
+            cls.wrongMoves.push_back(
+                cls.games == 0 ? 0.0 : double(tallied.wrongMoves[t]) / double(cls.games));
+            if (cls.tasks[t].median > cls.tasks[std::size_t(cls.slowestTask)].median) {
+                cls.slowestTask = int(t);
             }
         }
         // The class's pupils follow each other in summary.pupils.

@@ -53,9 +53,10 @@ inline constexpr int kProgressPoints = 40;
 struct ClassSummary {
     QString classText;
     int games = 0;
-    std::array<Spread, kHistoryTasks> tasks{};
+    // Per task, in the order of ReportSummary::tasks.
+    std::vector<Spread> tasks;
     // Wrong moves a game, on average, per task.
-    std::array<double, kHistoryTasks> wrongMoves{};
+    std::vector<double> wrongMoves;
     // The task with the largest median time, where the class spends its time.
     int slowestTask = 0;
     // Indexes into ReportSummary::pupils: the class's pupils, best time first (ties by name).
@@ -72,6 +73,7 @@ struct ComputerCount {
 };
 
 struct ReportSummary {
+    std::vector<TaskDescription> tasks;   // the tasks the games were summed for, in order
     int games = 0;                        // games within the filter
     QDate firstDay;                       // the day of the first of them (null when there are none)
     QDate lastDay;                        // the day of the last of them
@@ -86,16 +88,17 @@ struct ReportSummary {
 };
 inline constexpr int kTodayRows = 1000;
 
-// The summary of the games that `filter` lets through, with `today` the day "today" shows.
+// The summary of the games of `tasks` that `filter` lets through, with `today` the day "today"
+// shows.
 ReportSummary summarize(const std::vector<HistoryRecord>& records, const HistoryFilter& filter,
-                        QDate today);
+                        QDate today, TaskList tasks = gameTasks());
 
 // The same summary made a game at a time, as the history is read, in file order: it keeps what
 // the summary needs and never the games themselves: each class's task times and wrong moves,
 // each pupil's totals with the instants they were played, today's newest games.
 class ReportTally {
 public:
-    ReportTally(HistoryFilter filter, QDate today);
+    ReportTally(HistoryFilter filter, QDate today, TaskList tasks = gameTasks());
     void add(const HistoryRecord& record);
     ReportSummary finish();
 
@@ -105,8 +108,8 @@ private:
     struct Class {
         QString classText;
         int games = 0;
-        std::array<std::vector<qint64>, kHistoryTasks> times;
-        std::array<qint64, kHistoryTasks> wrongMoves{};
+        std::vector<std::vector<qint64>> times; // per task
+        std::vector<qint64> wrongMoves;         // per task
     };
     struct Pupil {
         PupilSummary summary;

@@ -1,4 +1,4 @@
-// Result screen `bitis`: shows the stopped stopwatch's time, computes the Score, records the game,
+// Result screen `bitis`: shows the pupil's name and the run's Score, records the game from the run,
 // opens the best list.
 #include "results/bitis.h"
 
@@ -115,7 +115,7 @@ ControlTable controls() {
 
 } // namespace
 
-Bitis::Bitis(Game& game) : Screen(game, QStringLiteral("bitis"), kBackground) {
+Bitis::Bitis(Game& game, const QString& name) : Screen(game, name, kBackground) {
     ScoreBook::of(this->game()).beginGame();
     build(controls());
     isim_ = control<Label>(QStringLiteral("isim"));
@@ -164,9 +164,9 @@ void Bitis::delayTick() {
     // The history's line is made here, when the game is recorded: its date is now.
     ScoreBook& book = ScoreBook::of(game());
     game().runInBackground(
-        [this, files = book.gameFiles(), name = isim_->text(), score = score(),
+        [this, files = book.gameFiles(), name = recordableName(game().run().name), score = score(),
          classText = classText(),
-         history = book.historyOf(game().run())]() mutable -> Game::Continuation {
+         history = book.historyOf(game().run(), game().tasks())]() mutable -> Game::Continuation {
             GameEnd end = recordAndRead(files, name, score, classText, history);
             return [this, files = std::move(files), end = std::move(end)]() mutable {
                 ScoreBook::of(game()).gameRecorded(std::move(files), end.outcome,

@@ -1,4 +1,4 @@
-// Result screen `bitis`: the player's name and total time, the Score, and the game's record.
+// Result screen `bitis`: the pupil's name and the Score from the run, and the game's record.
 #pragma once
 
 #include "app/screen.h"
@@ -12,7 +12,7 @@ class Timer;
 class Bitis : public Screen {
     Q_OBJECT
 public:
-    explicit Bitis(Game& game);
+    Bitis(Game& game, const QString& name);
 
     // The run's Score and class: what the record holds.
     qint64 score() const;

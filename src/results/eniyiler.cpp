@@ -137,7 +137,7 @@ QColor Eniyiler::blinkColour() {
     return kBlinkColour;
 }
 
-Eniyiler::Eniyiler(Game& game) : Screen(game, QStringLiteral("eniyiler"), kBackground) {
+Eniyiler::Eniyiler(Game& game, const QString& name) : Screen(game, name, kBackground) {
     build(controls());
     for (int i = 0; i < kRows; ++i) {
         hs_[i] = control<Frame>(rowName("hs", i));

@@ -20,7 +20,7 @@ class Timer;
 class Eniyiler : public Screen {
     Q_OBJECT
 public:
-    explicit Eniyiler(Game& game);
+    Eniyiler(Game& game, const QString& name);
 
     static constexpr int kRows = 10;
     // The colour the own row's frame takes every other tick of the blink.

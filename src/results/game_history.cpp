@@ -41,7 +41,7 @@ HistoryOrigin thisComputer(const QString& version) {
 }
 
 HistoryRecord historyRecordOf(const Run& run, const QDateTime& playedAt,
-                              const HistoryOrigin& origin) {
+                              const HistoryOrigin& origin, TaskList tasks) {
     HistoryRecord record;
     record.playedAt = playedAt.addMSecs(-playedAt.time().msec());
     record.name = run.name;
@@ -50,15 +50,18 @@ HistoryRecord historyRecordOf(const Run& run, const QDateTime& playedAt,
     record.computer = origin.computer;
     record.version = origin.version;
     record.total = std::max<qint64>(run.time, 0);
+    record.taskTimes.assign(tasks.size(), 0);
+    record.wrongMoves.assign(tasks.size(), 0);
     const std::int64_t started = run.startedAt.value_or(0);
     qint64 before = 0; // the stopwatch's hundredths when the task before was finished
-    for (int i = 0; i < kHistoryTasks; ++i) {
-        const auto column = std::size_t(i);
-        const TaskRun* task = run.task(QString::fromLatin1(kHistoryTaskNames[i]));
+    for (std::size_t column = 0; column < tasks.size(); ++column) {
+        const TaskDescription& description = tasks[column];
+        const TaskRun* task = run.task(taskText(description.name));
         qint64 at = record.total;
-        if (i + 1 < kHistoryTasks) {
+        if (column + 1 < tasks.size()) {
             at = task != nullptr && task->finishedAt.has_value()
-                     ? std::clamp<qint64>((*task->finishedAt - started) / 10, before, record.total)
+                     ? std::clamp<qint64>(hundredthsBetween(started, *task->finishedAt), before,
+                                          record.total)
                      : before;
         }
         record.taskTimes[column] = at - before;
@@ -66,8 +69,9 @@ HistoryRecord historyRecordOf(const Run& run, const QDateTime& playedAt,
         if (task == nullptr) {
             continue;
         }
-        record.wrongMoves[column] = column == 2 ? std::max(0, task->presses - task->fewestPresses)
-                                                : int(task->wrongMoves.size());
+        record.wrongMoves[column] = description.wrongMovesAreExtraPresses
+                                        ? std::max(0, task->presses - task->fewestPresses)
+                                        : int(task->wrongMoves.size());
     }
     return record;
 }

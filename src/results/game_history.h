@@ -24,17 +24,13 @@ QString loginAccount();
 // This account on this computer, with the program's version.
 HistoryOrigin thisComputer(const QString& version);
 
-// The task of each column of the history, by its screen's name: click, double-click, digits,
-// colours.
-inline constexpr const char* kHistoryTaskNames[kHistoryTasks] = {"tek", "cift", "sagsol",
-                                                                 "surukle"};
-
 // The record of a run whose stopwatch stopped, played (recorded) at `playedAt`, cut to the
 // second. The task times split the Score at the instants the tasks were finished, as the
 // stopwatch counts (⌊(finished − started) / 10 ms⌋), the last task taking the rest, so they add
-// up to the Score exactly. Wrong moves per task: the run's, but for the digits: presses beyond
-// the fewest that sort the starting row.
+// up to the Score exactly. A time and a wrong-move count per task of `tasks`, in their order:
+// the run's wrong moves, or for a task whose wrong moves are extra presses (the digits), the
+// presses beyond the fewest that could have completed it.
 HistoryRecord historyRecordOf(const Run& run, const QDateTime& playedAt,
-                              const HistoryOrigin& origin);
+                              const HistoryOrigin& origin, TaskList tasks = gameTasks());
 
 } // namespace tik

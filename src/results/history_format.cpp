@@ -12,7 +12,6 @@ namespace tik {
 namespace {
 
 constexpr char kBom[] = "\xEF\xBB\xBF";
-constexpr int kFields = 6 + 2 * kHistoryTasks + 1;
 
 // A field a spreadsheet would take for a formula is marked as text (and quoted); the reader
 // takes exactly that mark away again.
@@ -113,14 +112,20 @@ std::optional<QDateTime> readDate(QByteArrayView field) {
                      offset);
 }
 
-// The fields of one record: an unquoted field is a view of the contents, a quoted one is
-// unquoted into `unquoted`, which is kept from record to record so that reading a file allocates
-// little.
+// The fields of one record of a game of `tasks`: an unquoted field is a view of the contents, a
+// quoted one is unquoted into `unquoted`; both, and the record read from them, are kept from
+// record to record so that reading a file allocates little.
 struct RecordFields {
-    std::array<QByteArrayView, kFields> field;
-    std::array<QByteArray, kFields> unquoted;
-    std::array<bool, kFields> quoted{};
+    explicit RecordFields(TaskList games)
+        : tasks(games), field(std::size_t(historyFieldCount(games))),
+          unquoted(std::size_t(historyFieldCount(games))),
+          quoted(std::size_t(historyFieldCount(games))) {}
+    TaskList tasks;
+    std::vector<QByteArrayView> field;
+    std::vector<QByteArray> unquoted;
+    std::vector<bool> quoted;
     bool crLf = false; // the record ended with CR LF
+    HistoryRecord record;
 };
 
 // The fields of the record that starts at `at`, RFC 4180: a quoted field may hold separators,
@@ -136,8 +141,9 @@ bool readFields(QByteArrayView bytes, qsizetype& at, RecordFields& out, bool& at
         atEnd = true;
         return false;
     };
-    for (int index = 0;; ++index) {
-        if (index == kFields)
+    const auto fieldCount = qsizetype(out.field.size());
+    for (qsizetype index = 0;; ++index) {
+        if (index == fieldCount)
             return false;
         if (has(at) && bytes[at] == '"') {
             QByteArray& field = out.unquoted[std::size_t(index)];
@@ -192,42 +198,46 @@ bool readFields(QByteArrayView bytes, qsizetype& at, RecordFields& out, bool& at
         } else if (has(at) && bytes[at] == '\n') {
             ++at;
         }
-        return index == kFields - 1;
+        return index == fieldCount - 1;
     }
 }
 
-std::optional<HistoryRecord> readRecord(const RecordFields& fields) {
+// Reads the record into `fields.record`; false when the fields are not a whole record.
+bool readRecord(RecordFields& fields) {
     const auto& field = fields.field;
-    HistoryRecord record;
+    HistoryRecord& record = fields.record;
     const auto playedAt = readDate(field[0]);
     if (!playedAt)
-        return std::nullopt;
+        return false;
     record.playedAt = *playedAt;
     record.name = readTextField(field[1]);
     if (record.name.isEmpty())
-        return std::nullopt;
+        return false;
     const auto total = readSeconds(field[5]);
     if (!total)
-        return std::nullopt;
+        return false;
     record.total = *total;
+    const std::size_t tasks = fields.tasks.size();
+    record.taskTimes.resize(tasks);
+    record.wrongMoves.resize(tasks);
     qint64 sum = 0;
-    for (int task = 0; task < kHistoryTasks; ++task) {
-        const auto time = readSeconds(field[std::size_t(6 + task)]);
-        const auto wrong = readCount(field[std::size_t(6 + kHistoryTasks + task)]);
+    for (std::size_t task = 0; task < tasks; ++task) {
+        const auto time = readSeconds(field[6 + task]);
+        const auto wrong = readCount(field[6 + tasks + task]);
         if (!time || !wrong)
-            return std::nullopt;
-        record.taskTimes[std::size_t(task)] = *time;
-        record.wrongMoves[std::size_t(task)] = *wrong;
+            return false;
+        record.taskTimes[task] = *time;
+        record.wrongMoves[task] = *wrong;
         sum += *time;
     }
     // The task times are the total split: a line whose times do not add up is not whole.
     if (sum != record.total)
-        return std::nullopt;
+        return false;
     record.classText = readTextField(field[2]);
     record.account = readTextField(field[3]);
     record.computer = readTextField(field[4]);
-    record.version = readTextField(field[kFields - 1]);
-    return record;
+    record.version = readTextField(field.back());
+    return true;
 }
 
 // The first line end at or after `from`, or the end; `atEnd` as for readFields.
@@ -282,11 +292,13 @@ bool plainNumber(QByteArrayView field) {
 // Whether the record's bytes are exactly historyLine() of what was read from them.
 bool asWritten(const RecordFields& fields, QByteArrayView line, const HistoryRecord& record) {
     const auto& field = fields.field;
+    const std::size_t last = field.size() - 1;
     bool plain = fields.crLf && !fields.quoted[0] && field[0][19] == '+';
-    for (int i = 5; plain && i < 6 + 2 * kHistoryTasks; ++i)
-        plain = !fields.quoted[std::size_t(i)] && plainNumber(field[std::size_t(i)]);
-    for (const int i : {1, 2, 3, 4, kFields - 1})
-        plain = plain && plainTextField(field[std::size_t(i)], fields.quoted[std::size_t(i)]);
+    for (std::size_t i = 5; plain && i < last; ++i)
+        plain = !fields.quoted[i] && plainNumber(field[i]);
+    for (const std::size_t i :
+         {std::size_t(1), std::size_t(2), std::size_t(3), std::size_t(4), last})
+        plain = plain && plainTextField(field[i], fields.quoted[i]);
     return plain || historyLine(record) == line;
 }
 
@@ -312,12 +324,14 @@ bool mayMatch(const HistoryFilter& filter, const RecordFields& fields) {
 
 } // namespace
 
-QByteArray historyHeader() {
-    return QByteArray(kBom) +
-           QStringLiteral("Tarih;Ad;Sınıf;Hesap;Bilgisayar;Toplam;Tıklama;Çift tıklama;Rakamlar;"
-                          "Renkler;Tıklama hatası;Çift tıklama hatası;Rakam basışı fazlası;"
-                          "Renk hatası;Sürüm\r\n")
-               .toUtf8();
+QByteArray historyHeader(TaskList tasks) {
+    QByteArray header =
+        QByteArray(kBom) + QByteArrayLiteral("Tarih;Ad;Sınıf;Hesap;Bilgisayar;Toplam");
+    for (const TaskDescription& task : tasks)
+        header += ';' + QByteArray(task.timeColumn.data(), qsizetype(task.timeColumn.size()));
+    for (const TaskDescription& task : tasks)
+        header += ';' + QByteArray(task.wrongColumn.data(), qsizetype(task.wrongColumn.size()));
+    return header + QByteArrayLiteral(";Sürüm\r\n");
 }
 
 QByteArray historyLine(const HistoryRecord& record) {
@@ -332,20 +346,23 @@ QByteArray historyLine(const HistoryRecord& record) {
     return fields.join(';') + "\r\n";
 }
 
-std::vector<HistoryRecord> parseHistory(QByteArrayView bytes) {
+std::vector<HistoryRecord> parseHistory(QByteArrayView bytes, TaskList tasks) {
     std::vector<HistoryRecord> records;
     HistoryParser parser(
-        [&](const HistoryRecord& record, const HistoryLine&) { records.push_back(record); });
+        [&](const HistoryRecord& record, const HistoryLine&) { records.push_back(record); }, {},
+        false, tasks);
     parser.feed(bytes);
     parser.finish();
     return records;
 }
 
-struct HistoryParser::Fields : RecordFields {};
+struct HistoryParser::Fields : RecordFields {
+    using RecordFields::RecordFields;
+};
 
-HistoryParser::HistoryParser(Take take, HistoryFilter filter, bool checkAsWritten)
+HistoryParser::HistoryParser(Take take, HistoryFilter filter, bool checkAsWritten, TaskList tasks)
     : take_(std::move(take)), filter_(std::move(filter)), checkAsWritten_(checkAsWritten),
-      fields_(std::make_unique<Fields>()) {}
+      fields_(std::make_unique<Fields>(tasks)) {}
 
 HistoryParser::~HistoryParser() = default;
 
@@ -401,11 +418,12 @@ qsizetype HistoryParser::parse(QByteArrayView bytes, bool last) {
             bool ignored = false;
             if (narrowed && !mayMatch(filter_, fields) && nextLine(bytes, start, ignored) == at)
                 continue;
-            if (const std::optional<HistoryRecord> record = readRecord(fields)) {
-                if (!narrowed || filter_.matches(*record)) {
+            if (readRecord(fields)) {
+                const HistoryRecord& record = fields.record;
+                if (!narrowed || filter_.matches(record)) {
                     const QByteArrayView line = bytes.sliced(start, at - start);
-                    take_(*record,
-                          HistoryLine{line, checkAsWritten_ && asWritten(fields, line, *record)});
+                    take_(record,
+                          HistoryLine{line, checkAsWritten_ && asWritten(fields, line, record)});
                 }
                 continue;
             }

@@ -4,6 +4,8 @@
 // here touches a file.
 #pragma once
 
+#include "rules/tasks.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QDate>
@@ -19,9 +21,11 @@ namespace tik {
 
 inline const QString kHistoryName = QStringLiteral("oyunlar.csv");
 
-// The timed tasks of a game, in the order the history's columns give them: click, double-click,
-// digits, colours.
-inline constexpr int kHistoryTasks = 4;
+// The history's fields for a game of these tasks: the date, name, class, account, computer and
+// total, then each task's time, then each task's wrong moves, then the version.
+constexpr qsizetype historyFieldCount(TaskList tasks) {
+    return 6 + 2 * qsizetype(tasks.size()) + 1;
+}
 
 // One finished game.
 struct HistoryRecord {
@@ -31,11 +35,13 @@ struct HistoryRecord {
     QString account;    // the login account
     QString computer;   // the computer's name
     qint64 total = 0;   // the Score, in hundredths
-    // Hundredths per task; they add up to `total` exactly.
-    std::array<qint64, kHistoryTasks> taskTimes{};
-    // Out-of-order clicks, out-of-order double-clicks, presses beyond the fewest that sort the
-    // digits, drops on a frame of another colour.
-    std::array<int, kHistoryTasks> wrongMoves{};
+    // Hundredths per task, in the order of the tasks the record is for (the game's, unless
+    // made for others); they add up to `total` exactly.
+    std::vector<qint64> taskTimes = std::vector<qint64>(gameTasks().size());
+    // Wrong moves per task, in the same order: for the game's, out-of-order clicks,
+    // out-of-order double-clicks, presses beyond the fewest that sort the digits, drops on a
+    // frame of another colour.
+    std::vector<int> wrongMoves = std::vector<int>(gameTasks().size());
     QString version;
     bool operator==(const HistoryRecord& other) const = default;
 };
@@ -49,13 +55,16 @@ struct HistoryFilter {
     bool matches(const HistoryRecord& record) const;
 };
 
-// The start of a new history file: the byte-order mark and the header line, CR LF.
-QByteArray historyHeader();
-// The bytes of one record: one line, CR LF.
+// The start of a new history file: the byte-order mark and the header line, CR LF; a time and a
+// wrong-move column a task, titled from its description.
+QByteArray historyHeader(TaskList tasks = gameTasks());
+// The bytes of one record: one line, CR LF; a time and a wrong-move count for each task the
+// record is for.
 QByteArray historyLine(const HistoryRecord& record);
 // Every record of a history file's contents, in file order: the header and any line that does
-// not read as a whole record are skipped, never fatal.
-std::vector<HistoryRecord> parseHistory(QByteArrayView bytes);
+// not read as a whole record (with a time and a count for each of the tasks) are skipped, never
+// fatal.
+std::vector<HistoryRecord> parseHistory(QByteArrayView bytes, TaskList tasks = gameTasks());
 
 // One record's line as the file holds it, its line end included.
 struct HistoryLine {
@@ -72,7 +81,8 @@ struct HistoryLine {
 class HistoryParser {
 public:
     using Take = std::function<void(const HistoryRecord& record, const HistoryLine& line)>;
-    explicit HistoryParser(Take take, HistoryFilter filter = {}, bool checkAsWritten = false);
+    explicit HistoryParser(Take take, HistoryFilter filter = {}, bool checkAsWritten = false,
+                           TaskList tasks = gameTasks());
     ~HistoryParser();
     HistoryParser(const HistoryParser&) = delete;
     HistoryParser& operator=(const HistoryParser&) = delete;

@@ -93,9 +93,9 @@ void ScoreBook::gameRecorded(ScoreFiles files, ScoreFiles::Outcome outcome, Scor
     classList_ = std::move(classList);
 }
 
-HistoryRecord ScoreBook::historyOf(const Run& run) const {
+HistoryRecord ScoreBook::historyOf(const Run& run, TaskList tasks) const {
     const QDateTime now = now_ ? now_() : QDateTime::currentDateTime();
-    return historyRecordOf(run, now, thisComputer(version_));
+    return historyRecordOf(run, now, thisComputer(version_), tasks);
 }
 
 const LabSetting& ScoreBook::setting() const {

@@ -66,8 +66,9 @@ public:
     void setProgramVersion(const QString& version) { version_ = version; }
     // Tests: the wall clock the history's date is read from (the local time by default).
     void setWallClock(std::function<QDateTime()> now) { now_ = std::move(now); }
-    // The history's record of the run, played now on this computer by this account.
-    HistoryRecord historyOf(const Run& run) const;
+    // The history's record of the run, played now on this computer by this account, with a
+    // column for each of `tasks` (the game's table's).
+    HistoryRecord historyOf(const Run& run, TaskList tasks = gameTasks()) const;
 
     // Whether and where the game was recorded; empty until then.
     std::optional<ScoreFiles::Outcome> outcome() const { return outcome_; }

@@ -3,7 +3,7 @@
 
 namespace tik {
 
-Outcome ClickOrder::hit(int tile, std::int64_t at) {
+Outcome ClickOrder::hit(int tile) {
     if (tile != expected_) {
         return Outcome::Wrong;
     }
@@ -11,7 +11,6 @@ Outcome ClickOrder::hit(int tile, std::int64_t at) {
     if (expected_ != kTileCount) {
         return Outcome::Accepted;
     }
-    finishedAt_ = at;
     return Outcome::Done;
 }
 

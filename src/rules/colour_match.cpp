@@ -3,7 +3,7 @@
 
 namespace tik {
 
-Outcome ColourMatch::drop(const QString& chip, int frame, std::int64_t at) {
+Outcome ColourMatch::drop(const QString& chip, int frame) {
     if (frame < 0 || frame >= frames_.size() || chip != frames_[frame]) {
         return Outcome::Wrong;
     }
@@ -11,7 +11,6 @@ Outcome ColourMatch::drop(const QString& chip, int frame, std::int64_t at) {
     if (matched_ != frames_.size()) {
         return Outcome::Accepted;
     }
-    finishedAt_ = at;
     return Outcome::Done;
 }
 

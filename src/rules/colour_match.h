@@ -5,8 +5,6 @@
 
 #include <QString>
 #include <QStringList>
-#include <cstdint>
-#include <optional>
 #include <utility>
 
 namespace tik {
@@ -16,20 +14,17 @@ public:
     // The colour names the frames accept, frame by frame.
     explicit ColourMatch(QStringList frameColours) : frames_(std::move(frameColours)) {}
 
-    // A chip whose colour name is `chip` dropped on frame `frame` at `at`: taken when the names
+    // A chip whose colour name is `chip` dropped on frame `frame`: taken when the names
     // are the same text, letter for letter and case for case; wrong otherwise. The drop that
     // places the last colour is Done.
-    Outcome drop(const QString& chip, int frame, std::int64_t at);
+    Outcome drop(const QString& chip, int frame);
 
     int matched() const { return matched_; }
     bool done() const { return matched_ == frames_.size(); }
-    // The instant of the drop that placed the last colour.
-    std::optional<std::int64_t> finishedAt() const { return finishedAt_; }
 
 private:
     QStringList frames_;
     int matched_ = 0;
-    std::optional<std::int64_t> finishedAt_;
 };
 
 } // namespace tik

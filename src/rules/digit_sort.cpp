@@ -6,12 +6,12 @@
 
 namespace tik {
 
-Outcome DigitSort::press(int index, Button button, std::int64_t at) {
+Outcome DigitSort::press(int index, Button button) {
     if (!pressed_) {
         startRow_ = row_;
         pressed_ = true;
     }
-    if (!finishedAt_.has_value()) {
+    if (!finished_) {
         ++presses_;
     }
     const int before = row_[index];
@@ -24,9 +24,7 @@ Outcome DigitSort::press(int index, Button button, std::int64_t at) {
     v = std::clamp(v, kLowest, kHighest);
     row_[index] = v;
     if (sorted()) {
-        if (!finishedAt_.has_value()) {
-            finishedAt_ = at;
-        }
+        finished_ = true;
         return Outcome::Done;
     }
     const int wanted = index + 1;

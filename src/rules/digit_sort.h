@@ -4,8 +4,6 @@
 #include "rules/outcome.h"
 
 #include <array>
-#include <cstdint>
-#include <optional>
 
 namespace tik {
 
@@ -21,18 +19,17 @@ public:
 
     explicit DigitSort(const Row& row = kStartRow) : row_(row) {}
 
-    // A press of `button` on digit `index` at `at`: left raises it, right lowers it, within 1..9;
+    // A press of `button` on digit `index`: left raises it, right lowers it, within 1..9;
     // any other button leaves it. Done whenever the row then reads 1..9 (again and again, as
     // long as it does); wrong when the digit moved away from the one its place wants.
-    Outcome press(int index, Button button, std::int64_t at);
+    Outcome press(int index, Button button);
 
     const Row& row() const { return row_; }
     // The row as the screen holds it (each digit in its image's Tag).
     void setRow(const Row& row) { row_ = row; }
     bool sorted() const;
-    // The instant of the first press that made the row read 1..9.
-    std::optional<std::int64_t> finishedAt() const { return finishedAt_; }
-    // Every press until that one (that one too), whatever the button.
+    // Every press until the first that made the row read 1..9 (that one too), whatever the
+    // button.
     int presses() const { return presses_; }
     // The fewest presses that sort the row as it stood at the first press (the row given, before
     // any press).
@@ -44,7 +41,7 @@ private:
     Row startRow_{};
     bool pressed_ = false;
     int presses_ = 0;
-    std::optional<std::int64_t> finishedAt_;
+    bool finished_ = false; // a press has made the row read 1..9
 };
 
 } // namespace tik

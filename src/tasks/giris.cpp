@@ -131,7 +131,7 @@ ControlTable controls() {
 
 } // namespace
 
-Giris::Giris(Game& game) : Screen(game, QStringLiteral("giris"), kBackground) {
+Giris::Giris(Game& game, const QString& name) : Screen(game, name, kBackground) {
     setKeyboard(Keyboard::Taken);
     build(controls());
     kullanici_ = control<QLineEdit>(QStringLiteral("kullanici"));

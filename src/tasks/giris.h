@@ -14,7 +14,7 @@ class Button;
 class Giris : public Screen {
     Q_OBJECT
 public:
-    explicit Giris(Game& game);
+    Giris(Game& game, const QString& name);
 
     QLineEdit* kullanici() const { return kullanici_; }
     // The text of the class entry selected; empty when none is, as always with classes off.

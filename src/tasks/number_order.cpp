@@ -21,7 +21,6 @@ const QColor kBackground(0xFF, 0xFF, 0x80);
 
 // Everything in which the twins differ.
 struct Layout {
-    const char* screenName;
     const char* instruction;
     QRect label1; // left, top, width, height in twips
     QPoint uyari;
@@ -29,7 +28,6 @@ struct Layout {
 };
 
 const Layout kClickLayout = {
-    "tek",
     "Aşağıdaki sayılara sırası ile tıkla.",
     QRect(765, 450, 7800, 780),
     QPoint(1260, 3195),
@@ -45,7 +43,6 @@ const Layout kClickLayout = {
 };
 
 const Layout kDoubleClickLayout = {
-    "cift",
     "Aşağıdaki sayılara sırası ile çift tıkla.",
     QRect(495, 450, 8250, 690),
     QPoint(1305, 2790),
@@ -111,9 +108,8 @@ ControlTable controls(NumberOrder::Variant variant) {
 
 } // namespace
 
-NumberOrder::NumberOrder(Game& game, Variant variant)
-    : Screen(game, QString::fromLatin1(layoutOf(variant).screenName), kBackground),
-      variant_(variant) {
+NumberOrder::NumberOrder(Game& game, const QString& name, Variant variant)
+    : Screen(game, name, kBackground), variant_(variant) {
     build(controls(variant));
     uyari_ = control<Label>(QStringLiteral("uyari"));
     for (int i = 0; i < kTileCount; ++i) {
@@ -137,7 +133,7 @@ void NumberOrder::loadStep() {
 
 void NumberOrder::kontrol(int index) {
     const std::int64_t at = game().inputInstant();
-    switch (order_.hit(index, at)) {
+    switch (order_.hit(index)) {
     case Outcome::Accepted:
         sayim_[index]->hide();
         return;

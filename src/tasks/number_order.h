@@ -17,7 +17,7 @@ class NumberOrder : public Screen {
 public:
     enum class Variant { Click, DoubleClick };
 
-    NumberOrder(Game& game, Variant variant);
+    NumberOrder(Game& game, const QString& name, Variant variant);
 
     Variant variant() const { return variant_; }
     // The order check for a hit on tile `index`: the rule decides, the screen shows it.

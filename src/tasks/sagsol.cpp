@@ -76,7 +76,7 @@ ControlTable controls() {
 
 } // namespace
 
-Sagsol::Sagsol(Game& game) : Screen(game, QStringLiteral("sagsol"), kBackground) {
+Sagsol::Sagsol(Game& game, const QString& name) : Screen(game, name, kBackground) {
     build(controls());
     uyari_ = control<Label>(QStringLiteral("uyari"));
     for (int i = 0; i < kDigitCount; ++i) {
@@ -119,7 +119,7 @@ void Sagsol::topsayPressed(int index, int button) {
                                       : button == kRightButton ? DigitSort::Button::Right
                                                                : DigitSort::Button::Other;
     sort_.setRow(tags());
-    const Outcome outcome = sort_.press(index, pressed, at);
+    const Outcome outcome = sort_.press(index, pressed);
     // The picture and the Tag are set again on every press, also when the digit stays.
     const int v = sort_.row()[index];
     Image* image = topsay_[index];

@@ -16,7 +16,7 @@ class Timer;
 class Sagsol : public Screen {
     Q_OBJECT
 public:
-    explicit Sagsol(Game& game);
+    Sagsol(Game& game, const QString& name);
 
     int ticks() const { return ticks_; }
     Label* uyari() const { return uyari_; }

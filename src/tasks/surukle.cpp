@@ -127,8 +127,8 @@ ControlTable controls() {
 
 } // namespace
 
-Surukle::Surukle(Game& game)
-    : Screen(game, QStringLiteral("surukle"), kBackground), match_(colourTags()) {
+Surukle::Surukle(Game& game, const QString& name)
+    : Screen(game, name, kBackground), match_(colourTags()) {
     build(controls());
     for (int i = 0; i < kColourCount; ++i) {
         const QString tag = colourTag(i);
@@ -157,7 +157,7 @@ void Surukle::backgroundDoubleClicked() {
 void Surukle::dropOn(int frameIndex, Label* chip) {
     // The drop's own instant, before any other work: the eighth stops the stopwatch there.
     const std::int64_t at = game().inputInstant();
-    const Outcome outcome = match_.drop(tagOf(chip), frameIndex, at);
+    const Outcome outcome = match_.drop(tagOf(chip), frameIndex);
     if (outcome == Outcome::Wrong) {
         game().wrongMove(this, frameIndex, at);
         timer1_->start();

@@ -17,7 +17,7 @@ class Surukle : public Screen {
 public:
     static constexpr int kColourCount = 8;
 
-    explicit Surukle(Game& game);
+    Surukle(Game& game, const QString& name);
 
     // `chip` dropped on target frame `frameIndex` (0 = h_sari … 7 = h_siyah): the rule decides,
     // the screen shows it; the eighth correct drop tells the game the task is done, at the

@@ -1,4 +1,4 @@
-// Stopwatch window `sure`: the start and stop instants, and the five digits drawn from them.
+// Stopwatch window `sure`: the five digits drawn from the run's time.
 #include "timing/sure.h"
 
 #include "app/controls.h"
@@ -7,13 +7,11 @@
 #include "app/timer_service.h"
 
 #include <QEvent>
-#include <algorithm>
 
 namespace tik {
 
 namespace {
 
-constexpr std::int64_t kMsPerHundredth = 10;
 static_assert(Sure::kFrameMs >= 40, "at most one picture per 40 ms");
 const QColor kBackground(0xFF, 0xFF, 0x80);
 const QColor kDigitColour(0x00, 0x00, 0xFF);
@@ -44,9 +42,8 @@ ControlTable controls() {
 
 } // namespace
 
-Sure::Sure(Game& game)
-    : Screen(game, QStringLiteral("sure"), kBackground, Screen::Kind::SmallWindow,
-             QRect(9510, 0, 2430, 810)) {
+Sure::Sure(Game& game, const QString& name)
+    : Screen(game, name, kBackground, Screen::Kind::SmallWindow, QRect(9510, 0, 2430, 810)) {
     build(controls());
     hn1_ = control<Label>(QStringLiteral("hn1"));
     hn2_ = control<Label>(QStringLiteral("hn2"));
@@ -59,6 +56,11 @@ Sure::Sure(Game& game)
 
     frame_ = new Timer(timers(), kFrameMs, this);
     connect(frame_, &Timer::tick, this, &Sure::frameTick);
+    // At the stop the digits are written once more, from the Score itself, and then stand.
+    connect(&this->game(), &Game::timeStopped, this, [this] {
+        frame_->stop();
+        refreshDigits();
+    });
     // A layer is drawn with the stage: the stage receives the update requests.
     this->game().stage().installEventFilter(this);
 }
@@ -77,46 +79,23 @@ void Sure::frameTick() {
 }
 
 void Sure::loadStep() {
-    // It counts from the instant "Tamam" started the game, not from this load; only a stopwatch
-    // opened without a game (no run start) counts from now.
-    start_ = game().run().startedAt.value_or(timers().now());
+    // It counts from the instant "Tamam" started the game (the run's start), not from this load.
     refreshDigits();
-    frame_->start();
+    if (isCounting()) {
+        frame_->start();
+    }
+}
+
+bool Sure::isCounting() const {
+    return game().run().isCounting();
 }
 
 qint64 Sure::elapsedHundredths() const {
-    if (!start_.has_value()) {
-        return 0;
-    }
-    const std::int64_t end = stop_.value_or(timers().now());
-    return (end - *start_) / kMsPerHundredth;
+    return game().run().timeAt(timers().now());
 }
 
 void Sure::refreshDigits() const {
     showTime(digits(), {hn5_, hn1_, hn2_, hn3_, hn4_});
-}
-
-void Sure::stopCounting() {
-    stopCounting(timers().now());
-}
-
-void Sure::stopCounting(std::int64_t at) {
-    if (!isCounting()) {
-        return;
-    }
-    stop_ = std::max(at, *start_);
-    frame_->stop();
-    refreshDigits();
-}
-
-qint64 Sure::stopAt(std::int64_t at) {
-    stopCounting(at);
-    return shownScore();
-}
-
-qint64 Sure::shownScore() const {
-    refreshDigits();
-    return shownTime({hn5_, hn1_, hn2_, hn3_, hn4_}).toHundredths();
 }
 
 } // namespace tik

@@ -1,5 +1,5 @@
-// Stopwatch window `sure`: the time from the instant "Tamam" started the game to its stop, shown
-// in five digits, and the "X" exit.
+// Stopwatch window `sure`: the run's time, from the instant "Tamam" started the game to its stop,
+// shown in five digits, and the "X" exit. It draws the time; the game keeps and stops it.
 #pragma once
 
 #include "app/game.h"
@@ -7,16 +7,13 @@
 
 #include "timing/time_digits.h"
 
-#include <cstdint>
-#include <optional>
-
 namespace tik {
 
 class Button;
 class Label;
 class Timer;
 
-class Sure : public Screen, public Stopwatch {
+class Sure : public Screen {
     Q_OBJECT
 public:
     // The digits are brought up to the time (and so drawn) once a frame while the stopwatch counts
@@ -26,24 +23,16 @@ public:
     // second.
     static constexpr int kFrameMs = 80;
 
-    explicit Sure(Game& game);
+    Sure(Game& game, const QString& name);
 
-    // Stops the stopwatch now, or at `at` (a time of the timer service's clock, not before the
-    // start): the digits stand still from then on. Only the first stop counts.
-    void stopCounting();
-    void stopCounting(std::int64_t at);
-    // The model's stop at the last task: stops at `at` and gives the time shown.
-    qint64 stopAt(std::int64_t at) override;
-    bool isCounting() const { return start_.has_value() && !stop_.has_value(); }
+    // It counts while the run's time runs: from the run's start until Game::stopTime.
+    bool isCounting() const;
 
-    // The time from the instant "Tamam" started the game (the run's start) to the stop (or to
-    // now), in whole hundredths of a second.
+    // The run's time now (Run::timeAt): the hundredths since the start while it counts, the
+    // Score once stopped.
     qint64 elapsedHundredths() const;
     // The same, split into the five digits hn5, hn1, hn2, hn3, hn4.
     TimeDigits digits() const { return TimeDigits::fromHundredths(elapsedHundredths()); }
-
-    // The time shown, in hundredths: hn4 + hn3×10 + hn2×100 + hn1×1000 + hn5×6000.
-    qint64 shownScore() const;
 
     // The digit labels, brought up to the time first: read through these they always hold it.
     Label* hn1() const { return refreshed(hn1_); }
@@ -69,8 +58,6 @@ private:
     Label* hn4_ = nullptr;
     Label* hn5_ = nullptr;
     Button* cik_ = nullptr;
-    std::optional<std::int64_t> start_;
-    std::optional<std::int64_t> stop_;
     // Brings the digits up to the time once a frame while they count and are on screen.
     Timer* frame_ = nullptr;
 

@@ -62,14 +62,4 @@ void showTime(const TimeDigits& time, const DigitLabels& labels) {
     }
 }
 
-TimeDigits shownTime(const DigitLabels& labels) {
-    TimeDigits shown;
-    shown.minutes = labels[0]->text().toLongLong();
-    shown.tensOfSeconds = labels[1]->text().toLongLong();
-    shown.seconds = labels[2]->text().toLongLong();
-    shown.tenths = labels[3]->text().toLongLong();
-    shown.hundredths = labels[4]->text().toLongLong();
-    return shown;
-}
-
 } // namespace tik

@@ -38,7 +38,5 @@ using DigitLabels = std::array<Label*, 5>;
 
 // Writes each digit into its label as a number; a label that already shows it is left alone.
 void showTime(const TimeDigits& time, const DigitLabels& labels);
-// The time the labels show, read back digit by digit.
-TimeDigits shownTime(const DigitLabels& labels);
 
 } // namespace tik

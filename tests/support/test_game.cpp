@@ -34,18 +34,19 @@ void quietOffscreenWarnings(QtMsgType type, const QMessageLogContext& context, c
 
 } // namespace
 
-TestGame::TestGame(QSize screen) {
+TestGame::TestGame(QSize screen, GameTable table) {
     static const bool installed = [] {
         previousHandler = qInstallMessageHandler(quietOffscreenWarnings);
         return true;
     }();
     Q_UNUSED(installed);
     timers_ = std::make_unique<TimerService>(clock_, TimerService::Scheduling::Manual);
-    game_ = std::make_unique<Game>(*timers_, gameTable(), [this](const QString& name, Game& game) {
+    game_ = std::make_unique<Game>(*timers_, table, [this](const QString& name, Game& game) {
         if (beforeBuild) {
             beforeBuild(name);
         }
-        return createScreen(name, game);
+        const ScreenRow* row = game.rowOf(name);
+        return row != nullptr ? row->make(game, name) : nullptr;
     });
     game_->stage().setWindowedSize(screen);
     game_->setQuitHandler([this] { ++quitCalls_; });
@@ -99,7 +100,7 @@ Screen* TestGame::reach(const QString& name) {
         }
         advance(1000);
         if (next == QLatin1String("bitis")) {
-            game_->screen<Sure>(QStringLiteral("sure"))->stopCounting();
+            game_->stopTime(clock().nowMs());
         }
         if (next == QLatin1String("eniyiler")) {
             advance(4000); // the result screen's fourth tick records the game and opens it

@@ -6,6 +6,7 @@
 #include "app/geometry.h"
 #include "app/stage.h"
 #include "app/timer_service.h"
+#include "program/screens.h"
 
 #include <QString>
 #include <QStringList>
@@ -32,7 +33,8 @@ private:
 
 class TestGame {
 public:
-    explicit TestGame(QSize screen = QSize(800, 600));
+    // The game of `table` (the program's, unless another is given), each screen built by its row.
+    explicit TestGame(QSize screen = QSize(800, 600), GameTable table = gameTable());
     ~TestGame();
 
     Game& game() { return *game_; }

@@ -40,12 +40,11 @@ tik::Run runOf(const Played& played, int index) {
     run.startedAt = start;
     run.time = played.hundredths;
     const std::int64_t stop = start + played.hundredths * 10 + 7;
-    for (int i = 0; i < tik::kHistoryTasks; ++i) {
-        tik::TaskRun& task = run.taskNamed(QString::fromLatin1(tik::kHistoryTaskNames[i]));
+    const int tasks = int(tik::gameTasks().size());
+    for (int i = 0; i < tasks; ++i) {
+        tik::TaskRun& task = run.taskNamed(tik::taskText(tik::gameTasks()[std::size_t(i)].name));
         task.shownAt = start;
-        task.finishedAt = i + 1 < tik::kHistoryTasks
-                              ? start + (stop - start) * (i + 1) / tik::kHistoryTasks + 3
-                              : stop;
+        task.finishedAt = i + 1 < tasks ? start + (stop - start) * (i + 1) / tasks + 3 : stop;
         for (int k = 0; k < (index + i) % 3; ++k) {
             task.wrongMoves.push_back(tik::WrongMove{start + k, k});
         }
