@@ -51,7 +51,7 @@ TaskRun& Run::taskNamed(const QString& taskName) {
 namespace {
 
 QString nameOf(const ScreenRow& row) {
-    return QString::fromUtf8(row.name.data(), qsizetype(row.name.size()));
+    return row.screenName();
 }
 
 } // namespace
@@ -68,9 +68,6 @@ Game::Game(TimerService& timers, GameTable table, ScreenFactory screens, QObject
     }
     quit_ = [] { QCoreApplication::exit(0); };
     runBox_ = [](QMessageBox& box) { box.exec(); };
-    if (QCoreApplication::instance() != nullptr) {
-        programFolder_ = QCoreApplication::applicationDirPath();
-    }
 }
 
 Game::~Game() {

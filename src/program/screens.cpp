@@ -49,7 +49,7 @@ GameTable gameTable() {
 
 Screen* createScreen(const QString& name, Game& game) {
     for (const ScreenRow& row : kGame) {
-        if (name == QLatin1String(row.name.data(), qsizetype(row.name.size()))) {
+        if (name == row.screenName()) {
             return row.make(game);
         }
     }
@@ -59,7 +59,7 @@ Screen* createScreen(const QString& name, Game& game) {
 QStringList screenNames() {
     QStringList names;
     for (const ScreenRow& row : kGame) {
-        names << QString::fromLatin1(row.name.data(), qsizetype(row.name.size()));
+        names << row.screenName();
     }
     return names;
 }

@@ -12,7 +12,7 @@ namespace tik {
 namespace {
 
 constexpr char kBom[] = "\xEF\xBB\xBF";
-constexpr int kFields = 6 + 2 * kHistoryTasks + 1;
+constexpr int kFields = kHistoryFields;
 
 // A field a spreadsheet would take for a formula is marked as text (and quoted); the reader
 // takes exactly that mark away again.

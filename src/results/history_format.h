@@ -22,6 +22,9 @@ inline const QString kHistoryName = QStringLiteral("oyunlar.csv");
 // The timed tasks of a game, in the order the history's columns give them: click, double-click,
 // digits, colours.
 inline constexpr int kHistoryTasks = 4;
+// The fields of a history line: date, name, class, account, computer, total, each task's time,
+// each task's wrong moves, version.
+inline constexpr int kHistoryFields = 6 + 2 * kHistoryTasks + 1;
 
 // One finished game.
 struct HistoryRecord {
