@@ -96,7 +96,7 @@ int measure(const QString& folder, int records) {
     std::vector<double> read;
     std::vector<double> rank;
     std::vector<double> total;
-    const tik::ScoreFiles files(folder, folder);
+    const tik::ScoreFiles files = tik::ScoreFiles::forProgram({}, folder, folder);
     for (int run = 0; run < runsFor(records); ++run) {
         QElapsedTimer timer;
         timer.start();

@@ -134,7 +134,8 @@ Figures run(const QString& program, const QStringList& arguments, const QString&
 // read back as the result screen does it; prints "ms peakKB listed".
 int gameEnd(const QString& folder, const QString& program) {
     tik::setWorkerProgram(program);
-    tik::ScoreFiles files(folder, QDir(folder).filePath(QStringLiteral("user")));
+    tik::ScoreFiles files =
+        tik::ScoreFiles::forProgram({}, folder, QDir(folder).filePath(QStringLiteral("user")));
     tik::HistoryRecord game;
     game.playedAt = QDateTime(bench::kToday, QTime(12, 0), Qt::OffsetFromUTC, 3 * 3600);
     game.name = QStringLiteral("Ölçüm");

@@ -91,7 +91,8 @@ Listed run(const QStringList& arguments, const QString& folder, bool terminal = 
     QString err;
     QTextStream outStream(&out);
     QTextStream errStream(&err);
-    const ScoreFiles files(folder, QDir(folder).filePath(QStringLiteral("user")));
+    const ScoreFiles files =
+        ScoreFiles::forProgram({}, folder, QDir(folder).filePath(QStringLiteral("user")));
     const int status =
         runCommand(parseCommandLine(arguments), files, outStream, errStream, terminal);
     return Listed{status, out, err};
@@ -558,7 +559,6 @@ private slots:
             setup.setting = parseScoreFolderSetting("ScoreFolder=lab\n");
         } else if (how.startsWith(QLatin1String("lab"))) {
             setup.setting = parseScoreFolderSetting("ScoreFolder=" + QFile::encodeName(lab));
-            setup.labFolder = setup.setting.folder;
             if (how == QLatin1String("lab")) {
                 QVERIFY(QDir().mkpath(lab));
             }

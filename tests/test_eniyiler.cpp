@@ -395,11 +395,12 @@ void TestEniyiler::noticeSaysWhereTheGameWent() {
         QCOMPARE(::fcntl(held.handle(), F_OFD_SETLK, &range), 0);
     }
 #endif
-    ScoreSetup setup{lab, nullptr};
+    ScoreSetup setup;
+    setup.setting = LabSetting{lab, QString(), true};
     if (how.startsWith(QLatin1String("setting unusable"))) {
-        setup = ScoreSetup{QString(), nullptr, LabSetting{QString(), "sahibi root değil", true}};
+        setup.setting = LabSetting{QString(), "sahibi root değil", true};
     } else if (how == QLatin1String("program locked")) {
-        setup.labFolder.clear();
+        setup.setting.folder.clear();
     }
     ScoreFiles files = ScoreFiles::forProgram(setup, t.folder(), user);
     files.setLockWait(std::chrono::milliseconds(0));

@@ -50,10 +50,10 @@ int appendWorker(const QByteArray& argument) {
     const QString setting = QString::fromLocal8Bit(parts[2]);
     ScoreFiles files =
         setting.isEmpty()
-            ? ScoreFiles(folder, folder + QStringLiteral("/user"))
-            : ScoreFiles::forProgram(
-                  tik::ScoreSetup{tik::readScoreFolderSetting(setting).folder, nullptr},
-                  folder + QStringLiteral("/program"), folder + QStringLiteral("/user"));
+            ? ScoreFiles::forProgram({}, folder, folder + QStringLiteral("/user"))
+            : ScoreFiles::forProgram(labSetup(tik::readScoreFolderSetting(setting).folder),
+                                     folder + QStringLiteral("/program"),
+                                     folder + QStringLiteral("/user"));
 #ifndef Q_OS_WIN
     // Report ready, then wait at the gate that the test holds until every worker is ready, so
     // that all of them append at the same time.
@@ -136,7 +136,7 @@ void TestFileLayer::appendStartsOnANewLine() {
     QTemporaryDir dir;
     const QString path = dir.filePath(ScoreFiles::kScoreFileName);
     writeFile(path, before);
-    ScoreFiles files(dir.path(), dir.filePath("user"));
+    ScoreFiles files = ScoreFiles::forProgram({}, dir.path(), dir.filePath("user"));
     QCOMPARE(files.recordGame(QStringLiteral("Kuş"), 9876, QString()), ScoreFiles::Outcome::Saved);
     QCOMPARE(readFile(path), after);
     QCOMPARE(listed(files.readScoreFile()), records);
@@ -189,7 +189,7 @@ void TestFileLayer::damagedTailMisleadsNoLaterRecord() {
 
     QTemporaryDir dir;
     writeFile(dir.filePath(ScoreFiles::kScoreFileName), "Ali\r\n 5 \r\n" + tail);
-    ScoreFiles files(dir.path(), dir.filePath(QStringLiteral("user")));
+    ScoreFiles files = ScoreFiles::forProgram({}, dir.path(), dir.filePath(QStringLiteral("user")));
     QCOMPARE(files.recordGame(next, 4321, QString()), ScoreFiles::Outcome::Saved);
     QCOMPARE(files.recordGame(QStringLiteral("Son"), 99, QString()), ScoreFiles::Outcome::Saved);
     const QStringList expected =
@@ -220,7 +220,7 @@ void TestFileLayer::failedAppendLeavesTheFileAsItWas() {
     const QByteArray before("Ali\r\n 5 \r\n");
     writeFile(programFile, before);
 
-    ScoreFiles files(program, user);
+    ScoreFiles files = ScoreFiles::forProgram({}, program, user);
     bool failed = false;
     qint64 budget = failAfter;
     files.setWriteFunction([&](int fd, const char* data, qint64 size) -> qint64 {
@@ -285,7 +285,7 @@ void TestFileLayer::fullDiskLeavesNoPartialRecord() {
         while (filler.write("f", 1) == 1) {
         }
     }
-    ScoreFiles files(program, user);
+    ScoreFiles files = ScoreFiles::forProgram({}, program, user);
     QCOMPARE(files.recordGame(QStringLiteral("Deneme"), 17, QString()),
              ScoreFiles::Outcome::SavedInUserFolder);
     QCOMPARE(readFile(programFile), before);
@@ -294,7 +294,7 @@ void TestFileLayer::fullDiskLeavesNoPartialRecord() {
 
     // Space freed: the next game goes to the folder, and no fake record ever shows.
     QVERIFY(QFile::remove(fillerPath));
-    ScoreFiles later(program, user);
+    ScoreFiles later = ScoreFiles::forProgram({}, program, user);
     QCOMPARE(later.recordGame(QStringLiteral("Veli"), 300, QString()), ScoreFiles::Outcome::Saved);
     QCOMPARE(readFile(programFile), before + "Veli\r\n 300 \r\n");
     QCOMPARE(listed(later.readScoreFile()), listedBefore + QStringList{"Veli=300"});
@@ -327,7 +327,7 @@ void TestFileLayer::createdFilesFollowTheFolder() {
     QCOMPARE(::chmod(QFile::encodeName(program).constData(), mode_t(folderMode)), 0);
     const mode_t oldMask = ::umask(077);
     const auto restore = qScopeGuard([&] { ::umask(oldMask); });
-    ScoreFiles files(program, dir.filePath(QStringLiteral("user")));
+    ScoreFiles files = ScoreFiles::forProgram({}, program, dir.filePath(QStringLiteral("user")));
     QCOMPARE(files.recordGame(QStringLiteral("Ali"), 5, QString()), ScoreFiles::Outcome::Saved);
     QCOMPARE(int(modeOf(QDir(program).filePath(ScoreFiles::kScoreFileName))), fileMode);
     QCOMPARE(int(modeOf(QDir(program).filePath(ScoreFiles::kScoreLogName))), fileMode);
@@ -358,10 +358,10 @@ void TestFileLayer::heldFilesAreUsedWhereverTheyAre() {
     QVERIFY(QDir().rename(games, moved));
 
     const QString user = dir.filePath(QStringLiteral("user"));
-    ScoreFiles files(std::vector<tik::ScorePlace>{
-        {tik::ScorePlace::Kind::PerPc, games, held},
-        {tik::ScorePlace::Kind::User, user, nullptr},
-    });
+    tik::ScoreSetup setup;
+    setup.perPc = held;
+    setup.installed = true;
+    ScoreFiles files = ScoreFiles::forProgram(setup, QString(), user);
     QCOMPARE(files.recordGame(QStringLiteral("Kuş"), 9876, QString(),
                               historyGame(QStringLiteral("Kuş"), 9876)),
              ScoreFiles::Outcome::Saved);

@@ -62,7 +62,8 @@ Ran run(const QStringList& arguments, const QString& folder, const PageOpener& o
     QString err;
     QTextStream outStream(&out);
     QTextStream errStream(&err);
-    const ScoreFiles files(folder, QDir(folder).filePath(QStringLiteral("user")));
+    const ScoreFiles files =
+        ScoreFiles::forProgram({}, folder, QDir(folder).filePath(QStringLiteral("user")));
     const int status =
         runCommand(parseCommandLine(arguments), files, outStream, errStream, false, open);
     return Ran{status, out, err};

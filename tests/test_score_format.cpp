@@ -151,7 +151,7 @@ void TestScoreFormat::writesRecordsByteForByte() {
 
     QTemporaryDir dir;
     const QString user = dir.filePath(QStringLiteral("user"));
-    ScoreFiles files(dir.path(), user);
+    ScoreFiles files = ScoreFiles::forProgram({}, dir.path(), user);
     QCOMPARE(files.recordGame(name, score, classText), ScoreFiles::Outcome::Saved);
 
     QCOMPARE(readFile(dir.filePath(ScoreFiles::kScoreFileName)), fileBytes);
@@ -164,7 +164,7 @@ void TestScoreFormat::writesRecordsByteForByte() {
 
 void TestScoreFormat::tenGamesMakeTwentyAndThirtyLines() {
     QTemporaryDir dir;
-    ScoreFiles files(dir.path(), dir.filePath(QStringLiteral("user")));
+    ScoreFiles files = ScoreFiles::forProgram({}, dir.path(), dir.filePath(QStringLiteral("user")));
     for (int game = 1; game <= 10; ++game) {
         QCOMPARE(files.recordGame(QStringLiteral("Oyuncu %1").arg(game), game * 111, QString()),
                  ScoreFiles::Outcome::Saved);
@@ -178,7 +178,7 @@ void TestScoreFormat::tenGamesMakeTwentyAndThirtyLines() {
 
 void TestScoreFormat::refusesRecordsThatCannotBeReadBack() {
     QTemporaryDir dir;
-    ScoreFiles files(dir.path(), dir.filePath(QStringLiteral("user")));
+    ScoreFiles files = ScoreFiles::forProgram({}, dir.path(), dir.filePath(QStringLiteral("user")));
     QCOMPARE(files.recordGame(QString(), 100, QString()), ScoreFiles::Outcome::NotSaved);
     QCOMPARE(files.recordGame(QStringLiteral("Ali"), -5, QString()), ScoreFiles::Outcome::NotSaved);
     QVERIFY(!QFileInfo::exists(dir.filePath(ScoreFiles::kScoreFileName)));
@@ -253,7 +253,8 @@ void TestScoreFormat::readsSoundRecords() {
     QTemporaryDir dir;
     const QString path = dir.filePath(ScoreFiles::kScoreFileName);
     writeFile(path, contents);
-    QCOMPARE(listed(ScoreFiles(dir.path(), dir.filePath("user")).readScoreFile()), records);
+    QCOMPARE(listed(ScoreFiles::forProgram({}, dir.path(), dir.filePath("user")).readScoreFile()),
+             records);
     QCOMPARE(readFile(path), contents); // reading changes nothing
 
     // However the contents come, a piece at a time, the records are the same.

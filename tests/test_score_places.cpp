@@ -1,5 +1,6 @@
-// Tests of the place policy: the fallback to the user folder, the lab folder of the setting, the
-// places of an installed program, the probe, two accounts in one folder, and the score book.
+// Tests of the place policy: the plan of places, the fallback to the user folder, the lab folder
+// of the setting, the places of an installed program, the probe, two accounts in one folder, and
+// the score book.
 #include "app/game.h"
 #include "results/score_book.h"
 #include "results/score_places.h"
@@ -41,7 +42,8 @@ int accountWorker(const QByteArray& argument) {
     if (parts.size() != 4) {
         return 2;
     }
-    ScoreFiles files(QString::fromUtf8(parts[0]), QString::fromUtf8(parts[1]));
+    ScoreFiles files =
+        ScoreFiles::forProgram({}, QString::fromUtf8(parts[0]), QString::fromUtf8(parts[1]));
     const auto outcome =
         files.recordGame(QString::fromUtf8(parts[2]), parts[3].toLongLong(), QString());
     std::printf("%d\n", int(outcome));
@@ -56,6 +58,8 @@ int accountWorker(const QByteArray& argument) {
 class TestScorePlaces : public QObject {
     Q_OBJECT
 private slots:
+    void planOfPlaces_data();
+    void planOfPlaces();
     void fallsBackToUserFolder_data();
     void fallsBackToUserFolder();
     void readsUserFolderBeforeAnyWrite();
@@ -69,6 +73,84 @@ private slots:
     void installedProgramKeepsNoGamesInItsFolder();
     void scoreBookGivesWhatTheGameLeft();
 };
+
+// The setup, as the rows below name it: "lab" (a lab folder set), "unusable" (a setting that
+// cannot be used), "per-pc" (the PC's files held open), "installed", "program is user" (the
+// program folder is the account's), "lab is user", "no program folder". Each place of the plan:
+// its kind, its folder and what it allows: c (may be created), g (gathers kept games), k (a game
+// written there is kept away from the lab).
+void TestScorePlaces::planOfPlaces_data() {
+    QTest::addColumn<QStringList>("setup");
+    QTest::addColumn<QStringList>("places");
+    QTest::newRow("nothing set") << QStringList{}
+                                 << QStringList{"Program program c", "User user c"};
+    QTest::newRow("setting unusable")
+        << QStringList{"unusable"} << QStringList{"Program program c", "User user c"};
+    QTest::newRow("lab") << QStringList{"lab"}
+                         << QStringList{"Lab lab g", "Program program ck", "User user ck"};
+    QTest::newRow("installed with the PC's files and a lab")
+        << QStringList{"lab", "per-pc", "installed"}
+        << QStringList{"Lab lab g", "PerPc pc k", "User user ck"};
+    QTest::newRow("installed with the PC's files")
+        << QStringList{"per-pc", "installed"} << QStringList{"PerPc pc ", "User user c"};
+    QTest::newRow("installed, the PC's files not held")
+        << QStringList{"installed"} << QStringList{"User user c"};
+    QTest::newRow("installed, the PC's files not held, a lab")
+        << QStringList{"lab", "installed"} << QStringList{"Lab lab g", "User user ck"};
+    QTest::newRow("program folder is the user's")
+        << QStringList{"program is user"} << QStringList{"User user c"};
+    QTest::newRow("program folder is the user's, a lab")
+        << QStringList{"lab", "program is user"} << QStringList{"Lab lab g", "User user ck"};
+    // The account's own folder is never the lab's: its games are this account's only.
+    QTest::newRow("lab folder is the user's")
+        << QStringList{"lab", "lab is user"} << QStringList{"User user c", "Program program c"};
+    QTest::newRow("no program folder")
+        << QStringList{"no program folder"} << QStringList{"User user c"};
+}
+
+void TestScorePlaces::planOfPlaces() {
+    QFETCH(QStringList, setup);
+    QFETCH(QStringList, places);
+    QTemporaryDir dir;
+    const QString root = QDir(dir.path()).canonicalPath() + QLatin1Char('/');
+    const QString user = root + QStringLiteral("user");
+    tik::ScoreSetup given;
+    if (setup.contains(QStringLiteral("lab"))) {
+        const QString lab = setup.contains(QStringLiteral("lab is user")) ? user : root + "lab";
+        given.setting = tik::LabSetting{lab, QString(), true};
+    }
+    if (setup.contains(QStringLiteral("unusable"))) {
+        given.setting = tik::LabSetting{QString(), QStringLiteral("sahibi root değil"), true};
+    }
+    if (setup.contains(QStringLiteral("per-pc"))) {
+        QVERIFY(QDir().mkpath(root + QStringLiteral("pc")));
+        given.perPc = tik::OpenScoreFiles::open(root + QStringLiteral("pc"));
+        QVERIFY(given.perPc != nullptr);
+    }
+    given.installed = setup.contains(QStringLiteral("installed"));
+    QString program = root + QStringLiteral("program");
+    if (setup.contains(QStringLiteral("program is user"))) {
+        program = user;
+    } else if (setup.contains(QStringLiteral("no program folder"))) {
+        program.clear();
+    }
+
+    const std::vector<tik::ScorePlace> plan = tik::planPlaces(given, program, user);
+    const char* const kinds[] = {"Lab", "PerPc", "Program", "User"};
+    QStringList got;
+    for (const tik::ScorePlace& place : plan) {
+        QString allows;
+        allows += place.mayCreate ? QStringLiteral("c") : QString();
+        allows += place.gathersKeptGames ? QStringLiteral("g") : QString();
+        allows += place.keptAwayFromLab ? QStringLiteral("k") : QString();
+        got << QStringLiteral("%1 %2 %3")
+                   .arg(QLatin1String(kinds[int(place.kind)]), QString(place.folder).remove(root),
+                        allows);
+        // The held files go with their place, and only with it.
+        QCOMPARE(place.held != nullptr, place.kind == tik::ScorePlace::Kind::PerPc);
+    }
+    QCOMPARE(got, places);
+}
 
 void TestScorePlaces::fallsBackToUserFolder_data() {
     QTest::addColumn<QString>("how");
@@ -124,7 +206,7 @@ void TestScorePlaces::fallsBackToUserFolder() {
 #endif
     }
 
-    ScoreFiles files(program, user);
+    ScoreFiles files = ScoreFiles::forProgram({}, program, user);
     files.setLockWait(std::chrono::milliseconds(0));
     QCOMPARE(files.recordGame(QStringLiteral("Kuş"), 9876, QString()),
              ScoreFiles::Outcome::SavedInUserFolder);
@@ -155,11 +237,13 @@ void TestScorePlaces::readsUserFolderBeforeAnyWrite() {
     const QString user = dir.filePath(QStringLiteral("user"));
     QVERIFY(QDir().mkpath(program) && QDir().mkpath(user));
     writeFile(QDir(user).filePath(ScoreFiles::kScoreFileName), "Ali\r\n 5 \r\n");
-    QCOMPARE(ScoreFiles(program, user).folder(), user);
-    QCOMPARE(listed(ScoreFiles(program, user).readScoreFile()), QStringList{"Ali=5"});
+    QCOMPARE(ScoreFiles::forProgram({}, program, user).folder(), user);
+    QCOMPARE(listed(ScoreFiles::forProgram({}, program, user).readScoreFile()),
+             QStringList{"Ali=5"});
 
     writeFile(QDir(program).filePath(ScoreFiles::kScoreFileName), "Veli\r\n 6 \r\n");
-    QCOMPARE(listed(ScoreFiles(program, user).readScoreFile()), QStringList{"Veli=6"});
+    QCOMPARE(listed(ScoreFiles::forProgram({}, program, user).readScoreFile()),
+             QStringList{"Veli=6"});
 }
 
 // A folder with a history but no score file (moved away to start a new best list) still gives
@@ -174,19 +258,20 @@ void TestScorePlaces::historyStandsWithoutScoreFile() {
     writeFile(QDir(user).filePath(ScoreFiles::kScoreFileName), "Veli\r\n 6 \r\n");
     writeFile(QDir(user).filePath(ScoreFiles::kHistoryName),
               tik::historyHeader() + tik::historyLine(historyGame(QStringLiteral("Veli"), 6)));
-    const ScoreFiles files(program, user);
+    const ScoreFiles files = ScoreFiles::forProgram({}, program, user);
     QCOMPARE(listed(files.readHistory()), QStringList{"Ali=5"});
     QCOMPARE(listed(files.readScoreFile()), QStringList{"Veli=6"});
     // Neither file in the first folder: the next one's history.
     QVERIFY(QFile::remove(QDir(program).filePath(ScoreFiles::kHistoryName)));
-    QCOMPARE(listed(ScoreFiles(program, user).readHistory()), QStringList{"Veli=6"});
+    QCOMPARE(listed(ScoreFiles::forProgram({}, program, user).readHistory()),
+             QStringList{"Veli=6"});
 }
 
 void TestScorePlaces::nothingWritableIsNotSaved() {
     QTemporaryDir dir;
     writeFile(dir.filePath(QStringLiteral("file")), "x");
-    ScoreFiles files(dir.filePath(QStringLiteral("file/program")),
-                     dir.filePath(QStringLiteral("file/user")));
+    ScoreFiles files = ScoreFiles::forProgram({}, dir.filePath(QStringLiteral("file/program")),
+                                              dir.filePath(QStringLiteral("file/user")));
     QCOMPARE(files.recordGame(QStringLiteral("Kuş"), 9876, QString()),
              ScoreFiles::Outcome::NotSaved);
     QVERIFY(files.readScoreFile().empty());
@@ -299,7 +384,7 @@ void TestScorePlaces::probeTouchesNothing() {
         QVERIFY(QDir().mkpath(user));
         writeFile(QDir(user).filePath(ScoreFiles::kScoreFileName), QByteArray());
     }
-    const ScoreFiles files = ScoreFiles::forProgram(tik::ScoreSetup{lab, nullptr}, program, user);
+    const ScoreFiles files = ScoreFiles::forProgram(labSetup(lab), program, user);
     const std::vector<tik::PlaceProbe> probes = files.probe();
     QCOMPARE(probes.size(), std::size_t(3));
     QList<int> got;
@@ -382,8 +467,7 @@ void TestScorePlaces::labFolderOfTheSetting() {
         QVERIFY(holdLock(held.handle(), F_WRLCK));
     }
 #endif
-    ScoreFiles files =
-        ScoreFiles::forProgram(tik::ScoreSetup{lab, nullptr}, installed ? user : program, user);
+    ScoreFiles files = ScoreFiles::forProgram(labSetup(lab), installed ? user : program, user);
     files.setLockWait(std::chrono::milliseconds(0));
     QCOMPARE(int(files.recordGame(QStringLiteral("Kuş"), 9876, QString(),
                                   historyGame(QStringLiteral("Kuş"), 9876))),

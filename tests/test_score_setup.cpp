@@ -371,11 +371,11 @@ void TestScoreSetup::testSettingAtStart() {
         if (::setenv(tik::kTestSettingVariable, QFile::encodeName(setting).constData(), 1) != 0) {
             ::_exit(4);
         }
-        tik::takeSystemScoreFiles();
-        const bool read = tik::systemSettingFile() == setting &&
-                          tik::systemScoreSetup().labFolder == QStringLiteral("/srv/lab/test");
-        const bool ignored = tik::systemSettingFile() == QLatin1String(tik::kSystemSettingFile) &&
-                             tik::systemScoreSetup().labFolder != QStringLiteral("/srv/lab/test");
+        const tik::ScoreSetup taken = tik::takeSystemScoreFiles();
+        const bool read =
+            taken.settingFile == setting && taken.setting.folder == QStringLiteral("/srv/lab/test");
+        const bool ignored = taken.settingFile == QLatin1String(tik::kSystemSettingFile) &&
+                             taken.setting.folder != QStringLiteral("/srv/lab/test");
         ::_exit((otherGroup ? ignored : read) ? 0 : 5);
     }
     int status = 0;

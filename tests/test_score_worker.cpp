@@ -4,6 +4,7 @@
 #include "results/history_format.h"
 #include "results/score_places.h"
 #include "results/score_worker.h"
+#include "score_file_checks.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -138,7 +139,7 @@ struct Lab {
         QDir().mkpath(program);
     }
     ScoreFiles files() const {
-        ScoreFiles files = ScoreFiles::forProgram(tik::ScoreSetup{lab, nullptr}, program, user);
+        ScoreFiles files = ScoreFiles::forProgram(scorechecks::labSetup(lab), program, user);
         files.setJobStarter(share.starter(lab));
         return files;
     }
@@ -338,7 +339,7 @@ void TestScoreWorker::stalledWriteIsNotConfirmedAndNotDoubled() {
         bool done = false;
     };
     const auto gate = std::make_shared<Gate>();
-    ScoreFiles files(program, user);
+    ScoreFiles files = ScoreFiles::forProgram({}, program, user);
     files.setJobStarter([&](const FolderJob& job) -> std::unique_ptr<ScoreFiles::Answers> {
         if (job.folder != program) {
             return tik::startWorkerThread(job);

@@ -49,14 +49,6 @@ TaskRun& Run::taskNamed(const QString& taskName) {
     return task;
 }
 
-namespace {
-
-QString nameOf(const ScreenRow& row) {
-    return QString::fromUtf8(row.name.data(), qsizetype(row.name.size()));
-}
-
-} // namespace
-
 Game::Game(TimerService& timers, GameTable table, ScreenFactory screens, QObject* parent)
     : QObject(parent), timers_(timers), table_(table), makeScreen_(std::move(screens)),
       stage_(std::make_unique<Stage>(*this)), mailbox_(std::make_shared<Mailbox>()) {
@@ -74,9 +66,6 @@ Game::Game(TimerService& timers, GameTable table, ScreenFactory screens, QObject
     }
     quit_ = [] { QCoreApplication::exit(0); };
     runBox_ = [](QMessageBox& box) { box.exec(); };
-    if (QCoreApplication::instance() != nullptr) {
-        programFolder_ = QCoreApplication::applicationDirPath();
-    }
 }
 
 Game::~Game() {
@@ -94,7 +83,7 @@ const Geometry& Game::geometry() const {
 
 const ScreenRow* Game::rowOf(const QString& name) const {
     for (const ScreenRow& row : table_) {
-        if (name == nameOf(row)) {
+        if (name == row.screenName()) {
             return &row;
         }
     }
@@ -141,7 +130,7 @@ void Game::showStopwatchAbove(Screen* task, const ScreenRow& row) {
     if (watch == nullptr) {
         return;
     }
-    const QString watchName = nameOf(*watch);
+    const QString watchName = watch->screenName();
     Screen* stopwatch = &row == first ? load(watchName) : find(watchName);
     if (stopwatch == nullptr) {
         return;
@@ -172,9 +161,9 @@ Screen* Game::next(const Screen* from) {
             continue;
         }
         if (passed) {
-            return open(nameOf(row));
+            return open(row.screenName());
         }
-        passed = name == nameOf(row);
+        passed = name == row.screenName();
     }
     return nullptr;
 }
@@ -220,7 +209,7 @@ Screen* Game::find(const QString& name) const {
 void Game::start() {
     for (const ScreenRow& row : table_) {
         if (row.place == ScreenRow::Place::Chain) {
-            open(nameOf(row));
+            open(row.screenName());
             return;
         }
     }

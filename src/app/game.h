@@ -49,6 +49,8 @@ struct ScreenRow {
     const TaskDescription* task = nullptr;
 
     bool isTask() const { return watch != Watch::None; }
+    // The name as the screen's objectName.
+    QString screenName() const { return taskText(name); }
 };
 
 // The screens of a game, in order.
@@ -177,12 +179,8 @@ public:
     const QStringList& classes() const { return classes_; }
     void setClasses(QStringList classes) { classes_ = std::move(classes); }
 
-    // The folder that holds the program file (tests: a folder standing in for it).
-    QString programFolder() const { return programFolder_; }
-    void setProgramFolder(const QString& folder) { programFolder_ = folder; }
-
-    // The run's score book, which the program makes (see results/score_book.h): held here for
-    // the screens, opaque to this layer.
+    // The run's score book, which whoever makes the game gives it (see results/score_book.h):
+    // held here for the screens, opaque to this layer.
     ScoreBook* scoreBook() const { return scoreBook_.get(); }
     void setScoreBook(std::shared_ptr<ScoreBook> book) { scoreBook_ = std::move(book); }
 
@@ -215,7 +213,6 @@ private:
     bool ended_ = false;
     std::function<void()> quit_;
     std::function<void(QMessageBox&)> runBox_;
-    QString programFolder_;
     QStringList classes_;
     std::shared_ptr<ScoreBook> scoreBook_;
     struct Mailbox;

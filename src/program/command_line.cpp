@@ -1,17 +1,11 @@
-// The command line: the options, the teacher's list as text and as CSV, the check of the score
-// places, help and version.
+// The command line: the options, what each action prints (the lists through teacher_lists.h,
+// the check of the score places, help and version) and the action carried out.
 #include "program/command_line.h"
 
-#include "results/ranking.h"
 #include "results/score_setup.h"
-#include "results/spreadsheet_text.h"
-#include "timing/time_digits.h"
 
-#include <QBuffer>
 #include <QRegularExpression>
-#include <QTemporaryFile>
 
-#include <algorithm>
 #include <optional>
 
 #ifndef TIK_VERSION
@@ -29,30 +23,8 @@ const QString kHelp = QStringLiteral("--help");
 const QString kHelpShort = QStringLiteral("-h");
 const QString kVersion = QStringLiteral("--version");
 
-const QString kRankHeader = QStringLiteral("Sıra");
-const QString kNameHeader = QStringLiteral("Ad");
-const QString kTimeHeader = QStringLiteral("Süre");
-const QString kColumnGap = QStringLiteral("  ");
-const QString kCrLf = QStringLiteral("\r\n");
-
 CommandLine wrong(const QString& problem) {
     return CommandLine{CommandLine::Action::Wrong, false, problem, {}, {}};
-}
-
-// A field of the list's CSV: marked as text where a spreadsheet would take it for a formula,
-// as the history's fields are, and quoted as RFC 4180 says.
-QString csvField(const QString& field) {
-    const QString shown = textMarked(field);
-    const bool quoted = needsTextMark(field) || shown.contains(QLatin1Char(',')) ||
-                        shown.contains(QLatin1Char('"')) || shown.contains(QLatin1Char('\r')) ||
-                        shown.contains(QLatin1Char('\n')) || shown.startsWith(QLatin1Char(' ')) ||
-                        shown.endsWith(QLatin1Char(' '));
-    if (!quoted) {
-        return shown;
-    }
-    QString escaped = shown;
-    escaped.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + escaped + QLatin1Char('"');
 }
 
 const QString kHistory = QStringLiteral("--history");
@@ -183,217 +155,6 @@ CommandLine parseCommandLine(const QStringList& arguments) {
 
 QString programVersion() {
     return QStringLiteral(TIK_VERSION);
-}
-
-QString printableText(const QString& text) {
-    QString shown;
-    shown.reserve(text.size());
-    for (const QChar c : text) {
-        const auto category = c.category();
-        const bool hidden = category == QChar::Other_Control || category == QChar::Other_Format ||
-                            category == QChar::Separator_Line ||
-                            category == QChar::Separator_Paragraph;
-        shown += hidden ? QLatin1Char('?') : c;
-    }
-    return shown;
-}
-
-namespace {
-
-// The record's fields as a table shows them, in the history's column order.
-QStringList tableFields(const HistoryRecord& record) {
-    QStringList fields{record.playedAt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
-                       printableText(record.name),
-                       printableText(record.classText),
-                       printableText(record.account),
-                       printableText(record.computer),
-                       TimeDigits::fromHundredths(record.total).text()};
-    for (const qint64 time : record.taskTimes) {
-        fields << TimeDigits::fromHundredths(time).text();
-    }
-    for (const int wrong : record.wrongMoves) {
-        fields << QString::number(wrong);
-    }
-    fields << printableText(record.version);
-    return fields;
-}
-
-} // namespace
-
-namespace {
-
-// The record as the CSV gives it: for a terminal, every text field made printable.
-HistoryRecord printableRecord(HistoryRecord record) {
-    for (QString* field :
-         {&record.name, &record.classText, &record.account, &record.computer, &record.version}) {
-        *field = printableText(*field);
-    }
-    return record;
-}
-
-} // namespace
-
-// The rows set aside: the table's fields, tab between them (a printable field holds no control
-// character), a line each.
-struct HistoryTableWriter::Spool {
-    QTemporaryFile file;
-    QBuffer memory;
-    QIODevice* device = nullptr;
-    QByteArray pending;
-    void put(bool last) {
-        if (last || pending.size() >= (1 << 20)) {
-            device->write(pending);
-            pending.clear();
-        }
-    }
-};
-
-HistoryTableWriter::HistoryTableWriter(TaskList tasks)
-    : spool_(std::make_unique<Spool>()),
-      heading_(QString::fromUtf8(historyHeader(tasks).mid(3).chopped(2)).split(QLatin1Char(';'))) {
-    for (const QString& title : std::as_const(heading_)) {
-        widths_ << title.size();
-    }
-    spool_->device = &spool_->file;
-    if (!spool_->file.open()) {
-        spool_->memory.open(QIODevice::ReadWrite);
-        spool_->device = &spool_->memory;
-    }
-}
-
-HistoryTableWriter::~HistoryTableWriter() = default;
-
-void HistoryTableWriter::add(const HistoryRecord& record) {
-    const QStringList fields = tableFields(record);
-    for (qsizetype column = 0; column < fields.size(); ++column) {
-        widths_[column] = std::max(widths_[column], fields[column].size());
-    }
-    spool_->pending += fields.join(QLatin1Char('\t')).toUtf8() + '\n';
-    spool_->put(false);
-}
-
-void HistoryTableWriter::write(QTextStream& out) {
-    // Text to the left, numbers to the right: the total, the tasks' times and wrong moves.
-    const qsizetype version = heading_.size() - 1;
-    const auto numeric = [&](qsizetype column) { return column >= 5 && column < version; };
-    const auto line = [&](const QStringList& row) {
-        QString text;
-        for (qsizetype column = 0; column < row.size(); ++column) {
-            if (column > 0) {
-                text += kColumnGap;
-            }
-            text += numeric(column) ? row[column].rightJustified(widths_[column])
-                                    : row[column].leftJustified(widths_[column]);
-        }
-        // No spaces at the end of a line.
-        while (text.endsWith(QLatin1Char(' '))) {
-            text.chop(1);
-        }
-        out << text << QLatin1Char('\n');
-    };
-    line(heading_);
-    spool_->put(true);
-    spool_->device->seek(0);
-    while (!spool_->device->atEnd()) {
-        QByteArray row = spool_->device->readLine();
-        row.chop(1);
-        line(QString::fromUtf8(row).split(QLatin1Char('\t')));
-    }
-}
-
-QString historyTable(const std::vector<HistoryRecord>& records) {
-    HistoryTableWriter table;
-    for (const HistoryRecord& record : records) {
-        table.add(record);
-    }
-    QString text;
-    QTextStream out(&text);
-    table.write(out);
-    out.flush();
-    return text;
-}
-
-QByteArray historyCsv(const std::vector<HistoryRecord>& records, bool terminal) {
-    QByteArray bytes = historyHeader();
-    for (const HistoryRecord& record : records) {
-        bytes += historyLine(terminal ? printableRecord(record) : record);
-    }
-    return bytes;
-}
-
-HistoryCsvWriter::HistoryCsvWriter(QTextStream& out, bool terminal, TaskList tasks)
-    : out_(out), terminal_(terminal) {
-    // The byte-order mark as a character: decoding the bytes would drop it.
-    out_ << QChar(0xFEFF) << QString::fromUtf8(historyHeader(tasks).mid(3));
-}
-
-HistoryCsvWriter::~HistoryCsvWriter() {
-    flush();
-}
-
-void HistoryCsvWriter::add(const HistoryRecord& record, const HistoryLine& line) {
-    if (terminal_) {
-        batch_ += historyLine(printableRecord(record));
-    } else if (line.asWritten) {
-        batch_.append(line.bytes);
-    } else {
-        batch_ += historyLine(record);
-    }
-    if (batch_.size() >= (1 << 16)) {
-        flush();
-    }
-}
-
-void HistoryCsvWriter::flush() {
-    // Whole lines only: each batch is whole UTF-8.
-    if (!batch_.isEmpty()) {
-        out_ << QString::fromUtf8(batch_);
-        batch_.clear();
-    }
-}
-
-void writeList(QTextStream& out, ScoreList records, bool csv) {
-    const ScoreList ranked = rankRecords(std::move(records));
-    if (csv) {
-        out << kRankHeader << QLatin1Char(',') << kNameHeader << QLatin1Char(',') << kTimeHeader
-            << kCrLf;
-        for (std::size_t i = 0; i < ranked.size(); ++i) {
-            out << QString::number(i + 1) << QLatin1Char(',') << csvField(ranked.name(i))
-                << QLatin1Char(',') << TimeDigits::fromHundredths(ranked.score(i)).text() << kCrLf;
-        }
-        return;
-    }
-    const qsizetype rankWidth =
-        std::max(kRankHeader.size(), QString::number(qsizetype(ranked.size())).size());
-    qsizetype nameWidth = kNameHeader.size();
-    for (std::size_t i = 0; i < ranked.size(); ++i) {
-        nameWidth = std::max(nameWidth, ranked.nameLength(i));
-    }
-    const auto line = [&](const QString& rank, const QString& name, const QString& time) {
-        out << rank.rightJustified(rankWidth) << kColumnGap << name.leftJustified(nameWidth)
-            << kColumnGap << time << QLatin1Char('\n');
-    };
-    line(kRankHeader, kNameHeader, kTimeHeader);
-    for (std::size_t i = 0; i < ranked.size(); ++i) {
-        line(QString::number(i + 1), ranked.name(i),
-             TimeDigits::fromHundredths(ranked.score(i)).text());
-    }
-}
-
-QString listText(const ScoreList& records) {
-    QString text;
-    QTextStream out(&text);
-    writeList(out, records, false);
-    out.flush();
-    return text;
-}
-
-QString listCsv(const ScoreList& records) {
-    QString csv;
-    QTextStream out(&csv);
-    writeList(out, records, true);
-    out.flush();
-    return csv;
 }
 
 namespace {
@@ -529,48 +290,36 @@ int runCommand(const CommandLine& command, const ScoreFiles& scoreFiles, QTextSt
     switch (command.action) {
     case CommandLine::Action::History:
     case CommandLine::Action::List: {
-        const bool fromHistory =
-            command.action == CommandLine::Action::History || !command.filter.classText.isEmpty();
-        ScoreList records;
         // The history is never held: the CSV goes out as it is read, the table's rows are set
         // aside while its widths are found, and a class's list keeps names and Scores.
-        std::optional<HistoryCsvWriter> csv;
         std::optional<HistoryTableWriter> table;
+        ScoreList records;
         if (command.action == CommandLine::Action::History && command.csv) {
-            csv.emplace(out, terminal);
-        } else if (command.action == CommandLine::Action::History) {
-            table.emplace();
-        }
-        if (fromHistory) {
+            HistoryCsvWriter csv(out, terminal);
             scoreFiles.readHistory(
                 command.filter,
                 [&](const HistoryRecord& record, const HistoryLine& line) {
-                    if (csv.has_value()) {
-                        csv->add(record, line);
-                    } else if (table.has_value()) {
-                        table->add(record);
-                    } else {
-                        // A class's list: its games, named as the best list names them.
-                        records.push_back(ScoreRecord{recordableName(record.name), record.total});
-                    }
+                    csv.add(record, line);
                 },
-                csv.has_value());
+                true);
+            csv.flush();
+        } else if (command.action == CommandLine::Action::History) {
+            table.emplace();
+            scoreFiles.readHistory(command.filter, [&](const HistoryRecord& record,
+                                                       const HistoryLine&) { table->add(record); });
+        } else if (!command.filter.classText.isEmpty()) {
+            records = scoreFiles.classGames(command.filter.classText);
         } else {
             records = scoreFiles.readScoreFile();
         }
-        if (csv.has_value()) {
-            csv->flush();
-        }
         if (scoreFiles.labDidNotAnswer()) {
-            err << QStringLiteral("tikmaraton: ortak klasör %1 %2 saniyede yanıt vermedi; bu "
-                                  "bilgisayarın listesi yazılıyor.\n")
-                       .arg(scoreFiles.places().front().folder)
-                       .arg(ScoreFiles::kListWaitMs / 1000);
+            err << labSilentLine(scoreFiles.places().front().folder,
+                                 QStringLiteral("listesi yazılıyor"));
             err.flush();
         }
         if (table.has_value()) {
             table->write(out);
-        } else if (!csv.has_value()) {
+        } else if (command.action == CommandLine::Action::List) {
             writeList(out, records, command.csv);
         }
         break;
@@ -579,8 +328,10 @@ int runCommand(const CommandLine& command, const ScoreFiles& scoreFiles, QTextSt
         return runReport(scoreFiles, command.filter, command.reportFile, QDate::currentDate(), err,
                          open);
     case CommandLine::Action::Check:
-        out << checkText(systemSettingFile(), scoreFiles.setting(), scoreFiles.classes(),
-                         scoreFiles.probe());
+        out << checkText(scoreFiles.settingFile().isEmpty()
+                             ? QString::fromLatin1(kSystemSettingFile)
+                             : scoreFiles.settingFile(),
+                         scoreFiles.setting(), scoreFiles.classes(), scoreFiles.probe());
         break;
     case CommandLine::Action::Help:
         out << helpText();

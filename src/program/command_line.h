@@ -4,13 +4,13 @@
 #pragma once
 
 #include "program/report_command.h"
+#include "program/teacher_lists.h"
 #include "results/history_format.h"
 #include "results/score_places.h"
 
 #include <QString>
 #include <QStringList>
 #include <QTextStream>
-#include <memory>
 
 namespace tik {
 
@@ -36,69 +36,6 @@ CommandLine parseCommandLine(const QStringList& arguments);
 
 // The program's version ("1.0.0").
 QString programVersion();
-
-// A text read from a file, safe to print on a terminal: every control or format character (an
-// escape sequence, a line break, a direction override) becomes "?".
-QString printableText(const QString& text);
-
-// The history as an aligned table for a terminal, a line a game in file order, each line ending
-// in LF: the history's columns, the times as the list shows them (`TimeDigits::text`), every text
-// through printableText().
-QString historyTable(const std::vector<HistoryRecord>& records);
-
-// The same table made as the records are read: each record's fields are set aside in a
-// temporary file (in memory only when none can be made) while the columns' widths are found,
-// then the table is written out from there. Never holds the records. A time and a wrong-move
-// column for each of `tasks`.
-class HistoryTableWriter {
-public:
-    explicit HistoryTableWriter(TaskList tasks = gameTasks());
-    ~HistoryTableWriter();
-    HistoryTableWriter(const HistoryTableWriter&) = delete;
-    HistoryTableWriter& operator=(const HistoryTableWriter&) = delete;
-    void add(const HistoryRecord& record);
-    void write(QTextStream& out);
-
-private:
-    struct Spool;
-    std::unique_ptr<Spool> spool_;
-    QStringList heading_;
-    QList<qsizetype> widths_;
-};
-
-// The history as its own CSV (historyHeader() and one historyLine() a game); for a terminal
-// (`terminal`), every text field through printableText() first.
-QByteArray historyCsv(const std::vector<HistoryRecord>& records, bool terminal);
-
-// The same CSV written to `out` as the records are read: the header at once, then each record's
-// line (its bytes as they stand in the file when they are exactly its historyLine()), a batch at
-// a time.
-class HistoryCsvWriter {
-public:
-    HistoryCsvWriter(QTextStream& out, bool terminal, TaskList tasks = gameTasks());
-    ~HistoryCsvWriter();
-    HistoryCsvWriter(const HistoryCsvWriter&) = delete;
-    HistoryCsvWriter& operator=(const HistoryCsvWriter&) = delete;
-    void add(const HistoryRecord& record, const HistoryLine& line);
-    void flush();
-
-private:
-    QTextStream& out_;
-    bool terminal_;
-    QByteArray batch_;
-};
-
-// The best list in its ranked order, as aligned text lines ("Sıra", "Ad", "Süre" and one line a
-// record), each ending in LF; the time as the stopwatch's digits show it (`TimeDigits::text`).
-QString listText(const ScoreList& records);
-
-// The same list as CSV (RFC 4180): a header line, then rank, name and time; every line ends in
-// CR LF; a field with a comma, a double quote, a line break or a space at either end is quoted,
-// its double quotes doubled.
-QString listCsv(const ScoreList& records);
-
-// Either of the two, written line by line to `out` (the list is never held whole as text).
-void writeList(QTextStream& out, ScoreList records, bool csv);
 
 // What --check prints: the setting file and what was read from it (or why it cannot be used),
 // the classes it turns on (and what of them it ignored), each place in order with whether it

@@ -9,6 +9,7 @@
 #include "assets/pictures.h"
 #include "program/screens.h"
 #include "results/eniyiler.h"
+#include "results/score_book.h"
 
 #include <QApplication>
 #include <QJsonArray>
@@ -48,7 +49,7 @@ template <class Take> void placeAll(QSize stageSize, Take take) {
     TimerService timers(clock, TimerService::Scheduling::Manual);
     Game game(timers, gameTable());
     const QTemporaryDir folder; // the best list reads an empty score folder
-    game.setProgramFolder(folder.path());
+    game.setScoreBook(std::make_shared<ScoreBook>(ScoreSetup{}, folder.path()));
     game.stage().setWindowedSize(stageSize);
 
     for (const QString& name : screenNames()) {
@@ -214,7 +215,7 @@ QByteArray layoutJson(QSize stageSize) {
         if (row.place != ScreenRow::Place::Stopwatch) {
             continue;
         }
-        const QString name = QString::fromLatin1(row.name.data(), qsizetype(row.name.size()));
+        const QString name = row.screenName();
         for (const Layer& layer : layers) {
             if (layer.name == name) {
                 stopwatch.push_back(&layer.self);

@@ -1,6 +1,8 @@
 // The report command: read the history, make the page, write it whole, open it.
 #include "program/report_command.h"
 
+#include "program/teacher_lists.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -118,10 +120,8 @@ int runReport(const ScoreFiles& scoreFiles, const HistoryFilter& filter, const Q
     scoreFiles.readHistory(
         filter, [&](const HistoryRecord& record, const HistoryLine&) { tally.add(record); });
     if (scoreFiles.labDidNotAnswer()) {
-        err << QStringLiteral("tikmaraton: ortak klasör %1 %2 saniyede yanıt vermedi; bu "
-                              "bilgisayarın oyunları gösteriliyor.\n")
-                   .arg(scoreFiles.places().front().folder)
-                   .arg(ScoreFiles::kListWaitMs / 1000);
+        err << labSilentLine(scoreFiles.places().front().folder,
+                             QStringLiteral("oyunları gösteriliyor"));
         err.flush();
     }
     const QByteArray page = reportPage(tally.finish(), ReportOptions{filter, today});

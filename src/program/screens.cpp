@@ -55,7 +55,7 @@ GameTable gameTable() {
 
 Screen* createScreen(const QString& name, Game& game) {
     for (const ScreenRow& row : kGame) {
-        if (name == taskText(row.name)) {
+        if (name == row.screenName()) {
             return row.make(game, name);
         }
     }
@@ -65,7 +65,7 @@ Screen* createScreen(const QString& name, Game& game) {
 QStringList screenNames() {
     QStringList names;
     for (const ScreenRow& row : kGame) {
-        names << taskText(row.name);
+        names << row.screenName();
     }
     return names;
 }

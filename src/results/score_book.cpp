@@ -2,27 +2,11 @@
 #include "results/score_book.h"
 
 #include "app/game.h"
-#include "results/score_setup.h"
 
 #include <memory>
 #include <utility>
 
 namespace tik {
-
-namespace {
-
-// A class's games from the history of `files`, as the best list ranks them.
-ScoreList classGames(const ScoreFiles& files, const QString& classText) {
-    HistoryFilter filter;
-    filter.classText = classText;
-    ScoreList list;
-    files.readHistory(filter, [&](const HistoryRecord& record, const HistoryLine&) {
-        list.push_back(ScoreRecord{recordableName(record.name), record.total});
-    });
-    return list;
-}
-
-} // namespace
 
 GameEnd recordAndRead(ScoreFiles& files, const QString& name, qint64 score,
                       const QString& classText, const HistoryRecord& history) {
@@ -33,7 +17,7 @@ GameEnd recordAndRead(ScoreFiles& files, const QString& name, qint64 score,
     if (classText.isEmpty()) {
         end.listed = files.readScoreFile();
     } else {
-        end.classList = classGames(files, classText);
+        end.classList = files.classGames(classText);
     }
     return end;
 }
@@ -43,9 +27,7 @@ ScoreBook::ScoreBook(ScoreSetup setup, QString programFolder, QString userFolder
       userFolder_(std::move(userFolder)) {}
 
 ScoreBook& ScoreBook::of(Game& game) {
-    if (game.scoreBook() == nullptr) {
-        game.setScoreBook(std::make_shared<ScoreBook>(systemScoreSetup(), game.programFolder()));
-    }
+    Q_ASSERT_X(game.scoreBook() != nullptr, "ScoreBook::of", "the game was given no score book");
     return *game.scoreBook();
 }
 
@@ -124,7 +106,7 @@ ScoreList ScoreBook::bestList(const QString& name, qint64 score, const QString& 
         return bestList(name, score);
     }
     if (!gameBegun_) {
-        return classGames(places(), classText);
+        return places().classGames(classText);
     }
     ScoreList list = classList_;
     if (gameInNoList()) {

@@ -37,8 +37,8 @@ public:
     // the per-user data folder).
     ScoreBook(ScoreSetup setup, QString programFolder, QString userFolder = QString());
 
-    // The game's score book; when the program gave it none (tests, the layout tool), one of the
-    // system's setup and the game's program folder.
+    // The game's score book, which whoever made the game gave it (main, the layout tool, the
+    // tests' game): a game without one is a mistake of the program.
     static ScoreBook& of(Game& game);
 
     // The places as they stand: nothing read or written yet. For the teacher's list and check,

@@ -1,10 +1,10 @@
-// The place policy: from the system's setting, the installed state and the folders, the places
-// where a game is written, in order, and the lists the best list merges. Every folder is worked
-// on by a worker (folder_job.h, score_worker.h).
+// The score files of one run: a game noted in the places of the plan (place_plan.h), in order,
+// and the lists read back from them. Every folder is worked on by a worker (folder_job.h,
+// score_worker.h).
 #pragma once
 
-#include "results/class_setting.h"
 #include "results/folder_job.h"
+#include "results/place_plan.h"
 #include "results/score_format.h"
 #include "results/score_worker.h"
 
@@ -19,40 +19,6 @@
 #include <vector>
 
 namespace tik {
-
-// One folder where the score files may live.
-struct ScorePlace {
-    enum class Kind {
-        Lab,     // the folder named by the system setting: used as it is, never created
-        PerPc,   // the files held open at start-up, shared by every account of the PC
-        Program, // the program's own folder
-        User,    // the per-user data folder: this account's games only
-    };
-    Kind kind = Kind::Program;
-    QString folder;
-    std::shared_ptr<const OpenScoreFiles> held; // set for PerPc: its folder is never reopened
-};
-
-// What the system setting file gave (see score_setup.h): the lab folder, or why the file
-// cannot be used.
-struct LabSetting {
-    QString folder;     // the lab folder; empty when there is none to use
-    QString problem;    // why the file cannot be used, one Turkish phrase; empty when it can be,
-                        // when it does not exist and when it names no folder
-    bool found = false; // the file exists
-    bool operator==(const LabSetting& other) const = default;
-};
-
-// What the system decided at start-up (see score_setup.h); empty in tests and on a plain build.
-struct ScoreSetup {
-    QString labFolder;                           // the setting's folder, empty when not set
-    std::shared_ptr<const OpenScoreFiles> perPc; // the per-PC files, null when not held
-    LabSetting setting{};                        // the setting as read, for the reports
-    ClassSetting classes{};                      // the setting's classes; none when it is off
-    // The program is the installed one (see score_setup.h): its own folder is not the pupils' to
-    // write, whoever runs it, so it is no place for score files.
-    bool installed = false;
-};
 
 // How a place stands right now, for the teacher's check.
 struct PlaceProbe {
@@ -94,12 +60,10 @@ public:
         NotConfirmed,
     };
 
-    // The program folder, then the user folder (empty: QStandardPaths::AppDataLocation).
-    explicit ScoreFiles(const QString& programFolder, const QString& userFolder = QString());
-    // The places in order of precedence; a folder named twice is used once.
+    // These places, exactly as given, in order of precedence (see planPlaces()).
     explicit ScoreFiles(std::vector<ScorePlace> places);
-    // The game's places: the lab folder, the per-PC files, the program folder (unless the
-    // program is the installed one), the user folder. The one place that decides where games go.
+    // The places of planPlaces() for this setup and these folders (the user folder empty:
+    // QStandardPaths::AppDataLocation), with the setting they were made from.
     static ScoreFiles forProgram(const ScoreSetup& setup, const QString& programFolder,
                                  const QString& userFolder = QString());
 
@@ -131,6 +95,9 @@ public:
                      bool checkAsWritten = false) const;
     // The same, gathered.
     std::vector<HistoryRecord> readHistory(const HistoryFilter& filter = {}) const;
+    // A class's games from the history, named and scored as the best list ranks them (the
+    // caller ranks them): the best list of a class, and `--list --class`.
+    ScoreList classGames(const QString& classText) const;
 
     // Whether the lab folder gave no answer in time (it hangs or is very slow).
     bool labDidNotAnswer() const { return labSilent_; }
@@ -145,8 +112,9 @@ public:
     std::vector<PlaceProbe> probe() const;
 
     // The system setting these places were made from (empty unless made by forProgram).
-    const LabSetting& setting() const { return setting_; }
-    const ClassSetting& classes() const { return classes_; }
+    const LabSetting& setting() const { return setup_.setting; }
+    const ClassSetting& classes() const { return setup_.classes; }
+    const QString& settingFile() const { return setup_.settingFile; }
 
     // How long an append or a read waits for the other holders of the file lock (3 s).
     void setLockWait(std::chrono::milliseconds wait) { lockWait_ = wait; }
@@ -173,7 +141,6 @@ private:
         std::optional<ScoreList> list; // the score file's records, when it could be read
         std::vector<KeptGame> pending; // lab: kept games it does not hold
     };
-    std::optional<std::size_t> labIndex() const;
     QStringList journalFolders() const;
     std::unique_ptr<Answers> start(const FolderJob& job) const;
     bool noteHeld(const ScorePlace& place, const QByteArray& scoreRecord,
@@ -192,8 +159,7 @@ private:
     std::optional<std::size_t> firstReadable() const;
 
     std::vector<ScorePlace> places_;
-    LabSetting setting_;
-    ClassSetting classes_;
+    ScoreSetup setup_; // what the places were made from, for the reports (its files unused)
     std::optional<std::size_t> written_; // the place that took the game
     std::optional<KeptGame> recorded_;   // the game, once a place took it
     std::optional<KeptGame> kept_;       // the game, when it was kept away from the lab folder

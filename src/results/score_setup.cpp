@@ -30,16 +30,6 @@ namespace tik {
 
 namespace {
 
-ScoreSetup& setup() {
-    static ScoreSetup theSetup;
-    return theSetup;
-}
-
-QString& settingFileRead() {
-    static QString file = QString::fromLatin1(kSystemSettingFile);
-    return file;
-}
-
 #ifndef Q_OS_WIN
 // The folder of the running program file, from the system (no argument, no environment).
 QString runningProgramFolder() {
@@ -73,20 +63,12 @@ bool isInstalledProgramFolder(const QString& programFolder) {
     return programFolder.startsWith(QLatin1String(kInstalledProgramPrefix));
 }
 
-const ScoreSetup& systemScoreSetup() {
-    return setup();
-}
-
 SettingSource settingSource(bool installed, bool moreRights, const QByteArray& variable) {
     const QString system = QString::fromLatin1(kSystemSettingFile);
     if (installed || moreRights || !variable.startsWith('/')) {
         return SettingSource{system, false};
     }
     return SettingSource{QFile::decodeName(variable), true};
-}
-
-QString systemSettingFile() {
-    return settingFileRead();
 }
 
 bool dropGroupForGood() {
@@ -305,22 +287,24 @@ QString settingProblemLine(const QString& settingFile, const QString& problem) {
         .arg(settingFile, problem);
 }
 
-void takeSystemScoreFiles() {
+ScoreSetup takeSystemScoreFiles() {
+    ScoreSetup setup;
     bool testFile = false;
 #ifdef Q_OS_WIN
     wchar_t path[4096];
     const DWORD n = ::GetModuleFileNameW(nullptr, path, DWORD(std::size(path)));
     if (n == 0 || n >= std::size(path)) {
-        return;
+        setup.settingFile = QString::fromLatin1(kSystemSettingFile);
+        return setup;
     }
     const QFileInfo program(QString::fromWCharArray(path, qsizetype(n)));
     const QString settingFile = program.dir().filePath(QString::fromLatin1(kWindowsSettingName));
 #else
-    setup().installed = isInstalledProgramFolder(runningProgramFolder());
+    setup.installed = isInstalledProgramFolder(runningProgramFolder());
     const SettingSource source =
-        settingSource(setup().installed, runsWithMoreRights(), qgetenv(kTestSettingVariable));
-    if (setup().installed) {
-        setup().perPc = OpenScoreFiles::open(QString::fromLatin1(kPerPcScoreFolder));
+        settingSource(setup.installed, runsWithMoreRights(), qgetenv(kTestSettingVariable));
+    if (setup.installed) {
+        setup.perPc = OpenScoreFiles::open(QString::fromLatin1(kPerPcScoreFolder));
     }
     if (!dropGroupForGood()) {
         std::fputs("tikmaraton: could not give up the games group; not starting.\n", stderr);
@@ -329,17 +313,17 @@ void takeSystemScoreFiles() {
     const QString settingFile = source.file;
     testFile = source.test;
 #endif
-    settingFileRead() = settingFile;
+    setup.settingFile = settingFile;
     const SystemSetting read = readSystemSetting(settingFile, testFile);
-    setup().setting = read.lab;
-    setup().labFolder = setup().setting.folder;
-    setup().classes = read.classes;
-    if (!setup().setting.problem.isEmpty()) {
-        reportSettingProblem(settingProblemLine(settingFile, setup().setting.problem));
+    setup.setting = read.lab;
+    setup.classes = read.classes;
+    if (!setup.setting.problem.isEmpty()) {
+        reportSettingProblem(settingProblemLine(settingFile, setup.setting.problem));
     }
-    if (!setup().classes.ignored.isEmpty()) {
-        reportSettingProblem(classesIgnoredLine(settingFile, setup().classes.ignored));
+    if (!setup.classes.ignored.isEmpty()) {
+        reportSettingProblem(classesIgnoredLine(settingFile, setup.classes.ignored));
     }
+    return setup;
 }
 
 } // namespace tik

@@ -2,7 +2,7 @@
 // of an installed program (opened with the games group at start-up), decided once, first thing.
 #pragma once
 
-#include "results/score_places.h"
+#include "results/place_plan.h"
 
 namespace tik {
 
@@ -29,11 +29,8 @@ bool isInstalledProgramFolder(const QString& programFolder);
 // with, for good (aborts when it cannot); then reads the system setting, and when the setting
 // file cannot be used says why, once, on standard error and in the system log, as it does when
 // its classes ignored something. On Windows it reads only the classes, from the setting file
-// beside the program file. The result is what systemScoreSetup() gives from then on.
-void takeSystemScoreFiles();
-
-// What takeSystemScoreFiles() found; empty until it ran (so in tests).
-const ScoreSetup& systemScoreSetup();
+// beside the program file. Returns what it found, which main hands to the score book.
+ScoreSetup takeSystemScoreFiles();
 
 // The setting file a program reads: the one of kTestSettingVariable (its value `variable`, empty
 // when unset) when the program may honour it, the system's otherwise.
@@ -43,9 +40,6 @@ struct SettingSource {
     bool operator==(const SettingSource& other) const = default;
 };
 SettingSource settingSource(bool installed, bool moreRights, const QByteArray& variable);
-
-// The setting file takeSystemScoreFiles() read; the system's until it ran.
-QString systemSettingFile();
 
 // Sets the real, effective and saved group ids to the real one and checks all three; false when
 // the system refuses or any of them differs afterwards.

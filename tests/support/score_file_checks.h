@@ -3,6 +3,7 @@
 #pragma once
 
 #include "results/history_format.h"
+#include "results/place_plan.h"
 #include "results/score_format.h"
 
 #include <QByteArray>
@@ -20,6 +21,13 @@
 #endif
 
 namespace scorechecks {
+
+// The setup of a PC whose setting names `lab` as the lab folder.
+inline tik::ScoreSetup labSetup(const QString& lab) {
+    tik::ScoreSetup setup;
+    setup.setting = tik::LabSetting{lab, QString(), true};
+    return setup;
+}
 
 inline QByteArray readFile(const QString& path) {
     QFile file(path);

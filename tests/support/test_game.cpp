@@ -5,6 +5,7 @@
 #include "app/screen.h"
 #include "app/stage.h"
 #include "program/screens.h"
+#include "results/score_book.h"
 #include "timing/sure.h"
 
 #include <QAbstractButton>
@@ -50,7 +51,8 @@ TestGame::TestGame(QSize screen, GameTable table) {
     });
     game_->stage().setWindowedSize(screen);
     game_->setQuitHandler([this] { ++quitCalls_; });
-    game_->setProgramFolder(dir_.path());
+    // The program folder is a fresh temporary folder; the user folder is the account's own.
+    game_->setScoreBook(std::make_shared<ScoreBook>(ScoreSetup{}, dir_.path()));
     game_->setMessageBoxRunner([this](QMessageBox& box) {
         messageTexts << box.text();
         messageTitles << box.windowTitle();
@@ -130,7 +132,7 @@ QStringList chainScreens() {
     QStringList names;
     for (const ScreenRow& row : gameTable()) {
         if (row.place == ScreenRow::Place::Chain) {
-            names << QString::fromLatin1(row.name.data(), qsizetype(row.name.size()));
+            names << row.screenName();
         }
     }
     return names;

@@ -65,7 +65,8 @@ int main(int argc, char* argv[]) {
         return 2;
     }
     const QString folder = arguments[0];
-    tik::ScoreFiles files(folder, QDir(folder).filePath(QStringLiteral("kullanici")));
+    tik::ScoreFiles files =
+        tik::ScoreFiles::forProgram({}, folder, QDir(folder).filePath(QStringLiteral("kullanici")));
     if (arguments.contains(QStringLiteral("--read"))) {
         QTextStream out(stdout);
         for (const tik::HistoryRecord& record : files.readHistory()) {
@@ -104,7 +105,8 @@ int main(int argc, char* argv[]) {
     const tik::HistoryOrigin origin = tik::thisComputer(QStringLiteral("test"));
     bool allSaved = true;
     for (std::size_t i = 0; i < games.size(); ++i) {
-        tik::ScoreFiles game(folder, QDir(folder).filePath(QStringLiteral("kullanici")));
+        tik::ScoreFiles game = tik::ScoreFiles::forProgram(
+            {}, folder, QDir(folder).filePath(QStringLiteral("kullanici")));
         const tik::HistoryRecord record =
             tik::historyRecordOf(runOf(games[i], int(i)), QDateTime::currentDateTime(), origin);
         const auto outcome =
