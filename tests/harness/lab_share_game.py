@@ -278,6 +278,37 @@ class Scenario:
         return len(pids)
 
 
+def play_kept(s, name, hang):
+    """A game whose lab folder does not answer (the share hangs from its result screen on, when
+    `hang`): kept on this PC, with the notice; returns its id."""
+    game = s.new_game()
+    seen = game.play_to_result(name)
+    if hang:
+        s.share.hang()
+    s.expect_best_list(BEST_LIST_BOUND_S - (time.monotonic() - seen), seen)
+    s.expect_notice(True)
+    s.leave(EXIT_BOUND_S)
+    return s.expect_kept_on_pc(name)
+
+
+def expect_in_lab_once(s, names, ids):
+    """Each game once in the lab's fare.bmp and oyunlar.csv, each id once in its ledger."""
+    lab = read_bytes(s.lab_file("fare.bmp"))
+    for name in names:
+        n = count_of(name, lab)
+        if n != 1:
+            raise Failure("the lab's fare.bmp holds %s %d times, not once:\n%r" % (name, n, lab))
+    played = [game["Ad"] for game in history.read_history(s.lab_file("oyunlar.csv"))]
+    if sorted(played) != sorted(names):
+        raise Failure("the lab's oyunlar.csv holds %r, not %r once each" % (played, names))
+    ledger = read_bytes(s.lab_file("fare-kimlik.txt")).decode().split()
+    if len(ledger) != len(set(ledger)) or any(ledger.count(i) != 1 for i in ids):
+        raise Failure("the lab's ledger does not hold each id once: %r (kept: %r)"
+                      % (ledger, ids))
+    log("%s: the lab's fare.bmp, history and ledger hold %s once each"
+        % (s.name, ", ".join(names)))
+
+
 # ---- the scenarios ------------------------------------------------------------------------
 
 
@@ -327,16 +358,7 @@ def scenario_outage(s):
     s.expect_notice(False)
     s.leave(EXIT_BOUND_S)
     s.finish_workers()
-    lab = read_bytes(s.lab_file("fare.bmp"))
-    for name in (first, second):
-        n = count_of(name, lab)
-        if n != 1:
-            raise Failure("the lab's fare.bmp holds %s %d times, not once:\n%r" % (name, n, lab))
-    log("outage: the lab's fare.bmp holds %s and %s once each" % (first, second))
-    played = [game["Ad"] for game in history.read_history(s.lab_file("oyunlar.csv"))]
-    if sorted(played) != sorted([first, second]):
-        raise Failure("the lab's oyunlar.csv holds %r, not %s and %s once each"
-                      % (played, first, second))
+    expect_in_lab_once(s, [first, second], [first_id])
     if count_of(second, read_bytes(s.program_file("fare.bmp"))):
         raise Failure("the second game went to the program folder too")
     homes = [f for f in journal_lines(s.program_file("fare-bekleyen.txt"))
@@ -344,12 +366,7 @@ def scenario_outage(s):
     if len(homes) != 1:
         raise Failure("the journal marks %s carried %d times, not once: %r"
                       % (first, len(homes), journal_lines(s.program_file("fare-bekleyen.txt"))))
-    ledger = read_bytes(s.lab_file("fare-kimlik.txt")).decode().split()
-    if ledger.count(first_id) != 1:
-        raise Failure("the lab's ledger holds the first game's id %d times"
-                      % ledger.count(first_id))
-    log("outage: the journal marks %s carried (T %s); the lab's ledger holds its id once"
-        % (first, first_id))
+    log("outage: the journal marks %s carried (T %s)" % (first, first_id))
     s.expect_listed_once([first, second] + [n for n, _ in LAB_RECORDS])
 
 
@@ -384,37 +401,6 @@ def scenario_fsync(s):
     if in_lab == 0 and (on_pc != 1 or not shown or len(s.kept_lines(name)) != 1):
         raise Failure("the game is not in the lab, yet not kept on this PC with the notice")
     s.expect_listed_once([name] + [n for n, _ in LAB_RECORDS])
-
-
-def play_kept(s, name, hang):
-    """A game whose lab folder does not answer (the share hangs from its result screen on, when
-    `hang`): kept on this PC, with the notice; returns its id."""
-    game = s.new_game()
-    seen = game.play_to_result(name)
-    if hang:
-        s.share.hang()
-    s.expect_best_list(BEST_LIST_BOUND_S - (time.monotonic() - seen), seen)
-    s.expect_notice(True)
-    s.leave(EXIT_BOUND_S)
-    return s.expect_kept_on_pc(name)
-
-
-def expect_in_lab_once(s, names, ids):
-    """Each game once in the lab's fare.bmp and oyunlar.csv, each id once in its ledger."""
-    lab = read_bytes(s.lab_file("fare.bmp"))
-    for name in names:
-        n = count_of(name, lab)
-        if n != 1:
-            raise Failure("the lab's fare.bmp holds %s %d times, not once:\n%r" % (name, n, lab))
-    played = [game["Ad"] for game in history.read_history(s.lab_file("oyunlar.csv"))]
-    if sorted(played) != sorted(names):
-        raise Failure("the lab's oyunlar.csv holds %r, not %r once each" % (played, names))
-    ledger = read_bytes(s.lab_file("fare-kimlik.txt")).decode().split()
-    if len(ledger) != len(set(ledger)) or any(ledger.count(i) != 1 for i in ids):
-        raise Failure("the lab's ledger does not hold each id once: %r (kept: %r)"
-                      % (ledger, ids))
-    log("%s: the lab's fare.bmp, history and ledger hold %s once each"
-        % (s.name, ", ".join(names)))
 
 
 def scenario_comeback(s):

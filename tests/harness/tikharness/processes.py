@@ -30,45 +30,45 @@ def reap(pids, timeout):
     return sorted(waiting)
 
 
+def _stat(pid):
+    """The fields of /proc/PID/stat after the command's name (state, parent, ...); None when the
+    process is gone."""
+    try:
+        with open("/proc/%s/stat" % pid, encoding="utf-8", errors="replace") as f:
+            return f.read().rsplit(")", 1)[1].split()
+    except OSError:
+        return None
+
+
+def _living_children(parent):
+    """(pid, stat fields) of the parent's children that have not ended."""
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            fields = _stat(entry)
+            if fields is not None and fields[1] == str(parent) and fields[0] != "Z":
+                yield int(entry), fields
+
+
 def children_pids():
     """Our children that have not ended, as (pid, state letter)."""
-    me = str(os.getpid())
-    pids = []
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        try:
-            with open("/proc/%s/stat" % entry, encoding="utf-8", errors="replace") as f:
-                fields = f.read().rsplit(")", 1)[1].split()
-        except OSError:
-            continue
-        if fields[1] == me and fields[0] != "Z":
-            pids.append((int(entry), fields[0]))
-    return pids
+    return [(pid, fields[0]) for pid, fields in _living_children(os.getpid())]
 
 
 def workers_of(pid):
     """The score workers a running program has started, oldest first (pids)."""
     found = []
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
+    for child, fields in _living_children(pid):
         try:
-            with open("/proc/%s/stat" % entry, encoding="utf-8", errors="replace") as f:
-                fields = f.read().rsplit(")", 1)[1].split()
-            with open("/proc/%s/cmdline" % entry, "rb") as f:
+            with open("/proc/%d/cmdline" % child, "rb") as f:
                 argv = f.read().split(b"\0")
         except OSError:
             continue
-        if fields[1] == str(pid) and fields[0] != "Z" and b"--score-worker" in argv:
-            found.append((int(fields[19]), int(entry)))  # the start time, in clock ticks
+        if b"--score-worker" in argv:
+            found.append((int(fields[19]), child))  # the start time, in clock ticks
     return [worker for _, worker in sorted(found)]
 
 
 def has_ended(pid):
     """Whether the process is gone or only waits to be reaped."""
-    try:
-        with open("/proc/%d/stat" % pid, encoding="utf-8", errors="replace") as f:
-            return f.read().rsplit(")", 1)[1].split()[0] == "Z"
-    except OSError:
-        return True
+    fields = _stat(pid)
+    return fields is None or fields[0] == "Z"
