@@ -291,6 +291,16 @@ def play_kept(s, name, hang):
     return s.expect_kept_on_pc(name)
 
 
+def play_taken(s, name):
+    """A game the lab takes: no notice; the program and its workers have ended after it."""
+    game = s.new_game()
+    seen = game.play_to_result(name)
+    s.expect_best_list(BEST_LIST_BOUND_S, seen)
+    s.expect_notice(False)
+    s.leave(EXIT_BOUND_S)
+    s.finish_workers()
+
+
 def expect_in_lab_once(s, names, ids):
     """Each game once in the lab's fare.bmp and oyunlar.csv, each id once in its ledger."""
     lab = read_bytes(s.lab_file("fare.bmp"))
@@ -352,12 +362,7 @@ def scenario_outage(s):
         raise Failure("the lab's fare.bmp holds %s, though the share failed" % first)
     s.share.normal()
     log("outage: the share is back")
-    game = s.new_game()
-    seen = game.play_to_result(second)
-    s.expect_best_list(BEST_LIST_BOUND_S, seen)
-    s.expect_notice(False)
-    s.leave(EXIT_BOUND_S)
-    s.finish_workers()
+    play_taken(s, second)
     expect_in_lab_once(s, [first, second], [first_id])
     if count_of(second, read_bytes(s.program_file("fare.bmp"))):
         raise Failure("the second game went to the program folder too")
@@ -415,12 +420,7 @@ def scenario_comeback(s):
             raise Failure("a worker left behind wrote %s to the lab after its game was gone"
                           % name)
     last = "Ucuncu"
-    game = s.new_game()
-    seen = game.play_to_result(last)
-    s.expect_best_list(BEST_LIST_BOUND_S, seen)
-    s.expect_notice(False)
-    s.leave(EXIT_BOUND_S)
-    s.finish_workers()
+    play_taken(s, last)
     expect_in_lab_once(s, kept + [last], ids)
     s.expect_listed_once(kept + [last] + [n for n, _ in LAB_RECORDS])
 
