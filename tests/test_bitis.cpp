@@ -1,13 +1,13 @@
 // Tests of the result screen `bitis`: the time band, the Score, the name, and the one record on the
 // fourth tick.
 #include "app/controls.h"
-#include "app/timer_service.h"
-#include "results/bitis.h"
-#include "results/eniyiler.h"
 #include "results/score_book.h"
+#include "screens/bitis.h"
+#include "screens/eniyiler.h"
+#include "screens/sure.h"
 #include "test_game.h"
-#include "timing/sure.h"
 #include "timing/time_digits.h"
+#include "timing/timer_service.h"
 
 #include <QDir>
 #include <QFile>
@@ -35,7 +35,7 @@ Bitis* openBitis(TestGame& t, const QString& name, const Digits& digits) {
     t.game().stopTime(start + time.toHundredths() * 10 + 7);
     t.clock().set(start + time.toHundredths() * 10 + 3000);
     auto* bitis = qobject_cast<Bitis*>(t.game().open(QStringLiteral("bitis")));
-    ScoreBook::of(t.game()).setUserFolder(QDir(t.folder()).filePath(QStringLiteral("user")));
+    t.game().scoreBook().setUserFolder(QDir(t.folder()).filePath(QStringLiteral("user")));
     return bitis;
 }
 
@@ -147,14 +147,14 @@ void TestBitis::recordsOnceOnTheFourthTickAndOpensTheBestList() {
     t.advance(3999);
     QCOMPARE(bitis->ticks(), 3);
     QVERIFY(!QFile::exists(scoreFile));
-    QVERIFY(!ScoreBook::of(t.game()).outcome().has_value());
+    QVERIFY(!t.game().scoreBook().outcome().has_value());
     QVERIFY(t.game().find(QStringLiteral("eniyiler")) == nullptr);
 
     t.advance(1);
     QCOMPARE(bitis->ticks(), 4);
     QCOMPARE(bytesOf(scoreFile), record);
     QCOMPARE(bytesOf(scoreLog), record + "\r\n");
-    QCOMPARE(ScoreBook::of(t.game()).outcome(), std::optional(ScoreFiles::Outcome::Saved));
+    QCOMPARE(t.game().scoreBook().outcome(), std::optional(ScoreFiles::Outcome::Saved));
     auto* eniyiler = t.game().screen<Eniyiler>(QStringLiteral("eniyiler"));
     QVERIFY(eniyiler != nullptr);
     QVERIFY(eniyiler->isVisible());
@@ -273,7 +273,7 @@ void TestBitis::stopwatchAtTheStopShowsTheRecordedScore() {
                                  .arg(shown(sure, watch))));
         }
         if (instants % 10 == 0) {
-            Bitis result(t.game(), QStringLiteral("bitis"));
+            Bitis result(t.game(), QStringLiteral("bitis"), t.game().scoreBook());
             result.runLoadStep();
             if (shown(&result, band) != expected) {
                 QFAIL(qPrintable(QStringLiteral("stopped at %1 ms: the result screen shows %2")

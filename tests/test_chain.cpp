@@ -4,8 +4,8 @@
 #include "app/controls.h"
 #include "app/screen.h"
 #include "program/screens.h"
-#include "tasks/number_order.h"
-#include "timing/sure.h"
+#include "screens/number_order.h"
+#include "screens/sure.h"
 
 #include <QDir>
 #include <QScreen>

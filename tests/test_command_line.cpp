@@ -2,10 +2,10 @@
 // the list of an empty or missing score file, and the check of where the games go.
 #include "app/controls.h"
 #include "program/command_line.h"
-#include "results/eniyiler.h"
 #include "results/history_format.h"
 #include "results/score_places.h"
 #include "results/score_setup.h"
+#include "screens/eniyiler.h"
 #include "test_game.h"
 
 #include <QAbstractButton>

@@ -1,12 +1,12 @@
 // Tests of the best list `eniyiler`: ranks, paging, the own row's blink, the time decode, the exit.
 #include "app/controls.h"
-#include "app/timer_service.h"
-#include "results/bitis.h"
-#include "results/eniyiler.h"
 #include "results/history_format.h"
 #include "results/score_book.h"
+#include "screens/bitis.h"
+#include "screens/eniyiler.h"
+#include "screens/sure.h"
 #include "test_game.h"
-#include "timing/sure.h"
+#include "timing/timer_service.h"
 
 #include <QDir>
 #include <QFile>
@@ -56,7 +56,7 @@ Eniyiler* playToBestList(TestGame& t, const QString& name, qint64 score,
     t.game().stopTime(start + score * 10);
     t.clock().set(start + score * 10);
     t.game().open(QStringLiteral("bitis"));
-    ScoreBook& book = ScoreBook::of(t.game());
+    ScoreBook& book = t.game().scoreBook();
     book.setUserFolder(userFolder.isEmpty() ? QDir(t.folder()).filePath(QStringLiteral("user"))
                                             : userFolder);
     if (files.has_value()) {
@@ -333,7 +333,7 @@ void TestEniyiler::gameIsListedWhereverItCouldBeWritten() {
     }
     Eniyiler* e = playToBestList(t, QStringLiteral("Kuş"), 9876, user);
 
-    QCOMPARE(ScoreBook::of(t.game()).outcome(),
+    QCOMPARE(t.game().scoreBook().outcome(),
              std::optional(userFolderWritable ? ScoreFiles::Outcome::SavedInUserFolder
                                               : ScoreFiles::Outcome::NotSaved));
     auto* label = e->findChild<Label*>(QStringLiteral("kayitUyari"));

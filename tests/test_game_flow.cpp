@@ -6,8 +6,8 @@
 #include "report/report_page.h"
 #include "results/game_history.h"
 #include "results/score_places.h"
-#include "tasks/number_order.h"
-#include "timing/sure.h"
+#include "screens/number_order.h"
+#include "screens/sure.h"
 
 #include <QAbstractButton>
 #include <QCloseEvent>

@@ -4,7 +4,8 @@
 
 #include "app/controls.h"
 #include "app/screen.h"
-#include "tasks/giris.h"
+#include "results/class_setting.h"
+#include "screens/giris.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>

@@ -3,8 +3,8 @@
 
 #include "app/controls.h"
 #include "app/screen.h"
-#include "tasks/number_order.h"
-#include "timing/sure.h"
+#include "screens/number_order.h"
+#include "screens/sure.h"
 
 #include <QFontMetrics>
 #include <QTest>

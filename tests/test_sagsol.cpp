@@ -2,10 +2,10 @@
 // stopwatch.
 #include "app/controls.h"
 #include "app/game.h"
-#include "app/timer_service.h"
-#include "tasks/sagsol.h"
+#include "screens/sagsol.h"
+#include "screens/sure.h"
 #include "test_game.h"
-#include "timing/sure.h"
+#include "timing/timer_service.h"
 
 #include <QTest>
 #include <memory>

@@ -5,8 +5,8 @@
 #include "app/screen.h"
 #include "program/layout_dump.h"
 #include "program/screens.h"
-#include "tasks/number_order.h"
-#include "timing/sure.h"
+#include "screens/number_order.h"
+#include "screens/sure.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -4,7 +4,7 @@
 
 #include "app/controls.h"
 #include "app/screen.h"
-#include "timing/sure.h"
+#include "screens/sure.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>

@@ -1,10 +1,10 @@
 // Tests of the colour-drag task `surukle`: drops, the feedback timer, the last drop and the exit.
 #include "app/controls.h"
 #include "app/screen.h"
-#include "app/timer_service.h"
-#include "tasks/surukle.h"
+#include "screens/sure.h"
+#include "screens/surukle.h"
 #include "test_game.h"
-#include "timing/sure.h"
+#include "timing/timer_service.h"
 
 #include <QApplication>
 #include <QTest>

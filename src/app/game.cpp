@@ -4,7 +4,7 @@
 
 #include "app/screen.h"
 #include "app/stage.h"
-#include "app/timer_service.h"
+#include "timing/timer_service.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -22,31 +22,9 @@ struct Game::Mailbox {
     Game* game = nullptr;
 };
 
-QStringList designClasses() {
-    return {QStringLiteral("5A"), QStringLiteral("5B"), QStringLiteral("5C"), QStringLiteral("6A"),
-            QStringLiteral("6B"), QStringLiteral("6C"), QStringLiteral("7A"), QStringLiteral("7B"),
-            QStringLiteral("7C"), QStringLiteral("7D"), QStringLiteral("8A"), QStringLiteral("8B"),
-            QStringLiteral("8C"), QStringLiteral("8D")};
-}
-
-const TaskRun* Run::task(const QString& taskName) const {
-    for (const TaskRun& task : tasks) {
-        if (task.name == taskName) {
-            return &task;
-        }
-    }
-    return nullptr;
-}
-
-TaskRun& Run::taskNamed(const QString& taskName) {
-    for (TaskRun& task : tasks) {
-        if (task.name == taskName) {
-            return task;
-        }
-    }
-    TaskRun& task = tasks.emplace_back();
-    task.name = taskName;
-    return task;
+ScoreBook& Game::scoreBook() const {
+    Q_ASSERT_X(scoreBook_ != nullptr, "Game::scoreBook", "the game was given no score book");
+    return *scoreBook_;
 }
 
 Game::Game(TimerService& timers, GameTable table, ScreenFactory screens, QObject* parent)

@@ -1,15 +1,15 @@
 // Layout dump: builds every screen on a stage of the given size and lists its controls' places.
 #include "program/layout_dump.h"
 
-#include "app/clock.h"
 #include "app/game.h"
 #include "app/screen.h"
 #include "app/stage.h"
-#include "app/timer_service.h"
 #include "assets/pictures.h"
 #include "program/screens.h"
-#include "results/eniyiler.h"
 #include "results/score_book.h"
+#include "screens/eniyiler.h"
+#include "timing/clock.h"
+#include "timing/timer_service.h"
 
 #include <QApplication>
 #include <QJsonArray>

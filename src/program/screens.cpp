@@ -1,13 +1,13 @@
 // The screens of a game: the one table of the chain, which the game model runs.
 #include "program/screens.h"
 
-#include "results/bitis.h"
-#include "results/eniyiler.h"
-#include "tasks/giris.h"
-#include "tasks/number_order.h"
-#include "tasks/sagsol.h"
-#include "tasks/surukle.h"
-#include "timing/sure.h"
+#include "screens/bitis.h"
+#include "screens/eniyiler.h"
+#include "screens/giris.h"
+#include "screens/number_order.h"
+#include "screens/sagsol.h"
+#include "screens/sure.h"
+#include "screens/surukle.h"
 
 namespace tik {
 
@@ -18,6 +18,14 @@ using Watch = ScreenRow::Watch;
 
 template <class T> Screen* make(Game& game, const QString& name) {
     return new T(game, name);
+}
+
+Screen* makeBitis(Game& game, const QString& name) {
+    return new Bitis(game, name, game.scoreBook());
+}
+
+Screen* makeEniyiler(Game& game, const QString& name) {
+    return new Eniyiler(game, name, game.scoreBook());
 }
 
 Screen* makeTek(Game& game, const QString& name) {
@@ -42,8 +50,8 @@ constexpr ScreenRow kGame[] = {
     taskRow(kGameTasks[1], makeCift),
     taskRow(kGameTasks[2], make<Sagsol>),
     taskRow(kGameTasks[3], make<Surukle>, Watch::AboveAndStops),
-    {"bitis", make<Bitis>},
-    {"eniyiler", make<Eniyiler>},
+    {"bitis", makeBitis},
+    {"eniyiler", makeEniyiler},
     {"sure", make<Sure>, Place::Stopwatch},
 };
 

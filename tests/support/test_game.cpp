@@ -6,7 +6,7 @@
 #include "app/stage.h"
 #include "program/screens.h"
 #include "results/score_book.h"
-#include "timing/sure.h"
+#include "screens/sure.h"
 
 #include <QAbstractButton>
 #include <QComboBox>

@@ -1,12 +1,12 @@
 // Test fixture: a game on a manual clock at 800 × 600, with ending and message boxes recorded.
 #pragma once
 
-#include "app/clock.h"
 #include "app/game.h"
 #include "app/geometry.h"
 #include "app/stage.h"
-#include "app/timer_service.h"
 #include "program/screens.h"
+#include "timing/clock.h"
+#include "timing/timer_service.h"
 
 #include <QString>
 #include <QStringList>

@@ -4,7 +4,7 @@
 
 #include "app/screen.h"
 #include "results/score_places.h"
-#include "timing/time_digits.h"
+#include "screens/show_time.h"
 
 #include <array>
 #include <optional>
@@ -20,7 +20,8 @@ class Timer;
 class Eniyiler : public Screen {
     Q_OBJECT
 public:
-    Eniyiler(Game& game, const QString& name);
+    // The list is read through `book`.
+    Eniyiler(Game& game, const QString& name, ScoreBook& book);
 
     static constexpr int kRows = 10;
     // The colour the own row's frame takes every other tick of the blink.
@@ -60,6 +61,7 @@ protected:
     void loadStep() override;
 
 private:
+    ScoreBook& book_;
     // What the book gives this run to rank: every game, or with a class, that class's games.
     ScoreList gameList(const ScoreBook& book) const;
     void ownRowTest(int record, int row);

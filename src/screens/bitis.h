@@ -7,12 +7,14 @@ namespace tik {
 
 class Frame;
 class Label;
+class ScoreBook;
 class Timer;
 
 class Bitis : public Screen {
     Q_OBJECT
 public:
-    Bitis(Game& game, const QString& name);
+    // The game is recorded through `book`.
+    Bitis(Game& game, const QString& name, ScoreBook& book);
 
     // The run's Score and class: what the record holds.
     qint64 score() const;
@@ -26,6 +28,7 @@ protected:
     void loadStep() override;
 
 private:
+    ScoreBook& book_;
     void delayTick();
 
     int ticks_ = 0;

@@ -1,11 +1,11 @@
 // Number-order tasks: nine tiles hit in order 1..9 (the rule in ClickOrder), the warning, and
 // "done" to the game after six ticks.
-#include "tasks/number_order.h"
+#include "screens/number_order.h"
 
 #include "app/controls.h"
 #include "app/game.h"
-#include "app/timer_service.h"
 #include "assets/pictures.h"
+#include "timing/timer_service.h"
 
 namespace tik {
 

@@ -1,8 +1,9 @@
 // Entry screen `giris`: controls as designed, the name check, and the first exit.
-#include "tasks/giris.h"
+#include "screens/giris.h"
 
 #include "app/controls.h"
 #include "app/game.h"
+#include "results/class_setting.h"
 
 #include <QComboBox>
 #include <QLineEdit>

@@ -1,10 +1,10 @@
 // Stopwatch window `sure`: the five digits drawn from the run's time.
-#include "timing/sure.h"
+#include "screens/sure.h"
 
 #include "app/controls.h"
 #include "app/game.h"
 #include "app/stage.h"
-#include "app/timer_service.h"
+#include "timing/timer_service.h"
 
 #include <QEvent>
 

@@ -1,11 +1,11 @@
 // Colour-drag task: chips dropped on their frames (the rule in ColourMatch), the wrong-colour
 // message, and the last drop.
-#include "tasks/surukle.h"
+#include "screens/surukle.h"
 
 #include "app/controls.h"
 #include "app/drag.h"
 #include "app/game.h"
-#include "app/timer_service.h"
+#include "timing/timer_service.h"
 
 #include <QApplication>
 #include <QPalette>

@@ -1,11 +1,11 @@
 // Digit-sort task: left press raises a digit, right press lowers it (the rule in DigitSort); 1..9
 // in a row tells the game the task is done, and six ticks later it goes on.
-#include "tasks/sagsol.h"
+#include "screens/sagsol.h"
 
 #include "app/controls.h"
 #include "app/game.h"
-#include "app/timer_service.h"
 #include "assets/pictures.h"
+#include "timing/timer_service.h"
 
 namespace tik {
 

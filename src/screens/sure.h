@@ -5,7 +5,7 @@
 #include "app/game.h"
 #include "app/screen.h"
 
-#include "timing/time_digits.h"
+#include "screens/show_time.h"
 
 namespace tik {
 

@@ -1,14 +1,14 @@
 // Best list `eniyiler`: reads and ranks the score file, pages by ten, blinks the own row, ends the
 // program.
-#include "results/eniyiler.h"
+#include "screens/eniyiler.h"
 
 #include "app/controls.h"
 #include "app/game.h"
-#include "app/timer_service.h"
 #include "assets/pictures.h"
 #include "results/ranking.h"
 #include "results/score_book.h"
-#include "timing/time_digits.h"
+#include "screens/show_time.h"
+#include "timing/timer_service.h"
 
 namespace tik {
 
@@ -137,7 +137,8 @@ QColor Eniyiler::blinkColour() {
     return kBlinkColour;
 }
 
-Eniyiler::Eniyiler(Game& game, const QString& name) : Screen(game, name, kBackground) {
+Eniyiler::Eniyiler(Game& game, const QString& name, ScoreBook& book)
+    : Screen(game, name, kBackground), book_(book) {
     build(controls());
     for (int i = 0; i < kRows; ++i) {
         hs_[i] = control<Frame>(rowName("hs", i));
@@ -166,7 +167,7 @@ Eniyiler::Eniyiler(Game& game, const QString& name) : Screen(game, name, kBackgr
 void Eniyiler::loadStep() {
     markRow_.reset();
 
-    const ScoreBook& book = ScoreBook::of(game());
+    const ScoreBook& book = book_;
     const QString& classText = game().run().classText;
     if (!classText.isEmpty()) {
         // A class may be as wide as ten characters: the title shrinks rather than wraps.
@@ -234,7 +235,7 @@ QString Eniyiler::noticeText(ScoreFiles::Outcome outcome, const LabSetting& sett
 }
 
 void Eniyiler::ownRowTest(int record, int row) {
-    if (!ScoreBook::of(game()).hasGame()) {
+    if (!book_.hasGame()) {
         return; // no game of this run to mark
     }
     const auto k = std::size_t(record - 1);
