@@ -115,6 +115,6 @@ int main(int argc, char* argv[]) {
     tik::Game game(timers, tik::gameTable());
     game.setScoreBook(scoreBook(setup));
     game.setClasses(setup.classes.classes);
-    game.start();
+    game.chain().start();
     return QApplication::exec();
 }

@@ -367,7 +367,7 @@ private slots:
         QCOMPARE(lines.takeFirst().simplified(), QStringLiteral("Sıra Ad Süre"));
         QCOMPARE(lines.size(), int(games.size()));
 
-        auto* e = qobject_cast<Eniyiler*>(t.game().open(QStringLiteral("eniyiler")));
+        auto* e = qobject_cast<Eniyiler*>(t.game().chain().open(QStringLiteral("eniyiler")));
         QVERIFY(e != nullptr);
         auto label = [&](const char* name, int row) {
             return e->findChild<Label*>(arrayName(QString::fromLatin1(name), row))->text();

@@ -53,9 +53,9 @@ Eniyiler* playToBestList(TestGame& t, const QString& name, qint64 score,
                          const QString& classText = QString()) {
     const std::int64_t start = t.clock().nowMs();
     t.startGame(name, classText);
-    t.game().stopTime(start + score * 10);
+    t.game().chain().stopTime(start + score * 10);
     t.clock().set(start + score * 10);
-    t.game().open(QStringLiteral("bitis"));
+    t.game().chain().open(QStringLiteral("bitis"));
     ScoreBook& book = t.game().scoreBook();
     book.setUserFolder(userFolder.isEmpty() ? QDir(t.folder()).filePath(QStringLiteral("user"))
                                             : userFolder);
@@ -63,7 +63,7 @@ Eniyiler* playToBestList(TestGame& t, const QString& name, qint64 score,
         book.setScoreFiles(std::move(*files));
     }
     t.advance(4000);
-    return t.game().screen<Eniyiler>(QStringLiteral("eniyiler"));
+    return t.game().chain().screen<Eniyiler>(QStringLiteral("eniyiler"));
 }
 
 Label* rowLabel(Eniyiler* e, const char* name, int row) {
@@ -494,7 +494,7 @@ void TestEniyiler::namesAreShownWhole() {
     auto check = [&] {
         for (int row = 0; row < Eniyiler::kRows; ++row) {
             const QString why = notShownWhole(rowLabel(e, "Label2", row),
-                                              t.game().geometry().fontPixels(namePoints));
+                                              t.game().shell().design().fontPixels(namePoints));
             QVERIFY2(why.isEmpty(), qPrintable(QStringLiteral("row %1: %2").arg(row).arg(why)));
         }
     };
@@ -504,7 +504,8 @@ void TestEniyiler::namesAreShownWhole() {
     check();
     clickOn(button(e, "ust"));
     QCOMPARE(rowLabel(e, "Label2", 0)->text(), name);
-    t.game().stage().setWindowedSize(size == QSize(800, 600) ? QSize(1920, 1080) : QSize(800, 600));
+    t.game().shell().stage().setWindowedSize(size == QSize(800, 600) ? QSize(1920, 1080)
+                                                                     : QSize(800, 600));
     check();
 }
 
@@ -536,7 +537,7 @@ void TestEniyiler::titleNamesTheClass() {
     QCOMPARE(label->text(), title);
     QCOMPARE(label->isOneLine(), !classText.isEmpty());
     if (label->isOneLine()) {
-        const QString why = notShownWhole(label, t.game().geometry().fontPixels(36));
+        const QString why = notShownWhole(label, t.game().shell().design().fontPixels(36));
         QVERIFY2(why.isEmpty(), qPrintable(why));
     }
     QCOMPARE(t.scoreFile(), QByteArray("Ku\xFE\r\n 9876 \r\n"));

@@ -50,13 +50,13 @@ template <class Take> void placeAll(QSize stageSize, Take take) {
     Game game(timers, gameTable());
     const QTemporaryDir folder; // the best list reads an empty score folder
     game.setScoreBook(std::make_shared<ScoreBook>(ScoreSetup{}, folder.path()));
-    game.stage().setWindowedSize(stageSize);
+    game.shell().stage().setWindowedSize(stageSize);
 
     for (const QString& name : screenNames()) {
-        Screen* screen = game.load(name);
+        Screen* screen = game.chain().load(name);
         take(*screen, Placed{name, name, screen->geometry()}, nullptr);
         for (const Screen::Built& control : screen->built()) {
-            const QRect onStage(control.widget->mapTo(&game.stage(), QPoint(0, 0)),
+            const QRect onStage(control.widget->mapTo(&game.shell().stage(), QPoint(0, 0)),
                                 control.widget->size());
             take(
                 *screen,

@@ -16,24 +16,30 @@ namespace {
 using Place = ScreenRow::Place;
 using Watch = ScreenRow::Watch;
 
+// Each screen is handed what it needs of the game: the shell it is a layer of, the chain, and
+// the entry screen its classes, the result screen and the best list the score book.
 template <class T> Screen* make(Game& game, const QString& name) {
-    return new T(game, name);
+    return new T(game.shell(), game.chain(), name);
+}
+
+Screen* makeGiris(Game& game, const QString& name) {
+    return new Giris(game.shell(), game.chain(), name, game.classes());
 }
 
 Screen* makeBitis(Game& game, const QString& name) {
-    return new Bitis(game, name, game.scoreBook());
+    return new Bitis(game.shell(), game.chain(), name, game.scoreBook());
 }
 
 Screen* makeEniyiler(Game& game, const QString& name) {
-    return new Eniyiler(game, name, game.scoreBook());
+    return new Eniyiler(game.shell(), game.chain(), name, game.scoreBook());
 }
 
 Screen* makeTek(Game& game, const QString& name) {
-    return new NumberOrder(game, name, NumberOrder::Variant::Click);
+    return new NumberOrder(game.shell(), game.chain(), name, NumberOrder::Variant::Click);
 }
 
 Screen* makeCift(Game& game, const QString& name) {
-    return new NumberOrder(game, name, NumberOrder::Variant::DoubleClick);
+    return new NumberOrder(game.shell(), game.chain(), name, NumberOrder::Variant::DoubleClick);
 }
 
 // A timed task's row: named after its task.
@@ -45,7 +51,7 @@ constexpr ScreenRow taskRow(const TaskDescription& task, Screen* (*make)(Game&, 
 // A game, screen by screen: each opens the next when it is done. The stopwatch shows above the
 // timed tasks from the first on, and the last task stops it.
 constexpr ScreenRow kGame[] = {
-    {"giris", make<Giris>},
+    {"giris", makeGiris},
     taskRow(kGameTasks[0], makeTek),
     taskRow(kGameTasks[1], makeCift),
     taskRow(kGameTasks[2], make<Sagsol>),

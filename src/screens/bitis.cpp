@@ -2,8 +2,9 @@
 // opens the best list.
 #include "screens/bitis.h"
 
+#include "app/chain.h"
 #include "app/controls.h"
-#include "app/game.h"
+#include "app/shell.h"
 #include "results/score_book.h"
 #include "screens/show_time.h"
 #include "timing/timer_service.h"
@@ -115,8 +116,8 @@ ControlTable controls() {
 
 } // namespace
 
-Bitis::Bitis(Game& game, const QString& name, ScoreBook& book)
-    : Screen(game, name, kBackground), book_(book) {
+Bitis::Bitis(Shell& shell, Chain& chain, const QString& name, ScoreBook& book)
+    : Screen(shell, name, kBackground), shell_(shell), chain_(chain), book_(book) {
     book_.beginGame();
     build(controls());
     isim_ = control<Label>(QStringLiteral("isim"));
@@ -138,7 +139,7 @@ Bitis::Bitis(Game& game, const QString& name, ScoreBook& book)
 void Bitis::loadStep() {
     timer1_->start();
 
-    const Run& run = game().run();
+    const Run& run = chain_.run();
     isim_->setText(recordableName(run.name));
 
     const TimeDigits time = TimeDigits::fromHundredths(run.time);
@@ -148,11 +149,11 @@ void Bitis::loadStep() {
 }
 
 qint64 Bitis::score() const {
-    return game().run().time;
+    return chain_.run().time;
 }
 
 QString Bitis::classText() const {
-    return game().run().classText;
+    return chain_.run().classText;
 }
 
 void Bitis::delayTick() {
@@ -163,14 +164,14 @@ void Bitis::delayTick() {
     // The files may lie on a share that is slow or hangs: they are written and read back off
     // this thread, within the score files' own deadlines, and the best list opens after.
     // The history's line is made here, when the game is recorded: its date is now.
-    game().runInBackground(
+    shell_.runInBackground(
         [this,
-         record = book_.gameOf(game().run(), game().tasks())]() mutable -> Game::Continuation {
+         record = book_.gameOf(chain_.run(), chain_.tasks())]() mutable -> Shell::Continuation {
             GameEnd end = recordGame(record);
             return [this, files = std::move(record.files), end = std::move(end)]() mutable {
                 book_.gameRecorded(std::move(files), end.outcome, std::move(end.listed),
                                    std::move(end.classList));
-                game().next(this);
+                chain_.next(this);
             };
         });
 }

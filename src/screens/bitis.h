@@ -5,6 +5,9 @@
 
 namespace tik {
 
+class Chain;
+class Shell;
+
 class Frame;
 class Label;
 class ScoreBook;
@@ -14,7 +17,7 @@ class Bitis : public Screen {
     Q_OBJECT
 public:
     // The game is recorded through `book`.
-    Bitis(Game& game, const QString& name, ScoreBook& book);
+    Bitis(Shell& shell, Chain& chain, const QString& name, ScoreBook& book);
 
     // The run's Score and class: what the record holds.
     qint64 score() const;
@@ -28,6 +31,8 @@ protected:
     void loadStep() override;
 
 private:
+    Shell& shell_;
+    Chain& chain_;
     ScoreBook& book_;
     void delayTick();
 

@@ -2,8 +2,9 @@
 // program.
 #include "screens/eniyiler.h"
 
+#include "app/chain.h"
 #include "app/controls.h"
-#include "app/game.h"
+#include "app/shell.h"
 #include "assets/pictures.h"
 #include "results/ranking.h"
 #include "results/score_book.h"
@@ -137,8 +138,8 @@ QColor Eniyiler::blinkColour() {
     return kBlinkColour;
 }
 
-Eniyiler::Eniyiler(Game& game, const QString& name, ScoreBook& book)
-    : Screen(game, name, kBackground), book_(book) {
+Eniyiler::Eniyiler(Shell& shell, Chain& chain, const QString& name, ScoreBook& book)
+    : Screen(shell, name, kBackground), shell_(shell), chain_(chain), book_(book) {
     build(controls());
     for (int i = 0; i < kRows; ++i) {
         hs_[i] = control<Frame>(rowName("hs", i));
@@ -161,14 +162,14 @@ Eniyiler::Eniyiler(Game& game, const QString& name, ScoreBook& book)
 
     connect(alt_, &Button::clicked, this, &Eniyiler::pageDown);
     connect(ust_, &Button::clicked, this, &Eniyiler::pageUp);
-    connect(cikis_, &Button::clicked, this, [this] { this->game().endProgram(); });
+    connect(cikis_, &Button::clicked, this, [this] { shell_.endProgram(); });
 }
 
 void Eniyiler::loadStep() {
     markRow_.reset();
 
     const ScoreBook& book = book_;
-    const QString& classText = game().run().classText;
+    const QString& classText = chain_.run().classText;
     if (!classText.isEmpty()) {
         // A class may be as wide as ten characters: the title shrinks rather than wraps.
         auto* title = control<Label>(QStringLiteral("Label1"));
@@ -207,7 +208,7 @@ QString Eniyiler::titleOfClass(const QString& classText) {
 }
 
 ScoreList Eniyiler::gameList(const ScoreBook& book) const {
-    return book.bestList(game().run().name, game().run().time, game().run().classText);
+    return book.bestList(chain_.run().name, chain_.run().time, chain_.run().classText);
 }
 
 QString Eniyiler::noticeText(ScoreFiles::Outcome outcome, const LabSetting& setting) {
@@ -239,8 +240,8 @@ void Eniyiler::ownRowTest(int record, int row) {
         return; // no game of this run to mark
     }
     const auto k = std::size_t(record - 1);
-    if (records_.score(k) == game().run().time &&
-        records_.name(k) == recordableName(game().run().name)) {
+    if (records_.score(k) == chain_.run().time &&
+        records_.name(k) == recordableName(chain_.run().name)) {
         markRow_ = row;
     }
 }

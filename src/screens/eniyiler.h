@@ -11,6 +11,9 @@
 
 namespace tik {
 
+class Chain;
+class Shell;
+
 class Button;
 class Frame;
 class ScoreBook;
@@ -21,7 +24,7 @@ class Eniyiler : public Screen {
     Q_OBJECT
 public:
     // The list is read through `book`.
-    Eniyiler(Game& game, const QString& name, ScoreBook& book);
+    Eniyiler(Shell& shell, Chain& chain, const QString& name, ScoreBook& book);
 
     static constexpr int kRows = 10;
     // The colour the own row's frame takes every other tick of the blink.
@@ -61,6 +64,8 @@ protected:
     void loadStep() override;
 
 private:
+    Shell& shell_;
+    Chain& chain_;
     ScoreBook& book_;
     // What the book gives this run to rank: every game, or with a class, that class's games.
     ScoreList gameList(const ScoreBook& book) const;

@@ -76,7 +76,7 @@ public:
 
     // A control of a loaded screen, by the screen's and the control's names.
     template <class T> T* control(const QString& screen, const QString& name) {
-        Screen* s = game_->find(screen);
+        Screen* s = game_->chain().find(screen);
         return s == nullptr ? nullptr : findIn<T>(s, name);
     }
 
