@@ -48,7 +48,7 @@ struct Run {
     // The instant the last task stopped the stopwatch (never before the start).
     std::optional<std::int64_t> stoppedAt;
     // The Score, in hundredths: hundredthsBetween(startedAt, stoppedAt), set once by
-    // the game (Game::stopTime). What the stopwatch shows from the stop on, and what is recorded.
+    // the chain (Chain::stopTime). What the stopwatch shows from the stop on, and what is recorded.
     qint64 time = 0;
     std::vector<TaskRun> tasks; // the timed tasks in the order they were shown
 

@@ -27,7 +27,7 @@ public:
 
     Sure(Shell& shell, Chain& chain, const QString& name);
 
-    // It counts while the run's time runs: from the run's start until Game::stopTime.
+    // It counts while the run's time runs: from the run's start until Chain::stopTime.
     bool isCounting() const;
 
     // The run's time now (Run::timeAt): the hundredths since the start while it counts, the
