@@ -25,6 +25,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -144,10 +145,11 @@ int gameEnd(const QString& folder, const QString& program) {
     game.taskTimes = {1000, 1000, 1000, 1000};
     game.version = QStringLiteral("1.0.0");
     const double start = nowMs();
-    const tik::GameEnd end = tik::recordAndRead(files, game.name, game.total, game.classText, game);
+    tik::GameToRecord record{std::move(files), game.name, game.total, game.classText, game};
+    const tik::GameEnd end = tik::recordGame(record);
     tik::ScoreBook book(tik::ScoreSetup{}, folder, folder);
     book.beginGame();
-    book.gameRecorded(files, end.outcome, end.listed, end.classList);
+    book.gameRecorded(record.files, end.outcome, end.listed, end.classList);
     const tik::ScoreList list = book.bestList(game.name, game.total, game.classText);
     const double ms = nowMs() - start;
     rusage usage{};

@@ -3,7 +3,7 @@
 include(GNUInstallDirs)
 
 add_executable(write_icon ${CMAKE_SOURCE_DIR}/packaging/write_icon.cpp)
-target_link_libraries(write_icon PRIVATE tikcore)
+target_link_libraries(write_icon PRIVATE tikassets)
 add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/tikmaraton.svg
                    COMMAND write_icon ${CMAKE_BINARY_DIR}/tikmaraton.svg
                    DEPENDS write_icon

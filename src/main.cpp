@@ -1,15 +1,15 @@
 // Tıkmaraton: starts the application and opens the entry screen.
-#include "app/clock.h"
 #include "app/game.h"
 #include "app/platform.h"
 #include "app/secure_environment.h"
-#include "app/timer_service.h"
 #include "assets/pictures.h"
 #include "program/command_line.h"
 #include "program/screens.h"
 #include "results/score_book.h"
 #include "results/score_setup.h"
 #include "results/score_worker.h"
+#include "timing/clock.h"
+#include "timing/timer_service.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -115,6 +115,6 @@ int main(int argc, char* argv[]) {
     tik::Game game(timers, tik::gameTable());
     game.setScoreBook(scoreBook(setup));
     game.setClasses(setup.classes.classes);
-    game.start();
+    game.chain().start();
     return QApplication::exec();
 }

@@ -1,13 +1,13 @@
 // Tests of the result screen `bitis`: the time band, the Score, the name, and the one record on the
 // fourth tick.
 #include "app/controls.h"
-#include "app/timer_service.h"
-#include "results/bitis.h"
-#include "results/eniyiler.h"
 #include "results/score_book.h"
+#include "screens/bitis.h"
+#include "screens/eniyiler.h"
+#include "screens/sure.h"
 #include "test_game.h"
-#include "timing/sure.h"
 #include "timing/time_digits.h"
+#include "timing/timer_service.h"
 
 #include <QDir>
 #include <QFile>
@@ -32,10 +32,10 @@ Bitis* openBitis(TestGame& t, const QString& name, const Digits& digits) {
     time.tenths = digits[3].toLongLong();
     time.hundredths = digits[4].toLongLong();
     // Stopped 7 ms into the last hundredth: only whole hundredths count.
-    t.game().stopTime(start + time.toHundredths() * 10 + 7);
+    t.game().chain().stopTime(start + time.toHundredths() * 10 + 7);
     t.clock().set(start + time.toHundredths() * 10 + 3000);
-    auto* bitis = qobject_cast<Bitis*>(t.game().open(QStringLiteral("bitis")));
-    ScoreBook::of(t.game()).setUserFolder(QDir(t.folder()).filePath(QStringLiteral("user")));
+    auto* bitis = qobject_cast<Bitis*>(t.game().chain().open(QStringLiteral("bitis")));
+    t.game().scoreBook().setUserFolder(QDir(t.folder()).filePath(QStringLiteral("user")));
     return bitis;
 }
 
@@ -147,15 +147,15 @@ void TestBitis::recordsOnceOnTheFourthTickAndOpensTheBestList() {
     t.advance(3999);
     QCOMPARE(bitis->ticks(), 3);
     QVERIFY(!QFile::exists(scoreFile));
-    QVERIFY(!ScoreBook::of(t.game()).outcome().has_value());
-    QVERIFY(t.game().find(QStringLiteral("eniyiler")) == nullptr);
+    QVERIFY(!t.game().scoreBook().outcome().has_value());
+    QVERIFY(t.game().chain().find(QStringLiteral("eniyiler")) == nullptr);
 
     t.advance(1);
     QCOMPARE(bitis->ticks(), 4);
     QCOMPARE(bytesOf(scoreFile), record);
     QCOMPARE(bytesOf(scoreLog), record + "\r\n");
-    QCOMPARE(ScoreBook::of(t.game()).outcome(), std::optional(ScoreFiles::Outcome::Saved));
-    auto* eniyiler = t.game().screen<Eniyiler>(QStringLiteral("eniyiler"));
+    QCOMPARE(t.game().scoreBook().outcome(), std::optional(ScoreFiles::Outcome::Saved));
+    auto* eniyiler = t.game().chain().screen<Eniyiler>(QStringLiteral("eniyiler"));
     QVERIFY(eniyiler != nullptr);
     QVERIFY(eniyiler->isVisible());
     QCOMPARE(eniyiler->records().size(), std::size_t(1));
@@ -165,7 +165,7 @@ void TestBitis::recordsOnceOnTheFourthTickAndOpensTheBestList() {
     QVERIFY(bitis->timer1()->isEnabled());
     QCOMPARE(bytesOf(scoreFile), record);
     QCOMPARE(bytesOf(scoreLog), record + "\r\n");
-    QCOMPARE(t.game().buildCount(QStringLiteral("eniyiler")), 1);
+    QCOMPARE(t.game().chain().buildCount(QStringLiteral("eniyiler")), 1);
 }
 
 void TestBitis::screenAsDesigned() {
@@ -216,10 +216,11 @@ void TestBitis::nameIsShownWhole() {
     Bitis* bitis = openBitis(t, name, Digits{"0", "0", "0", "0", "0"});
     const double namePoints = 65.25;
     QCOMPARE(bitis->isim()->text(), name);
-    QCOMPARE(notShownWhole(bitis->isim(), t.game().geometry().fontPixels(namePoints)), QString());
+    QCOMPARE(notShownWhole(bitis->isim(), t.game().shell().design().fontPixels(namePoints)),
+             QString());
     for (QSize s : {other, size}) {
-        t.game().stage().setWindowedSize(s);
-        QCOMPARE(notShownWhole(bitis->isim(), t.game().geometry().fontPixels(namePoints)),
+        t.game().shell().stage().setWindowedSize(s);
+        QCOMPARE(notShownWhole(bitis->isim(), t.game().shell().design().fontPixels(namePoints)),
                  QString());
     }
 }
@@ -232,7 +233,7 @@ void TestBitis::doubleClickDoesNothing() {
     QVERIFY(!t.ended());
     QCOMPARE(textOf(bitis, QStringLiteral("mxn")), QStringLiteral("9876"));
     t.advance(4000);
-    QVERIFY(t.game().find(QStringLiteral("eniyiler")) != nullptr);
+    QVERIFY(t.game().chain().find(QStringLiteral("eniyiler")) != nullptr);
 }
 
 // What a pupil sees at the stop is what is recorded: over a few thousand stop instants (every
@@ -242,8 +243,8 @@ void TestBitis::doubleClickDoesNothing() {
 void TestBitis::stopwatchAtTheStopShowsTheRecordedScore() {
     TestGame t;
     t.startGame(QStringLiteral("Ali"));
-    const Sure* sure = t.game().screen<Sure>(QStringLiteral("sure"));
-    const std::int64_t start = *t.game().run().startedAt;
+    const Sure* sure = t.game().chain().screen<Sure>(QStringLiteral("sure"));
+    const std::int64_t start = *t.game().chain().run().startedAt;
     const QStringList watch = {"hn5", "hn1", "hn2", "hn3", "hn4"};
     const QStringList band = {"dk", "mn1", "mn2", "mn3", "mn4"};
     int instants = 0;
@@ -251,12 +252,12 @@ void TestBitis::stopwatchAtTheStopShowsTheRecordedScore() {
         if (at > start + 1000 && at < start + 59000) {
             at = start + 59000;
         }
-        Run& run = t.game().run();
+        Run& run = t.game().chain().run();
         run = Run{};
         run.name = QStringLiteral("Ali");
         run.startedAt = start;
         t.clock().set(std::max(at, start));
-        t.game().stopTime(at);
+        t.game().chain().stopTime(at);
         ++instants;
         const qint64 elapsed = at > start ? (at - start) / 10 : 0;
         const TimeDigits score = TimeDigits::fromHundredths(run.time);
@@ -273,7 +274,8 @@ void TestBitis::stopwatchAtTheStopShowsTheRecordedScore() {
                                  .arg(shown(sure, watch))));
         }
         if (instants % 10 == 0) {
-            Bitis result(t.game(), QStringLiteral("bitis"));
+            Bitis result(t.game().shell(), t.game().chain(), QStringLiteral("bitis"),
+                         t.game().scoreBook());
             result.runLoadStep();
             if (shown(&result, band) != expected) {
                 QFAIL(qPrintable(QStringLiteral("stopped at %1 ms: the result screen shows %2")

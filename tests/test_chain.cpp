@@ -4,8 +4,8 @@
 #include "app/controls.h"
 #include "app/screen.h"
 #include "program/screens.h"
-#include "tasks/number_order.h"
-#include "timing/sure.h"
+#include "screens/number_order.h"
+#include "screens/sure.h"
 
 #include <QDir>
 #include <QScreen>
@@ -19,11 +19,11 @@ class ChainTest : public QObject {
 private slots:
     void startShowsOnlyTheEntryScreenAndRunsNoTimer() {
         TestGame t;
-        t.game().start();
-        QVERIFY(t.game().find(QStringLiteral("giris"))->isVisible());
+        t.game().chain().start();
+        QVERIFY(t.game().chain().find(QStringLiteral("giris"))->isVisible());
         QCOMPARE(t.timers().nextDue(), std::int64_t(-1));
         for (const char* name : {"tek", "cift", "sagsol", "surukle", "bitis", "eniyiler", "sure"}) {
-            QVERIFY(t.game().find(QString::fromLatin1(name)) == nullptr);
+            QVERIFY(t.game().chain().find(QString::fromLatin1(name)) == nullptr);
         }
         QVERIFY(QDir(t.folder()).entryList(QDir::Files).isEmpty());
     }
@@ -31,18 +31,18 @@ private slots:
     void everyScreenIsBuiltOnceAndTheOpenerStaysBeneath() {
         TestGame t;
         t.startGame();
-        Screen* tek = t.game().find(QStringLiteral("tek"));
-        QCOMPARE(t.game().load(QStringLiteral("tek")), tek);
-        QCOMPARE(t.game().open(QStringLiteral("tek")), tek);
-        QCOMPARE(t.game().buildCount(QStringLiteral("tek")), 1);
-        QCOMPARE(t.game().buildCount(QStringLiteral("sure")), 1);
-        QVERIFY(t.game().find(QStringLiteral("giris"))->isVisible());
+        Screen* tek = t.game().chain().find(QStringLiteral("tek"));
+        QCOMPARE(t.game().chain().load(QStringLiteral("tek")), tek);
+        QCOMPARE(t.game().chain().open(QStringLiteral("tek")), tek);
+        QCOMPARE(t.game().chain().buildCount(QStringLiteral("tek")), 1);
+        QCOMPARE(t.game().chain().buildCount(QStringLiteral("sure")), 1);
+        QVERIFY(t.game().chain().find(QStringLiteral("giris"))->isVisible());
         QVERIFY(tek->isVisible());
         // A layer of the one window, covering it whole, above the entry screen.
-        QCOMPARE(tek->window(), static_cast<QWidget*>(&t.game().stage()));
-        QCOMPARE(tek->geometry(), t.game().stage().rect());
-        QCOMPARE(layerBeneath(t.game().find(QStringLiteral("sure"))), tek);
-        QCOMPARE(layerBeneath(tek), t.game().find(QStringLiteral("giris")));
+        QCOMPARE(tek->window(), static_cast<QWidget*>(&t.game().shell().stage()));
+        QCOMPARE(tek->geometry(), t.game().shell().stage().rect());
+        QCOMPARE(layerBeneath(t.game().chain().find(QStringLiteral("sure"))), tek);
+        QCOMPARE(layerBeneath(tek), t.game().chain().find(QStringLiteral("giris")));
     }
 
     // "Done" from a screen opens the row after it in the game's table; the stopwatch rides above
@@ -53,15 +53,16 @@ private slots:
         const QStringList chain = chainScreens();
         QCOMPARE(chain,
                  QStringList({"giris", "tek", "cift", "sagsol", "surukle", "bitis", "eniyiler"}));
-        auto* sure = t.game().screen<Sure>(QStringLiteral("sure"));
-        t.game().stopTime(t.clock().nowMs()); // as the last task would, before the result screen
+        auto* sure = t.game().chain().screen<Sure>(QStringLiteral("sure"));
+        t.game().chain().stopTime(
+            t.clock().nowMs()); // as the last task would, before the result screen
         // Up to the result screen, which goes on to the best list by itself.
         for (qsizetype i = 1; i + 2 < chain.size(); ++i) {
-            Screen* from = t.game().find(chain[i]);
-            Screen* opened = t.game().next(from);
-            QCOMPARE(opened, t.game().find(chain[i + 1]));
+            Screen* from = t.game().chain().find(chain[i]);
+            Screen* opened = t.game().chain().next(from);
+            QCOMPARE(opened, t.game().chain().find(chain[i + 1]));
             QCOMPARE(t.front(), opened);
-            const ScreenRow* row = t.game().rowOf(chain[i + 1]);
+            const ScreenRow* row = t.game().chain().rowOf(chain[i + 1]);
             QVERIFY(row != nullptr);
             if (row->isTask()) {
                 QCOMPARE(sure->owner(), opened);
@@ -69,11 +70,11 @@ private slots:
             }
         }
         t.advance(4000);
-        Screen* eniyiler = t.game().find(QStringLiteral("eniyiler"));
+        Screen* eniyiler = t.game().chain().find(QStringLiteral("eniyiler"));
         QCOMPARE(t.front(), eniyiler);
-        QVERIFY(t.game().next(eniyiler) == nullptr);
+        QVERIFY(t.game().chain().next(eniyiler) == nullptr);
         for (const QString& name : screenNames()) {
-            QCOMPARE(t.game().buildCount(name), 1);
+            QCOMPARE(t.game().chain().buildCount(name), 1);
         }
     }
 
@@ -81,7 +82,7 @@ private slots:
         TestGame t;
         t.startGame();
         for (const char* name : {"giris", "tek", "sure"}) {
-            Screen* screen = t.game().find(QString::fromLatin1(name));
+            Screen* screen = t.game().chain().find(QString::fromLatin1(name));
             QVERIFY(!screen->close());
             QVERIFY(screen->isVisible());
         }
@@ -91,16 +92,16 @@ private slots:
     void anExitEndsEverythingAtOnce() {
         TestGame t;
         t.startGame();
-        auto* tek = t.game().screen<NumberOrder>(QStringLiteral("tek"));
+        auto* tek = t.game().chain().screen<NumberOrder>(QStringLiteral("tek"));
         clickOn(tek->sayim(5)); // a warning starts counting
-        t.game().endProgram();
-        t.game().endProgram();
+        t.game().shell().endProgram();
+        t.game().shell().endProgram();
         QCOMPARE(t.quitCalls(), 1);
         t.advance(10000);
         QVERIFY(!tek->uyari()->isVisible());
         QCOMPARE(tek->ticks(), 0);
         // Nothing opens any more.
-        QVERIFY(t.game().open(QStringLiteral("cift")) == nullptr);
+        QVERIFY(t.game().chain().open(QStringLiteral("cift")) == nullptr);
         QVERIFY(QDir(t.folder()).entryList(QDir::Files).isEmpty());
     }
 };

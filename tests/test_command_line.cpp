@@ -2,10 +2,10 @@
 // the list of an empty or missing score file, and the check of where the games go.
 #include "app/controls.h"
 #include "program/command_line.h"
-#include "results/eniyiler.h"
 #include "results/history_format.h"
 #include "results/score_places.h"
 #include "results/score_setup.h"
+#include "screens/eniyiler.h"
 #include "test_game.h"
 
 #include <QAbstractButton>
@@ -367,7 +367,7 @@ private slots:
         QCOMPARE(lines.takeFirst().simplified(), QStringLiteral("Sıra Ad Süre"));
         QCOMPARE(lines.size(), int(games.size()));
 
-        auto* e = qobject_cast<Eniyiler*>(t.game().open(QStringLiteral("eniyiler")));
+        auto* e = qobject_cast<Eniyiler*>(t.game().chain().open(QStringLiteral("eniyiler")));
         QVERIFY(e != nullptr);
         auto label = [&](const char* name, int row) {
             return e->findChild<Label*>(arrayName(QString::fromLatin1(name), row))->text();

@@ -1,12 +1,12 @@
 // Tests of the best list `eniyiler`: ranks, paging, the own row's blink, the time decode, the exit.
 #include "app/controls.h"
-#include "app/timer_service.h"
-#include "results/bitis.h"
-#include "results/eniyiler.h"
 #include "results/history_format.h"
 #include "results/score_book.h"
+#include "screens/bitis.h"
+#include "screens/eniyiler.h"
+#include "screens/sure.h"
 #include "test_game.h"
-#include "timing/sure.h"
+#include "timing/timer_service.h"
 
 #include <QDir>
 #include <QFile>
@@ -53,17 +53,17 @@ Eniyiler* playToBestList(TestGame& t, const QString& name, qint64 score,
                          const QString& classText = QString()) {
     const std::int64_t start = t.clock().nowMs();
     t.startGame(name, classText);
-    t.game().stopTime(start + score * 10);
+    t.game().chain().stopTime(start + score * 10);
     t.clock().set(start + score * 10);
-    t.game().open(QStringLiteral("bitis"));
-    ScoreBook& book = ScoreBook::of(t.game());
+    t.game().chain().open(QStringLiteral("bitis"));
+    ScoreBook& book = t.game().scoreBook();
     book.setUserFolder(userFolder.isEmpty() ? QDir(t.folder()).filePath(QStringLiteral("user"))
                                             : userFolder);
     if (files.has_value()) {
         book.setScoreFiles(std::move(*files));
     }
     t.advance(4000);
-    return t.game().screen<Eniyiler>(QStringLiteral("eniyiler"));
+    return t.game().chain().screen<Eniyiler>(QStringLiteral("eniyiler"));
 }
 
 Label* rowLabel(Eniyiler* e, const char* name, int row) {
@@ -333,7 +333,7 @@ void TestEniyiler::gameIsListedWhereverItCouldBeWritten() {
     }
     Eniyiler* e = playToBestList(t, QStringLiteral("Kuş"), 9876, user);
 
-    QCOMPARE(ScoreBook::of(t.game()).outcome(),
+    QCOMPARE(t.game().scoreBook().outcome(),
              std::optional(userFolderWritable ? ScoreFiles::Outcome::SavedInUserFolder
                                               : ScoreFiles::Outcome::NotSaved));
     auto* label = e->findChild<Label*>(QStringLiteral("kayitUyari"));
@@ -494,7 +494,7 @@ void TestEniyiler::namesAreShownWhole() {
     auto check = [&] {
         for (int row = 0; row < Eniyiler::kRows; ++row) {
             const QString why = notShownWhole(rowLabel(e, "Label2", row),
-                                              t.game().geometry().fontPixels(namePoints));
+                                              t.game().shell().design().fontPixels(namePoints));
             QVERIFY2(why.isEmpty(), qPrintable(QStringLiteral("row %1: %2").arg(row).arg(why)));
         }
     };
@@ -504,7 +504,8 @@ void TestEniyiler::namesAreShownWhole() {
     check();
     clickOn(button(e, "ust"));
     QCOMPARE(rowLabel(e, "Label2", 0)->text(), name);
-    t.game().stage().setWindowedSize(size == QSize(800, 600) ? QSize(1920, 1080) : QSize(800, 600));
+    t.game().shell().stage().setWindowedSize(size == QSize(800, 600) ? QSize(1920, 1080)
+                                                                     : QSize(800, 600));
     check();
 }
 
@@ -536,7 +537,7 @@ void TestEniyiler::titleNamesTheClass() {
     QCOMPARE(label->text(), title);
     QCOMPARE(label->isOneLine(), !classText.isEmpty());
     if (label->isOneLine()) {
-        const QString why = notShownWhole(label, t.game().geometry().fontPixels(36));
+        const QString why = notShownWhole(label, t.game().shell().design().fontPixels(36));
         QVERIFY2(why.isEmpty(), qPrintable(why));
     }
     QCOMPARE(t.scoreFile(), QByteArray("Ku\xFE\r\n 9876 \r\n"));

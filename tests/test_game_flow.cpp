@@ -6,8 +6,8 @@
 #include "report/report_page.h"
 #include "results/game_history.h"
 #include "results/score_places.h"
-#include "tasks/number_order.h"
-#include "timing/sure.h"
+#include "screens/number_order.h"
+#include "screens/sure.h"
 
 #include <QAbstractButton>
 #include <QCloseEvent>
@@ -59,19 +59,23 @@ constexpr TaskDescription kFiveTasks[] = {
 
 class OneClick : public Screen {
 public:
-    OneClick(Game& game, const QString& name) : Screen(game, name, QColor(0xE0, 0xFF, 0xE0)) {}
+    OneClick(Game& game, const QString& name)
+        : Screen(game.shell(), name, QColor(0xE0, 0xFF, 0xE0)), chain_(game.chain()) {}
 
 protected:
     void mousePressEvent(QMouseEvent* event) override {
         event->accept();
-        const std::int64_t at = game().inputInstant();
+        const std::int64_t at = chain_.inputInstant();
         if (event->button() != Qt::LeftButton) {
-            game().wrongMove(this, 0, at);
+            chain_.wrongMove(this, 0, at);
             return;
         }
-        game().taskDone(this, at);
-        game().next(this);
+        chain_.taskDone(this, at);
+        chain_.next(this);
     }
+
+private:
+    Chain& chain_;
 };
 
 Screen* makeOneClick(Game& game, const QString& name) {
@@ -107,7 +111,7 @@ private slots:
     // history and the report are written for by default.
     void theTablesTasksAreTheGamesList() {
         TestGame t;
-        const TaskList tasks = t.game().tasks();
+        const TaskList tasks = t.game().chain().tasks();
         QCOMPARE(tasks.size(), gameTasks().size());
         for (std::size_t i = 0; i < tasks.size(); ++i) {
             QCOMPARE(taskText(tasks[i].name), taskText(gameTasks()[i].name));
@@ -121,37 +125,37 @@ private slots:
     void aFifthTaskIsOneRowOfTheTable() {
         const std::vector<ScreenRow> rows = tableWithAFifthTask();
         TestGame t(QSize(800, 600), rows);
-        QCOMPARE(t.game().tasks().size(), std::size_t(5));
+        QCOMPARE(t.game().chain().tasks().size(), std::size_t(5));
         t.startGame(QStringLiteral("Ali"), QString());
-        const std::int64_t start = *t.game().run().startedAt;
+        const std::int64_t start = *t.game().chain().run().startedAt;
         // The four as their screens end them: each done at its instant, the next one opened.
         for (const char* name : {"tek", "cift", "sagsol", "surukle"}) {
             t.advance(1000);
-            Screen* task = t.game().find(QString::fromLatin1(name));
+            Screen* task = t.game().chain().find(QString::fromLatin1(name));
             QVERIFY(task != nullptr && task->isVisible());
-            t.game().taskDone(task, t.clock().nowMs());
-            t.game().next(task);
+            t.game().chain().taskDone(task, t.clock().nowMs());
+            t.game().chain().next(task);
         }
-        QVERIFY(t.game().run().isCounting());
+        QVERIFY(t.game().chain().run().isCounting());
 
-        Screen* fifth = t.game().find(QStringLiteral("tikla"));
+        Screen* fifth = t.game().chain().find(QStringLiteral("tikla"));
         QVERIFY(fifth != nullptr && fifth->isVisible());
         QCOMPARE(fifth->objectName(), QStringLiteral("tikla"));
-        QCOMPARE(layerBeneath(t.game().find(QStringLiteral("sure"))), fifth);
+        QCOMPARE(layerBeneath(t.game().chain().find(QStringLiteral("sure"))), fifth);
         t.advance(400);
         QTest::mouseClick(fifth, Qt::RightButton, Qt::NoModifier, QPoint(20, 300));
         t.advance(834);
         QTest::mouseClick(fifth, Qt::LeftButton, Qt::NoModifier, QPoint(20, 300));
 
-        const Run& run = t.game().run();
+        const Run& run = t.game().chain().run();
         QCOMPARE(run.stoppedAt, std::optional<std::int64_t>(start + 5234));
         QCOMPARE(run.time, qint64(523));
         QCOMPARE(run.tasks.size(), std::size_t(5));
         QCOMPARE(run.task(QStringLiteral("tikla"))->wrongMoves.size(), std::size_t(1));
-        QVERIFY(t.game().find(QStringLiteral("bitis"))->isVisible());
+        QVERIFY(t.game().chain().find(QStringLiteral("bitis"))->isVisible());
 
         t.advance(4000); // the result screen's fourth tick records the game
-        QVERIFY(t.game().find(QStringLiteral("eniyiler")) != nullptr);
+        QVERIFY(t.game().chain().find(QStringLiteral("eniyiler")) != nullptr);
         QFile file(t.folder() + QStringLiteral("/oyunlar.csv"));
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray bytes = file.readAll();
@@ -196,7 +200,7 @@ private slots:
         };
 
         for (const char* name : {"tek", "cift"}) {
-            auto* s = t.game().screen<NumberOrder>(QString::fromLatin1(name));
+            auto* s = t.game().chain().screen<NumberOrder>(QString::fromLatin1(name));
             QVERIFY(s != nullptr && s->isVisible());
             for (int i = 0; i < 9; ++i) {
                 wait(step);
@@ -209,7 +213,7 @@ private slots:
             wait(3000);
         }
 
-        Screen* sagsol = t.game().find(QStringLiteral("sagsol"));
+        Screen* sagsol = t.game().chain().find(QStringLiteral("sagsol"));
         QVERIFY(sagsol != nullptr && sagsol->isVisible());
         for (const Presses& p : kSortingPresses) {
             auto* digit = sagsol->findChild<QWidget*>(arrayName(QStringLiteral("topsay"), p.index));
@@ -225,7 +229,7 @@ private slots:
         }
         wait(3000);
 
-        Screen* surukle = t.game().find(QStringLiteral("surukle"));
+        Screen* surukle = t.game().chain().find(QStringLiteral("surukle"));
         QVERIFY(surukle != nullptr && surukle->isVisible());
         for (const char* colour : kColours) {
             wait(step);
@@ -234,14 +238,14 @@ private slots:
                  surukle->findChild<QWidget*>(QStringLiteral("h_") + tag));
         }
         const qint64 score = elapsed / 10;
-        QCOMPARE(t.game().run().time, score);
+        QCOMPARE(t.game().chain().run().time, score);
 
         wait(3000);
-        Screen* bitis = t.game().find(QStringLiteral("bitis"));
+        Screen* bitis = t.game().chain().find(QStringLiteral("bitis"));
         QVERIFY(bitis != nullptr && bitis->isVisible());
         QCOMPARE(bitis->findChild<QLabel*>(QStringLiteral("mxn"))->text(), QString::number(score));
         wait(4000);
-        Screen* eniyiler = t.game().find(QStringLiteral("eniyiler"));
+        Screen* eniyiler = t.game().chain().find(QStringLiteral("eniyiler"));
         QVERIFY(eniyiler != nullptr && eniyiler->isVisible());
 
         QFile file(t.folder() + QStringLiteral("/fare.bmp"));
@@ -273,7 +277,7 @@ private slots:
         t.startGame(QStringLiteral("Ali")); // at 0
         auto now = [&] { return t.clock().nowMs(); };
 
-        auto* tek = t.game().screen<NumberOrder>(QStringLiteral("tek"));
+        auto* tek = t.game().chain().screen<NumberOrder>(QStringLiteral("tek"));
         t.advance(100);
         clickOn(tek->sayim(3)); // out of order, at 100
         t.advance(3000);        // the warning is over at 3100
@@ -284,7 +288,7 @@ private slots:
         const std::int64_t tekDone = now(); // 3190
         t.advance(3000);                    // cift opens at 6190
 
-        auto* cift = t.game().screen<NumberOrder>(QStringLiteral("cift"));
+        auto* cift = t.game().chain().screen<NumberOrder>(QStringLiteral("cift"));
         t.advance(10);
         doubleClickOn(cift->sayim(1)); // out of order, at 6200: the warning runs to 9200
         for (int i = 0; i < 9; ++i) {
@@ -295,7 +299,7 @@ private slots:
         t.advance(2910); // sagsol opens at the warning's sixth tick, 9200, not 3000 ms later
         t.advance(100);  // 9300
 
-        Screen* sagsol = t.game().find(QStringLiteral("sagsol"));
+        Screen* sagsol = t.game().chain().find(QStringLiteral("sagsol"));
         auto digit = [&](int index) {
             return sagsol->findChild<QWidget*>(arrayName(QStringLiteral("topsay"), index));
         };
@@ -313,7 +317,7 @@ private slots:
         const std::int64_t sagsolDone = now(); // 9310 + 33 × 10
         t.advance(3000);
 
-        Screen* surukle = t.game().find(QStringLiteral("surukle"));
+        Screen* surukle = t.game().chain().find(QStringLiteral("surukle"));
         auto chip = [&](const char* colour) {
             return surukle->findChild<QWidget*>(QStringLiteral("k_") + QString::fromUtf8(colour));
         };
@@ -330,7 +334,7 @@ private slots:
         const std::int64_t surukleDone = now();
         t.advance(3000);
 
-        const Run& run = t.game().run();
+        const Run& run = t.game().chain().run();
         QCOMPARE(run.startedAt, std::optional<std::int64_t>(0));
         QCOMPARE(run.time, qint64(surukleDone / 10));
         QCOMPARE(int(run.tasks.size()), 4);
@@ -366,7 +370,7 @@ private slots:
         QCOMPARE(record.taskTimes, (std::vector<qint64>{319, 310, 335, run.time - 964}));
         QCOMPARE(record.wrongMoves, (std::vector<int>{1, 1, 2, 1}));
         QVERIFY(run.task(QStringLiteral("bitis")) == nullptr);
-        QCOMPARE(t.front(), t.game().find(QStringLiteral("bitis")));
+        QCOMPARE(t.front(), t.game().chain().find(QStringLiteral("bitis")));
     }
 
     // Leaving before the result screen's fourth tick leaves no trace in the score files.
@@ -374,14 +378,14 @@ private slots:
         TestGame t;
         t.startGame(QStringLiteral("Ali"));
         t.advance(5000);
-        t.game().stopTime(t.clock().nowMs());
-        t.game().open(QStringLiteral("bitis"));
+        t.game().chain().stopTime(t.clock().nowMs());
+        t.game().chain().open(QStringLiteral("bitis"));
         t.advance(3999);
-        t.game().endProgram();
+        t.game().shell().endProgram();
         t.advance(10000);
         QVERIFY(!QFile::exists(t.folder() + QStringLiteral("/fare.bmp")));
         QVERIFY(!QFile::exists(t.folder() + QStringLiteral("/fare1.bmp")));
-        QVERIFY(t.game().find(QStringLiteral("eniyiler")) == nullptr);
+        QVERIFY(t.game().chain().find(QStringLiteral("eniyiler")) == nullptr);
     }
 
     // The window manager's close (Alt+F4, a taskbar's close) on any screen is the stopwatch's
@@ -402,20 +406,20 @@ private slots:
         TestGame t;
         QVERIFY(t.reach(screen) != nullptr);
         t.advance(waitMs);
-        QCOMPARE(t.front(), t.game().find(screen));
+        QCOMPARE(t.front(), t.game().chain().find(screen));
         const bool recorded = screen == QLatin1String("eniyiler");
         QCOMPARE(QFile::exists(t.folder() + QStringLiteral("/fare.bmp")), recorded);
         const QByteArray before = t.scoreFile();
-        QWindow* window = t.game().stage().windowHandle();
+        QWindow* window = t.game().shell().stage().windowHandle();
 
         QCloseEvent close;
         QCoreApplication::sendEvent(window, &close);
         QVERIFY(close.isAccepted());
-        QVERIFY(t.game().hasEnded());
+        QVERIFY(t.game().shell().hasEnded());
         QCOMPARE(t.quitCalls(), 1);
-        QVERIFY(!t.game().stage().isVisible());
+        QVERIFY(!t.game().shell().stage().isVisible());
         for (const QString& name : chainScreens()) {
-            Screen* s = t.game().find(name);
+            Screen* s = t.game().chain().find(name);
             QVERIFY(s == nullptr || !s->isVisible());
         }
 
@@ -427,7 +431,7 @@ private slots:
         QCOMPARE(t.scoreFile(), before);
         QCOMPARE(QFile::exists(t.folder() + QStringLiteral("/fare.bmp")), recorded);
         QCOMPARE(QFile::exists(t.folder() + QStringLiteral("/fare1.bmp")), recorded);
-        QCOMPARE(t.game().find(QStringLiteral("eniyiler")) != nullptr, recorded);
+        QCOMPARE(t.game().chain().find(QStringLiteral("eniyiler")) != nullptr, recorded);
     }
 };
 

@@ -4,7 +4,8 @@
 
 #include "app/controls.h"
 #include "app/screen.h"
-#include "tasks/giris.h"
+#include "results/class_setting.h"
+#include "screens/giris.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -46,7 +47,7 @@ private slots:
         QFETCH(QRect, place);
         QFETCH(QString, text);
         TestGame t;
-        t.game().start();
+        t.game().chain().start();
         auto* widget = t.control<QWidget>(QStringLiteral("giris"), name);
         QVERIFY(widget != nullptr);
         QCOMPARE(widget->geometry(), place);
@@ -76,8 +77,8 @@ private slots:
         const bool on = !classes.isEmpty();
         TestGame t;
         t.game().setClasses(classes);
-        t.game().start();
-        auto* giris = t.game().screen<Giris>(QStringLiteral("giris"));
+        t.game().chain().start();
+        auto* giris = t.game().chain().screen<Giris>(QStringLiteral("giris"));
         QVERIFY(giris->isVisible());
         QVERIFY(t.control<QLabel>("giris", "Label3")
                     ->text()
@@ -129,11 +130,11 @@ private slots:
     void enterAndEscapePressNothing() {
         QFETCH(int, key);
         TestGame t;
-        t.game().start();
+        t.game().chain().start();
         auto* name = t.control<QLineEdit>("giris", "kullanici");
         QTest::keyClicks(name, QStringLiteral("Ayse"));
         QTest::keyClick(name, Qt::Key(key));
-        QVERIFY(t.game().find(QStringLiteral("tek")) == nullptr);
+        QVERIFY(t.game().chain().find(QStringLiteral("tek")) == nullptr);
         QVERIFY(!t.ended());
         QVERIFY(t.messageTexts.isEmpty());
         QCOMPARE(name->text(), QStringLiteral("Ayse"));
@@ -141,7 +142,7 @@ private slots:
 
     void emptyNameShowsTheBoxEveryTimeAndNothingElse() {
         TestGame t;
-        t.game().start();
+        t.game().chain().start();
         auto* tamam = t.control<QAbstractButton>("giris", "tamam");
         clickOn(tamam);
         clickOn(tamam);
@@ -149,8 +150,8 @@ private slots:
         QCOMPARE(t.messageTitles.front(), QStringLiteral("Bilgi girmeyi unuttunuz"));
         QCOMPARE(t.messageButtons, 1);
         QVERIFY(!t.messageHadIcon);
-        QVERIFY(t.game().find(QStringLiteral("tek")) == nullptr);
-        QVERIFY(t.game().find(QStringLiteral("sure")) == nullptr);
+        QVERIFY(t.game().chain().find(QStringLiteral("tek")) == nullptr);
+        QVERIFY(t.game().chain().find(QStringLiteral("sure")) == nullptr);
         QCOMPARE(t.control<QLineEdit>("giris", "kullanici")->text(), QString());
     }
 
@@ -172,7 +173,7 @@ private slots:
         {
             TestGame t;
             t.game().setClasses({"5A", "5B", "5C"});
-            t.game().start();
+            t.game().chain().start();
             auto* list = t.control<QComboBox>("giris", "sinifim");
             list->setCurrentIndex(chosen);
             const QImage face = list->grab().toImage();
@@ -235,7 +236,7 @@ private slots:
         QFETCH(QString, box);
         TestGame t;
         t.game().setClasses(classes);
-        t.game().start();
+        t.game().chain().start();
         t.control<QLineEdit>("giris", "kullanici")->setText(name);
         auto* list = t.control<QComboBox>("giris", "sinifim");
         if (!chosen.isEmpty()) {
@@ -245,9 +246,9 @@ private slots:
         clickOn(tamam);
         if (box.isEmpty()) {
             QVERIFY(t.messageTexts.isEmpty());
-            QVERIFY(t.game().find(QStringLiteral("tek")) != nullptr);
-            QCOMPARE(t.game().run().name, name);
-            QCOMPARE(t.game().run().classText, chosen);
+            QVERIFY(t.game().chain().find(QStringLiteral("tek")) != nullptr);
+            QCOMPARE(t.game().chain().run().name, name);
+            QCOMPARE(t.game().chain().run().classText, chosen);
             return;
         }
         clickOn(tamam); // every time, and nothing else
@@ -255,8 +256,8 @@ private slots:
         QCOMPARE(t.messageTitles, QStringList(2, QStringLiteral("Bilgi girmeyi unuttunuz")));
         QCOMPARE(t.messageButtons, 1);
         QVERIFY(!t.messageHadIcon);
-        QVERIFY(t.game().find(QStringLiteral("tek")) == nullptr);
-        QVERIFY(t.game().find(QStringLiteral("sure")) == nullptr);
+        QVERIFY(t.game().chain().find(QStringLiteral("tek")) == nullptr);
+        QVERIFY(t.game().chain().find(QStringLiteral("sure")) == nullptr);
         QCOMPARE(t.control<QLineEdit>("giris", "kullanici")->text(), name);
         QCOMPARE(list->currentText(), chosen);
     }
@@ -273,11 +274,11 @@ private slots:
         TestGame t;
         t.startGame(name);
         QVERIFY(t.messageTexts.isEmpty());
-        QVERIFY(t.game().find(QStringLiteral("tek")) != nullptr);
-        QVERIFY(t.game().find(QStringLiteral("tek"))->isVisible());
+        QVERIFY(t.game().chain().find(QStringLiteral("tek")) != nullptr);
+        QVERIFY(t.game().chain().find(QStringLiteral("tek"))->isVisible());
         // The name is kept as typed, neither trimmed nor cut.
         QCOMPARE(t.control<QLineEdit>("giris", "kullanici")->text(), name);
-        QCOMPARE(t.game().run().name, name);
+        QCOMPARE(t.game().chain().run().name, name);
     }
 
     // The name box takes at most 40 characters, typed or pasted; the game gets those 40.
@@ -289,7 +290,7 @@ private slots:
     void nameBoxTakesFortyCharacters() {
         QFETCH(bool, typed);
         TestGame t;
-        t.game().start();
+        t.game().chain().start();
         auto* box = t.control<QLineEdit>("giris", "kullanici");
         const QString name = QStringLiteral("Ali Veli ").repeated(5);
         if (typed) {
@@ -299,7 +300,7 @@ private slots:
         }
         QCOMPARE(box->text(), name.left(40));
         clickOn(t.control<QAbstractButton>("giris", "tamam"));
-        QCOMPARE(t.game().run().name, name.left(40));
+        QCOMPARE(t.game().chain().run().name, name.left(40));
     }
 
     void cikisEndsTheProgramWithOrWithoutAName_data() {
@@ -310,12 +311,12 @@ private slots:
     void cikisEndsTheProgramWithOrWithoutAName() {
         QFETCH(QString, name);
         TestGame t;
-        t.game().start();
+        t.game().chain().start();
         t.control<QLineEdit>("giris", "kullanici")->setText(name);
         clickOn(t.control<QAbstractButton>("giris", "cikis"));
         QCOMPARE(t.quitCalls(), 1);
-        QVERIFY(t.game().find(QStringLiteral("tek")) == nullptr);
-        QVERIFY(!t.game().find(QStringLiteral("giris"))->isVisible());
+        QVERIFY(t.game().chain().find(QStringLiteral("tek")) == nullptr);
+        QVERIFY(!t.game().chain().find(QStringLiteral("giris"))->isVisible());
         QCOMPARE(QDir(t.folder()).entryList(QDir::Files), QStringList());
     }
 
@@ -329,10 +330,10 @@ private slots:
     void backgroundAndCaptionDoubleClicksDoNothing() {
         QFETCH(QPoint, twips);
         TestGame t;
-        t.game().start();
-        doubleClickAtTwips(t.game().find(QStringLiteral("giris")), twips.x(), twips.y());
+        t.game().chain().start();
+        doubleClickAtTwips(t.game().chain().find(QStringLiteral("giris")), twips.x(), twips.y());
         QVERIFY(!t.ended());
-        QVERIFY(t.game().find(QStringLiteral("tek")) == nullptr);
+        QVERIFY(t.game().chain().find(QStringLiteral("tek")) == nullptr);
     }
 };
 

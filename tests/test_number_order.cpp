@@ -3,8 +3,8 @@
 
 #include "app/controls.h"
 #include "app/screen.h"
-#include "tasks/number_order.h"
-#include "timing/sure.h"
+#include "screens/number_order.h"
+#include "screens/sure.h"
 
 #include <QFontMetrics>
 #include <QTest>
@@ -14,7 +14,7 @@ using namespace tik;
 namespace {
 
 NumberOrder* task(TestGame& t, const QString& name) {
-    return t.game().screen<NumberOrder>(name);
+    return t.game().chain().screen<NumberOrder>(name);
 }
 
 // Reaches the double-click task the way a player does: nine clicks, then six feedback ticks.
@@ -156,20 +156,20 @@ private slots:
         t.advance(500);
         QVERIFY(s->uyari()->isVisible());
         t.advance(2499);
-        QVERIFY(t.game().find(next) == nullptr);
+        QVERIFY(t.game().chain().find(next) == nullptr);
         t.advance(1);
-        QVERIFY(t.game().find(next) != nullptr);
-        QVERIFY(t.game().find(next)->isVisible());
+        QVERIFY(t.game().chain().find(next) != nullptr);
+        QVERIFY(t.game().chain().find(next)->isVisible());
         QVERIFY(!s->uyari()->isVisible());
         QVERIFY(!s->timer1()->isEnabled());
         // The stopwatch rides above the new task screen.
-        Screen* sure = t.game().find(QStringLiteral("sure"));
-        QCOMPARE(sure->owner(), t.game().find(next));
-        QCOMPARE(layerBeneath(sure), t.game().find(next));
+        Screen* sure = t.game().chain().find(QStringLiteral("sure"));
+        QCOMPARE(sure->owner(), t.game().chain().find(next));
+        QCOMPARE(layerBeneath(sure), t.game().chain().find(next));
         QVERIFY(sure->isVisible());
         t.advance(20000);
-        QCOMPARE(t.game().buildCount(next), 1);
-        QCOMPARE(t.game().buildCount(QStringLiteral("sure")), 1);
+        QCOMPARE(t.game().chain().buildCount(next), 1);
+        QCOMPARE(t.game().chain().buildCount(QStringLiteral("sure")), 1);
     }
 
     void ninthHitDuringWarningChangesTheTextAtOnceAndOpensAtTheSixthTick() {
@@ -187,9 +187,9 @@ private slots:
         QCOMPARE(tek->uyari()->text(), NumberOrder::kWellDone);
         QVERIFY(tek->uyari()->isVisible());
         t.advance(1999);
-        QVERIFY(t.game().find(QStringLiteral("cift")) == nullptr);
+        QVERIFY(t.game().chain().find(QStringLiteral("cift")) == nullptr);
         t.advance(1);
-        QVERIFY(t.game().find(QStringLiteral("cift")) != nullptr);
+        QVERIFY(t.game().chain().find(QStringLiteral("cift")) != nullptr);
     }
 
     void singleAndSlowClicksDoNothingOnTheDoubleClickTask() {

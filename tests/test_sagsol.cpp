@@ -2,10 +2,10 @@
 // stopwatch.
 #include "app/controls.h"
 #include "app/game.h"
-#include "app/timer_service.h"
-#include "tasks/sagsol.h"
+#include "screens/sagsol.h"
+#include "screens/sure.h"
 #include "test_game.h"
-#include "timing/sure.h"
+#include "timing/timer_service.h"
 
 #include <QTest>
 #include <memory>
@@ -90,9 +90,9 @@ private slots:
     void init() {
         t = std::make_unique<TestGame>();
         t->startGame();
-        t->game().open(QStringLiteral("cift"));
-        t->game().open(QStringLiteral("sagsol"));
-        sagsol = t->game().screen<Sagsol>(QStringLiteral("sagsol"));
+        t->game().chain().open(QStringLiteral("cift"));
+        t->game().chain().open(QStringLiteral("sagsol"));
+        sagsol = t->game().chain().screen<Sagsol>(QStringLiteral("sagsol"));
         QVERIFY(sagsol != nullptr);
     }
     void cleanup() {
@@ -129,13 +129,13 @@ private slots:
     }
 
     void stopwatchOwnedAndPainted() {
-        auto* sure = t->game().screen<Sure>(QStringLiteral("sure"));
+        auto* sure = t->game().chain().screen<Sure>(QStringLiteral("sure"));
         QVERIFY(sure != nullptr);
         QCOMPARE(sure->owner(), sagsol);
         QCOMPARE(layerBeneath(sure), sagsol);
         QVERIFY(sure->isVisible());
         QCOMPARE(sure->backgroundColour(), kBackground);
-        QCOMPARE(t->game().buildCount(QStringLiteral("sure")), 1);
+        QCOMPARE(t->game().chain().buildCount(QStringLiteral("sure")), 1);
     }
 
     // The row is arranged to read 1..9 except at `index`, which holds `startTag` and shows no
@@ -187,16 +187,16 @@ private slots:
 
         t->advance(2999);
         QCOMPARE(sagsol->ticks(), 5);
-        QCOMPARE(t->game().buildCount(QStringLiteral("surukle")), 0);
+        QCOMPARE(t->game().chain().buildCount(QStringLiteral("surukle")), 0);
         t->advance(1);
         QCOMPARE(sagsol->ticks(), 6);
-        QCOMPARE(t->game().buildCount(QStringLiteral("surukle")), 1);
-        QVERIFY(t->game().find(QStringLiteral("surukle"))->isVisible());
+        QCOMPARE(t->game().chain().buildCount(QStringLiteral("surukle")), 1);
+        QVERIFY(t->game().chain().find(QStringLiteral("surukle"))->isVisible());
 
         // The timer ticks on without effect; the message stays.
         t->advance(10000);
         QCOMPARE(sagsol->ticks(), 26);
-        QCOMPARE(t->game().buildCount(QStringLiteral("surukle")), 1);
+        QCOMPARE(t->game().chain().buildCount(QStringLiteral("surukle")), 1);
         QVERIFY(timer1()->isEnabled());
         QVERIFY(uyari()->isVisible());
     }
@@ -223,13 +223,13 @@ private slots:
         }
         t->advance(1299);
         QCOMPARE(sagsol->ticks(), 5);
-        QCOMPARE(t->game().buildCount(QStringLiteral("surukle")), 0);
+        QCOMPARE(t->game().chain().buildCount(QStringLiteral("surukle")), 0);
         t->advance(1);
-        QCOMPARE(t->game().buildCount(QStringLiteral("surukle")), 1);
+        QCOMPARE(t->game().chain().buildCount(QStringLiteral("surukle")), 1);
         QVERIFY(uyari()->isVisible());
         verifyPicturesFollowTags();
         t->advance(5000);
-        QCOMPARE(t->game().buildCount(QStringLiteral("surukle")), 1);
+        QCOMPARE(t->game().chain().buildCount(QStringLiteral("surukle")), 1);
     }
 
     // A quick double press arrives as press, release, double-click, release: two presses.

@@ -1,5 +1,5 @@
 // Tests of the score files' start-up: the group given up for good and the system setting file.
-#include "app/game.h"
+#include "results/class_setting.h"
 #include "results/score_setup.h"
 #include "score_file_checks.h"
 

@@ -4,6 +4,7 @@
 #include "results/history_format.h"
 #include "results/score_places.h"
 #include "results/score_worker.h"
+#include "results/worker_wire.h"
 #include "score_file_checks.h"
 
 #include <QCoreApplication>

@@ -5,8 +5,8 @@
 #include "app/screen.h"
 #include "program/layout_dump.h"
 #include "program/screens.h"
-#include "tasks/number_order.h"
-#include "timing/sure.h"
+#include "screens/number_order.h"
+#include "screens/sure.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -190,7 +190,7 @@ Area areaFor(QSize stage) {
 
 void loadEveryScreen(TestGame& t) {
     for (const QString& name : screenNames()) {
-        t.game().load(name);
+        t.game().chain().load(name);
     }
 }
 
@@ -212,14 +212,14 @@ QString textOf(const QWidget* widget) {
 // input; each control's place, text, visibility and state; what the run holds, which screens were
 // built, the exits, the message boxes and the score file.
 QStringList stateOf(TestGame& t) {
-    Stage& stage = t.game().stage();
+    Stage& stage = t.game().shell().stage();
     QStringList s;
     for (Screen* layer : stage.layers()) {
         s << QStringLiteral("%1 shown %2 enabled %3 built %4")
                  .arg(layer->objectName())
                  .arg(layer->isVisible())
                  .arg(layer->isEnabled())
-                 .arg(t.game().buildCount(layer->objectName()));
+                 .arg(t.game().chain().buildCount(layer->objectName()));
         for (QWidget* w : layer->findChildren<QWidget*>()) {
             if (w->window() != &stage) {
                 continue;
@@ -243,9 +243,9 @@ QStringList stateOf(TestGame& t) {
         }
     }
     s << QStringLiteral("run %1 %2 %3")
-             .arg(t.game().run().name)
-             .arg(t.game().run().startedAt.value_or(-1))
-             .arg(t.game().run().time);
+             .arg(t.game().chain().run().name)
+             .arg(t.game().chain().run().startedAt.value_or(-1))
+             .arg(t.game().chain().run().time);
     s << QStringLiteral("exits %1 messages %2").arg(t.quitCalls()).arg(t.messageTexts.size());
     s << QString::fromLatin1(t.scoreFile().toHex());
     return s;
@@ -288,16 +288,16 @@ private slots:
         QFETCH(QSize, size);
         TestGame t(size);
         loadEveryScreen(t);
-        const Stage& stage = t.game().stage();
+        const Stage& stage = t.game().shell().stage();
         QCOMPARE(stage.size(), size);
         const Area a = areaFor(size);
         QVERIFY(a.origin.x() == 0 || a.origin.y() == 0);
-        QCOMPARE(t.game().geometry().scale, a.scale);
-        QCOMPARE(t.game().geometry().origin, a.origin);
+        QCOMPARE(t.game().shell().design().scale, a.scale);
+        QCOMPARE(t.game().shell().design().origin, a.origin);
 
         for (const DesignControl& c : design()) {
             const QString where = c.screen + QLatin1Char('/') + c.name;
-            Screen* screen = t.game().find(c.screen);
+            Screen* screen = t.game().chain().find(c.screen);
             QVERIFY2(screen != nullptr, qPrintable(where));
             QWidget* w = screen->findChild<QWidget*>(c.name);
             QVERIFY2(w != nullptr, qPrintable(where));
@@ -354,7 +354,7 @@ private slots:
 
         // The stopwatch stands at the design's top right: its right edge at the design area's,
         // but for the 60 twips the design leaves free, at the top of the design area.
-        const QRect sure = t.game().find(QStringLiteral("sure"))->geometry();
+        const QRect sure = t.game().chain().find(QStringLiteral("sure"))->geometry();
         const QRect area = a.designArea();
         QCOMPARE(sure, a.rect(kSureTwips).translated(a.origin));
         QCOMPARE(sure.top(), area.top());
@@ -392,7 +392,7 @@ private slots:
         TestGame t;
         t.startGame();
         t.advance(1230);
-        Stage& stage = t.game().stage();
+        Stage& stage = t.game().shell().stage();
         auto snapshot = [&] {
             QStringList s;
             for (Screen* layer : stage.layers()) {
@@ -419,37 +419,39 @@ private slots:
         stage.setWindowedSize(QSize(1920, 1080));
         QCOMPARE(stage.size(), QSize(1920, 1080));
         const Area big = areaFor(QSize(1920, 1080));
-        auto* tek = t.game().find(QStringLiteral("tek"));
+        auto* tek = t.game().chain().find(QStringLiteral("tek"));
         QCOMPARE(tek->geometry(), stage.rect());
         QCOMPARE(tek->findChild<QWidget*>(QStringLiteral("sayim(0)"))->geometry(),
                  big.rect(QRect(10305, 6705, 930, 1575)).translated(big.origin));
         QCOMPARE(tek->findChild<QWidget*>(QStringLiteral("uyari"))->font().pixelSize(),
                  int(std::lround(72 * 20 * big.scale)));
-        QCOMPARE(t.game().find(QStringLiteral("sure"))->geometry(),
+        QCOMPARE(t.game().chain().find(QStringLiteral("sure"))->geometry(),
                  big.rect(kSureTwips).translated(big.origin));
-        QCOMPARE(layerBeneath(t.game().find(QStringLiteral("sure"))), tek);
+        QCOMPARE(layerBeneath(t.game().chain().find(QStringLiteral("sure"))), tek);
 
         stage.setWindowedSize(QSize(1366, 768));
         stage.setWindowedSize(QSize(800, 600));
         QCOMPARE(snapshot(), before);
 
         t.advance(1000);
-        QCOMPARE(t.game().screen<Sure>(QStringLiteral("sure"))->elapsedHundredths(), qint64(223));
-        clickOn(t.game().screen<NumberOrder>(QStringLiteral("tek"))->sayim(0));
-        QVERIFY(!t.game().screen<NumberOrder>(QStringLiteral("tek"))->sayim(0)->isVisible());
+        QCOMPARE(t.game().chain().screen<Sure>(QStringLiteral("sure"))->elapsedHundredths(),
+                 qint64(223));
+        clickOn(t.game().chain().screen<NumberOrder>(QStringLiteral("tek"))->sayim(0));
+        QVERIFY(
+            !t.game().chain().screen<NumberOrder>(QStringLiteral("tek"))->sayim(0)->isVisible());
     }
 
     // One window through the whole chain: titled, with the icon, every screen a layer of it.
     void oneWindowThroughTheWholeChain() {
         TestGame t;
-        t.game().start();
-        Stage& stage = t.game().stage();
+        t.game().chain().start();
+        Stage& stage = t.game().shell().stage();
         QCOMPARE(stage.windowTitle(), QStringLiteral("Tıkmaraton"));
         QVERIFY(!stage.windowIcon().isNull());
         QCOMPARE(visibleTopLevels(), QList<QWidget*>{&stage});
 
         // The empty-name box is the one other window, and only while it is shown.
-        t.game().setMessageBoxRunner([&](QMessageBox& box) {
+        t.game().shell().setMessageBoxRunner([&](QMessageBox& box) {
             box.show();
             QCOMPARE(box.windowTitle(), QStringLiteral("Bilgi girmeyi unuttunuz"));
             QCOMPARE(box.window()->windowHandle()->title(),
@@ -462,14 +464,14 @@ private slots:
 
         t.startGame();
         for (const char* name : {"cift", "sagsol", "surukle", "bitis", "eniyiler"}) {
-            Screen* screen = t.game().open(QString::fromLatin1(name));
+            Screen* screen = t.game().chain().open(QString::fromLatin1(name));
             QVERIFY(!screen->isWindow());
             QCOMPARE(screen->parentWidget(), static_cast<QWidget*>(&stage));
             // A task screen has the stopwatch directly above it; the result screens cover it.
             const bool task = screen->objectName() == QLatin1String("cift") ||
                               screen->objectName() == QLatin1String("sagsol") ||
                               screen->objectName() == QLatin1String("surukle");
-            Screen* sure = t.game().find(QStringLiteral("sure"));
+            Screen* sure = t.game().chain().find(QStringLiteral("sure"));
             QCOMPARE(stage.layers().last(), task ? sure : screen);
             if (task) {
                 QCOMPARE(layerBeneath(sure), screen);
@@ -484,9 +486,9 @@ private slots:
                      qPrintable(w->metaObject()->className()));
         }
         // The result screen covers the stopwatch.
-        QCOMPARE(layerBeneath(t.game().find(QStringLiteral("bitis"))),
-                 t.game().find(QStringLiteral("sure")));
-        t.game().endProgram();
+        QCOMPARE(layerBeneath(t.game().chain().find(QStringLiteral("bitis"))),
+                 t.game().chain().find(QStringLiteral("sure")));
+        t.game().shell().endProgram();
         QVERIFY(visibleTopLevels().isEmpty());
     }
 
@@ -517,7 +519,7 @@ private slots:
         TestGame t;
         Screen* shown = t.reach(screen);
         QVERIFY(shown != nullptr);
-        Stage& stage = t.game().stage();
+        Stage& stage = t.game().shell().stage();
         QCOMPARE(t.front(), shown);
         QCOMPARE(stage.front(), shown);
 
@@ -548,8 +550,8 @@ private slots:
     // and "Çıkış" and back, and Space on "Tamam" starts the game.
     void entryScreenKeepsItsKeyboard() {
         TestGame t;
-        t.game().start();
-        Stage& stage = t.game().stage();
+        t.game().chain().start();
+        Stage& stage = t.game().shell().stage();
         auto* name = t.control<QLineEdit>(QStringLiteral("giris"), QStringLiteral("kullanici"));
         auto* tamam = t.control<QAbstractButton>(QStringLiteral("giris"), QStringLiteral("tamam"));
         auto* cikis = t.control<QAbstractButton>(QStringLiteral("giris"), QStringLiteral("cikis"));
@@ -568,16 +570,16 @@ private slots:
         press(stage, Qt::Key_Backspace);
         QCOMPARE(name->text(), QStringLiteral("Ali Kay"));
         press(stage, Qt::Key_Tab);
-        QCOMPARE(t.front(), t.game().find(QStringLiteral("giris")));
+        QCOMPARE(t.front(), t.game().chain().find(QStringLiteral("giris")));
         press(stage, Qt::Key_Space);
-        QCOMPARE(t.front(), t.game().find(QStringLiteral("tek")));
-        QCOMPARE(t.game().run().name, QStringLiteral("Ali Kay"));
+        QCOMPARE(t.front(), t.game().chain().find(QStringLiteral("tek")));
+        QCOMPARE(t.game().chain().run().name, QStringLiteral("Ali Kay"));
         QCOMPARE(stage.focusWidget(), static_cast<QWidget*>(t.front()));
         // The entry screen beneath takes nothing now, not even a click on its "Tamam".
         QVERIFY(!tamam->isEnabled() && !name->isEnabled());
         clickOn(tamam);
-        QCOMPARE(t.front(), t.game().find(QStringLiteral("tek")));
-        QCOMPARE(t.game().buildCount(QStringLiteral("tek")), 1);
+        QCOMPARE(t.front(), t.game().chain().find(QStringLiteral("tek")));
+        QCOMPARE(t.game().chain().buildCount(QStringLiteral("tek")), 1);
     }
 };
 

@@ -4,7 +4,7 @@
 
 #include "app/controls.h"
 #include "app/screen.h"
-#include "timing/sure.h"
+#include "screens/sure.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
@@ -34,12 +34,12 @@ private slots:
     void startsAtZeroOwnedByTheClickTask() {
         TestGame t;
         t.startGame();
-        auto* sure = t.game().screen<Sure>(QStringLiteral("sure"));
+        auto* sure = t.game().chain().screen<Sure>(QStringLiteral("sure"));
         QVERIFY(sure != nullptr);
         QCOMPARE(digits(sure), QStringLiteral("0:00:00"));
         QVERIFY(sure->isVisible());
-        QCOMPARE(sure->owner(), t.game().find(QStringLiteral("tek")));
-        QCOMPARE(layerBeneath(sure), t.game().find(QStringLiteral("tek")));
+        QCOMPARE(sure->owner(), t.game().chain().find(QStringLiteral("tek")));
+        QCOMPARE(layerBeneath(sure), t.game().chain().find(QStringLiteral("tek")));
         QCOMPARE(sure->geometry(), QRect(634, 0, 162, 54));
         QVERIFY(sure->isCounting());
     }
@@ -54,7 +54,7 @@ private slots:
             }
         };
         t.startGame();
-        auto* sure = t.game().screen<Sure>(QStringLiteral("sure"));
+        auto* sure = t.game().chain().screen<Sure>(QStringLiteral("sure"));
         t.advance(1000);
         QCOMPARE(sure->elapsedHundredths(), 115);
         QCOMPARE(digits(sure), QStringLiteral("0:01:15"));
@@ -78,7 +78,7 @@ private slots:
         TestGame t;
         t.startGame();
         t.advance(elapsed);
-        QCOMPARE(digits(t.game().screen<Sure>(QStringLiteral("sure"))), shown);
+        QCOMPARE(digits(t.game().chain().screen<Sure>(QStringLiteral("sure"))), shown);
     }
 
     // Over ten minutes, in 10 ms steps (and across a stall: one jump of the clock), every digit
@@ -99,7 +99,7 @@ private slots:
         TestGame t;
         const std::int64_t start = t.clock().nowMs();
         t.startGame();
-        auto* sure = t.game().screen<Sure>(QStringLiteral("sure"));
+        auto* sure = t.game().chain().screen<Sure>(QStringLiteral("sure"));
         t.advance(offset);
         for (std::int64_t step = 10; step <= 600000; step += 10) {
             t.advance(step == stallAt ? 10 + stallMs : 10);
@@ -130,35 +130,35 @@ private slots:
         QFETCH(int, stopAt);
         TestGame t;
         t.startGame();
-        auto* sure = t.game().screen<Sure>(QStringLiteral("sure"));
+        auto* sure = t.game().chain().screen<Sure>(QStringLiteral("sure"));
         // The player's stop arrives as a mouse event while frames are overdue.
         QWidget stopButton;
         stopButton.resize(20, 20);
         struct StopProbe : QObject {
-            Sure* sure = nullptr;
+            Chain* chain = nullptr;
             bool eventFilter(QObject*, QEvent* e) override {
                 if (e->type() == QEvent::MouseButtonPress) {
                     // As the last task does: the input's instant, handed to the game.
-                    sure->game().stopTime(sure->game().inputInstant());
+                    chain->stopTime(chain->inputInstant());
                 }
                 return false;
             }
         } probe;
-        probe.sure = sure;
+        probe.chain = &t.game().chain();
         stopButton.installEventFilter(&probe);
         t.clock().set(stopAt);
         QTest::mousePress(&stopButton, Qt::LeftButton);
         QTest::mouseRelease(&stopButton, Qt::LeftButton);
-        QCOMPARE(t.game().run().time, hundredths(stopAt));
+        QCOMPARE(t.game().chain().run().time, hundredths(stopAt));
         QVERIFY(!sure->isCounting());
         t.advance(5000);
-        QCOMPARE(t.game().run().time, hundredths(stopAt));
+        QCOMPARE(t.game().chain().run().time, hundredths(stopAt));
     }
 
     void minutesGrowPastTwoDigits() {
         TestGame t;
         t.startGame();
-        auto* sure = t.game().screen<Sure>(QStringLiteral("sure"));
+        auto* sure = t.game().chain().screen<Sure>(QStringLiteral("sure"));
         t.advance(100 * 60000 + 1230);
         QCOMPARE(digits(sure), QStringLiteral("100:01:23"));
         QCOMPARE(sure->hn5()->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
@@ -169,7 +169,7 @@ private slots:
     void drawsAtMostOneFramePer40msAndAlwaysTheLastDigits() {
         TestGame t;
         t.startGame();
-        auto* sure = t.game().screen<Sure>(QStringLiteral("sure"));
+        auto* sure = t.game().chain().screen<Sure>(QStringLiteral("sure"));
         struct PaintProbe : QObject {
             Label* label = nullptr;
             int paints = 0;
@@ -195,7 +195,7 @@ private slots:
         QVERIFY2(probe.paints >= frames - 2 && probe.paints <= frames + 1,
                  qPrintable(QString::number(probe.paints)));
         t.advance(3);
-        t.game().stopTime(t.clock().nowMs());
+        t.game().chain().stopTime(t.clock().nowMs());
         const QString frozen = sure->hn4()->text();
         for (int step = 0; step < 10; ++step) {
             t.advance(10);
@@ -217,7 +217,7 @@ private slots:
     void hiddenIsNotRedrawnOnFrames() {
         TestGame t;
         t.startGame();
-        auto* sure = t.game().screen<Sure>(QStringLiteral("sure"));
+        auto* sure = t.game().chain().screen<Sure>(QStringLiteral("sure"));
         sure->hide();
         const QString before = sure->findChild<Label*>(QStringLiteral("hn3"))->text();
         t.advance(1000);
@@ -228,12 +228,12 @@ private slots:
     void xEndsTheProgramAndNoTickRunsAfter() {
         TestGame t;
         t.startGame();
-        auto* sure = t.game().screen<Sure>(QStringLiteral("sure"));
+        auto* sure = t.game().chain().screen<Sure>(QStringLiteral("sure"));
         t.advance(1230);
         clickOn(sure->findChild<QAbstractButton*>(QStringLiteral("cik")));
         QCOMPARE(t.quitCalls(), 1);
         QVERIFY(!sure->isVisible());
-        QVERIFY(!t.game().find(QStringLiteral("tek"))->isVisible());
+        QVERIFY(!t.game().chain().find(QStringLiteral("tek"))->isVisible());
         t.advance(5000);
         QCOMPARE(digits(sure), QStringLiteral("0:01:23"));
     }

@@ -1,10 +1,10 @@
 // Tests of the colour-drag task `surukle`: drops, the feedback timer, the last drop and the exit.
 #include "app/controls.h"
 #include "app/screen.h"
-#include "app/timer_service.h"
-#include "tasks/surukle.h"
+#include "screens/sure.h"
+#include "screens/surukle.h"
 #include "test_game.h"
-#include "timing/sure.h"
+#include "timing/timer_service.h"
 
 #include <QApplication>
 #include <QTest>
@@ -21,7 +21,7 @@ const QColor kBackground(0xFF, 0xE0, 0xC0);
 
 Surukle* openSurukle(TestGame& t) {
     t.startGame();
-    return qobject_cast<Surukle*>(t.game().open(QStringLiteral("surukle")));
+    return qobject_cast<Surukle*>(t.game().chain().open(QStringLiteral("surukle")));
 }
 
 Label* chipOf(Surukle* s, const QString& tag) {
@@ -70,7 +70,7 @@ private slots:
         TestGame t;
         Surukle* s = openSurukle(t);
         QVERIFY(s != nullptr && s->isVisible());
-        auto* sure = t.game().screen<Sure>(QStringLiteral("sure"));
+        auto* sure = t.game().chain().screen<Sure>(QStringLiteral("sure"));
         QCOMPARE(sure->owner(), s);
         QCOMPARE(layerBeneath(sure), s);
         QVERIFY(sure->isVisible());
@@ -154,7 +154,7 @@ private slots:
             // Shape4's margin beside h_mavi.
             dragTo(chip, atTwips(s, 4980, 7365));
         } else if (target == QLatin1String("@sure")) {
-            dragTo(chip, centreOf(t.game().find(QStringLiteral("sure"))));
+            dragTo(chip, centreOf(t.game().chain().find(QStringLiteral("sure"))));
         } else {
             QWidget* over = s->findChild<QWidget*>(target);
             QVERIFY(over != nullptr);
@@ -198,7 +198,7 @@ private slots:
             const bool painted = other == before || (outcome == Matched && other == tag);
             QCOMPARE(frameOf(s, other)->backgroundColour() == kBackground, !painted);
         }
-        QVERIFY(t.game().find(QStringLiteral("bitis")) == nullptr);
+        QVERIFY(t.game().chain().find(QStringLiteral("bitis")) == nullptr);
     }
 
     void secondWrongDropDoesNotResetTheCount() {
@@ -228,7 +228,7 @@ private slots:
         t.advance(500);
         QCOMPARE(s->ticks(), 2);
 
-        auto* sure = t.game().screen<Sure>(QStringLiteral("sure"));
+        auto* sure = t.game().chain().screen<Sure>(QStringLiteral("sure"));
         dropOnOwnFrame(s, kTags[0]);
         QVERIFY(s->done());
         QCOMPARE(s->matched(), 8);
@@ -236,14 +236,14 @@ private slots:
         QCOMPARE(s->timer1()->interval(), 500);
         QVERIFY(!sure->isCounting());
         const QStringList frozen = digits(sure);
-        QVERIFY(t.game().run().time > 0);
+        QVERIFY(t.game().chain().run().time > 0);
 
         t.advance(1999); // ticks 3, 4 and 5 at +500, +1000, +1500
         QCOMPARE(s->ticks(), 5);
         QVERIFY(s->mesaj()->isVisible());
-        QVERIFY(t.game().find(QStringLiteral("bitis")) == nullptr);
+        QVERIFY(t.game().chain().find(QStringLiteral("bitis")) == nullptr);
         t.advance(1);
-        Screen* bitis = t.game().find(QStringLiteral("bitis"));
+        Screen* bitis = t.game().chain().find(QStringLiteral("bitis"));
         QVERIFY(bitis != nullptr && bitis->isVisible());
         QVERIFY(!s->mesaj()->isVisible());
         QVERIFY(!s->timer1()->isEnabled());
@@ -263,7 +263,7 @@ private slots:
         const std::int64_t wrongAt = t.clock().nowMs();
         t.clock().set(wrongAt + 617); // ticks due at +250 and +500 have not run
         dropOnOwnFrame(s, kTags[0]);
-        auto* sure = t.game().screen<Sure>(QStringLiteral("sure"));
+        auto* sure = t.game().chain().screen<Sure>(QStringLiteral("sure"));
         QVERIFY(!sure->isCounting());
         QCOMPARE(sure->elapsedHundredths(), (wrongAt + 617 - start) / 10);
         QCOMPARE(s->ticks(), 0);
@@ -274,10 +274,10 @@ private slots:
         QCOMPARE(s->ticks(), 4);
         t.advance(1);
         QCOMPARE(s->ticks(), 5);
-        QVERIFY(t.game().find(QStringLiteral("bitis")) == nullptr);
+        QVERIFY(t.game().chain().find(QStringLiteral("bitis")) == nullptr);
         t.advance(500);
-        QVERIFY(t.game().find(QStringLiteral("bitis")) != nullptr);
-        QCOMPARE(t.game().run().time, (wrongAt + 617 - start) / 10);
+        QVERIFY(t.game().chain().find(QStringLiteral("bitis")) != nullptr);
+        QCOMPARE(t.game().chain().run().time, (wrongAt + 617 - start) / 10);
     }
 
     void eighthDropWithTheTimerStopped() {
@@ -287,7 +287,7 @@ private slots:
         for (const QString& tag : kTags) {
             dropOnOwnFrame(s, tag);
         }
-        auto* sure = t.game().screen<Sure>(QStringLiteral("sure"));
+        auto* sure = t.game().chain().screen<Sure>(QStringLiteral("sure"));
         const QStringList frozen = digits(sure);
         t.advance(499);
         QVERIFY(!s->mesaj()->isVisible());
@@ -295,11 +295,11 @@ private slots:
         QVERIFY(s->mesaj()->isVisible());
         QCOMPARE(s->mesaj()->text(), QStringLiteral("Bravo! Tüm renkleri getirdin."));
         t.advance(2499);
-        QVERIFY(t.game().find(QStringLiteral("bitis")) == nullptr);
+        QVERIFY(t.game().chain().find(QStringLiteral("bitis")) == nullptr);
         t.advance(1);
-        Screen* bitis = t.game().find(QStringLiteral("bitis"));
+        Screen* bitis = t.game().chain().find(QStringLiteral("bitis"));
         QVERIFY(bitis != nullptr && bitis->isVisible());
-        QCOMPARE(t.game().buildCount(QStringLiteral("bitis")), 1);
+        QCOMPARE(t.game().chain().buildCount(QStringLiteral("bitis")), 1);
         QCOMPARE(digits(sure), frozen);
     }
 

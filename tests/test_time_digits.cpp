@@ -1,7 +1,7 @@
 // Tests of the time digits: a Score split into the five digits of the stopwatch and joined back,
 // its text, and the one writer of a time into digit labels.
 #include "app/controls.h"
-#include "timing/time_digits.h"
+#include "screens/show_time.h"
 
 #include <QTest>
 

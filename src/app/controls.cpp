@@ -70,10 +70,6 @@ void Label::setBackgroundColour(const QColor& colour) {
     setAutoFillBackground(true);
 }
 
-void Label::setTransparent() {
-    setAutoFillBackground(false);
-}
-
 void Label::setText(const QString& text) {
     QLabel::setText(text);
     fit();

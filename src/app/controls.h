@@ -31,7 +31,6 @@ public:
     void setHorizontalAlignment(Qt::Alignment horizontal);
     void setTextColour(const QColor& colour);
     void setBackgroundColour(const QColor& colour); // opaque from now on
-    void setTransparent();
     // Sets the text; a one-line label fits it again from its design font.
     void setText(const QString& text);
     // The font at the design's size for the current scale.

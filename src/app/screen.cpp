@@ -2,8 +2,6 @@
 #include "app/screen.h"
 
 #include "app/controls.h"
-#include "app/game.h"
-#include "app/stage.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -65,9 +63,9 @@ QWidget* createControl(const ControlSpec& spec, QWidget* parent) {
 
 } // namespace
 
-Screen::Screen(Game& game, const QString& name, const QColor& background, Kind kind,
+Screen::Screen(ScreenHost& host, const QString& name, const QColor& background, Kind kind,
                QRect designRect)
-    : QWidget(&game.stage()), game_(game), kind_(kind), designRect_(designRect) {
+    : QWidget(host.stageWidget()), host_(host), kind_(kind), designRect_(designRect) {
     setObjectName(name);
     setBackgroundColour(background);
     hide();
@@ -75,11 +73,11 @@ Screen::Screen(Game& game, const QString& name, const QColor& background, Kind k
 }
 
 TimerService& Screen::timers() const {
-    return game_.timers();
+    return host_.timers();
 }
 
 const Geometry& Screen::design() const {
-    return game_.geometry();
+    return host_.design();
 }
 
 void Screen::runLoadStep() {
@@ -127,15 +125,6 @@ void Screen::build(const ControlTable& table) {
     }
 }
 
-const ControlSpec* Screen::specOf(const QWidget* control) const {
-    for (const Built& b : built_) {
-        if (b.widget == control) {
-            return &b.spec;
-        }
-    }
-    return nullptr;
-}
-
 void Screen::relayout() {
     const Geometry& g = design();
     setGeometry(kind_ == Kind::FullScreen
@@ -177,17 +166,16 @@ void Screen::place(const Built& control) {
 }
 
 void Screen::showScreen() {
-    Stage& stage = game_.stage();
-    stage.present();
+    host_.present();
     show();
     raise();
-    for (Screen* layer : stage.layers()) {
+    for (Screen* layer : host_.layers()) {
         if (layer->owner_ == this) {
             layer->show();
             layer->raise();
         }
     }
-    stage.bringToFront(this);
+    host_.bringToFront(this);
 }
 
 void Screen::showOwned(Screen* layer) {
@@ -195,7 +183,7 @@ void Screen::showOwned(Screen* layer) {
     if (isVisible()) {
         layer->stackAbove(this);
         layer->show();
-        game_.stage().routeInput();
+        host_.routeInput();
     }
 }
 
@@ -212,7 +200,7 @@ void Screen::takeKeyboardFocus() {
 }
 
 void Screen::stackAbove(Screen* below) {
-    const QList<Screen*> layers = game_.stage().layers();
+    const QList<Screen*> layers = host_.layers();
     const qsizetype at = layers.indexOf(below);
     for (qsizetype i = at + 1; i < layers.size(); ++i) {
         if (layers[i] != this) {
@@ -255,7 +243,7 @@ void Screen::keyReleaseEvent(QKeyEvent* event) {
 }
 
 void Screen::closeEvent(QCloseEvent* event) {
-    if (game_.hasEnded()) {
+    if (host_.hasEnded()) {
         event->accept();
     } else {
         event->ignore();

@@ -3,6 +3,7 @@
 
 #include "app/control_table.h"
 #include "app/geometry.h"
+#include "app/screen_host.h"
 
 #include <QColor>
 #include <QPointer>
@@ -11,7 +12,6 @@
 
 namespace tik {
 
-class Game;
 class TimerService;
 
 class Screen : public QWidget {
@@ -25,16 +25,14 @@ public:
     // ever takes the focus, so no key presses, moves or brings back anything.
     enum class Keyboard { Ignored, Taken };
 
-    Screen(Game& game, const QString& name, const QColor& background, Kind kind = Kind::FullScreen,
-           QRect designRect = QRect());
+    Screen(ScreenHost& host, const QString& name, const QColor& background,
+           Kind kind = Kind::FullScreen, QRect designRect = QRect());
 
-    Game& game() const { return game_; }
     TimerService& timers() const;
     const Geometry& design() const;
 
-    // Runs the load step; the Game calls it once, right after building the screen.
+    // Runs the load step; the chain calls it once, right after building the screen.
     void runLoadStep();
-    bool isLoaded() const { return loaded_; }
 
     // Shows the layer above every other, then the layers it was asked to own directly above it.
     void showScreen();
@@ -55,8 +53,6 @@ public:
     // rectangle and font from its design values.
     void relayout();
 
-    // The design of a control built from the table, or null.
-    const ControlSpec* specOf(const QWidget* control) const;
     // Every control built from the table, with its design, in table order.
     struct Built {
         QPointer<QWidget> widget;
@@ -89,7 +85,7 @@ private:
     void place(const Built& control);
     void stackAbove(Screen* below);
 
-    Game& game_;
+    ScreenHost& host_;
     Kind kind_;
     Keyboard keyboard_ = Keyboard::Ignored;
     QRect designRect_;

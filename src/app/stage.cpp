@@ -1,7 +1,6 @@
 // Stage: one full-screen window; layout of its layers from its own size, at every resize.
 #include "app/stage.h"
 
-#include "app/game.h"
 #include "app/screen.h"
 #include "assets/pictures.h"
 
@@ -13,7 +12,7 @@ namespace tik {
 
 const QString Stage::kTitle = QStringLiteral("Tıkmaraton");
 
-Stage::Stage(Game& game) : QWidget(nullptr), game_(game) {
+Stage::Stage() : QWidget(nullptr) {
     setObjectName(QStringLiteral("stage"));
     setWindowTitle(kTitle);
     setWindowIcon(programIcon());
@@ -100,7 +99,9 @@ void Stage::closeEvent(QCloseEvent* event) {
     // The window manager's close (Alt+F4, a taskbar's close) is the stopwatch's "X": the program
     // ends at once and nothing is saved. Once it has ended, a late close changes nothing.
     event->accept();
-    game_.endProgram();
+    if (close_) {
+        close_();
+    }
 }
 
 } // namespace tik

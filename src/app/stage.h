@@ -3,13 +3,14 @@
 
 #include "app/geometry.h"
 
+#include <functional>
+
 #include <QPointer>
 #include <QSize>
 #include <QWidget>
 
 namespace tik {
 
-class Game;
 class Screen;
 
 // Titled "Tıkmaraton", with the program icon. Its own size gives the scale and the centred design
@@ -21,7 +22,10 @@ class Stage : public QWidget {
 public:
     static const QString kTitle;
 
-    explicit Stage(Game& game);
+    Stage();
+
+    // What the window manager's close does (the shell ends the program).
+    void setCloseHandler(std::function<void()> close) { close_ = std::move(close); }
 
     // The scale and design area for the stage's current size.
     const Geometry& design() const;
@@ -49,7 +53,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    Game& game_;
+    std::function<void()> close_;
     QSize windowedSize_;
     QPointer<Screen> front_;
     mutable Geometry design_;

@@ -1,15 +1,15 @@
 // Layout dump: builds every screen on a stage of the given size and lists its controls' places.
 #include "program/layout_dump.h"
 
-#include "app/clock.h"
 #include "app/game.h"
 #include "app/screen.h"
 #include "app/stage.h"
-#include "app/timer_service.h"
 #include "assets/pictures.h"
 #include "program/screens.h"
-#include "results/eniyiler.h"
 #include "results/score_book.h"
+#include "screens/eniyiler.h"
+#include "timing/clock.h"
+#include "timing/timer_service.h"
 
 #include <QApplication>
 #include <QJsonArray>
@@ -50,13 +50,13 @@ template <class Take> void placeAll(QSize stageSize, Take take) {
     Game game(timers, gameTable());
     const QTemporaryDir folder; // the best list reads an empty score folder
     game.setScoreBook(std::make_shared<ScoreBook>(ScoreSetup{}, folder.path()));
-    game.stage().setWindowedSize(stageSize);
+    game.shell().stage().setWindowedSize(stageSize);
 
     for (const QString& name : screenNames()) {
-        Screen* screen = game.load(name);
+        Screen* screen = game.chain().load(name);
         take(*screen, Placed{name, name, screen->geometry()}, nullptr);
         for (const Screen::Built& control : screen->built()) {
-            const QRect onStage(control.widget->mapTo(&game.stage(), QPoint(0, 0)),
+            const QRect onStage(control.widget->mapTo(&game.shell().stage(), QPoint(0, 0)),
                                 control.widget->size());
             take(
                 *screen,

@@ -2,11 +2,12 @@
 // text from the files escaped, every time as the stopwatch shows it.
 #include "report/report_page.h"
 
+#include "report/report_charts.h"
+#include "report/report_style.h"
 #include "report/report_summary.h"
 #include "timing/time_digits.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 
 namespace tik {
@@ -29,86 +30,6 @@ const QString kNoClass = QStringLiteral("(sınıf girilmemiş)");
 // The most characters of a text from the files (a name, a class, a computer) the page shows in
 // one place; a longer one is cut there and shown whole in its tooltip.
 constexpr qsizetype kShownLength = 40;
-
-// Every rule the page needs; the print rules start each class on a new page and never cut a
-// chart or a table row.
-const char* const kStyle = R"css(
-:root{color-scheme:light}
-*{box-sizing:border-box}
-body{margin:0;background:#eef2f6;color:#1b2430;
-font:15px/1.45 "Liberation Sans",Arial,Helvetica,sans-serif}
-header.bas{background:#1f4e79;color:#fff;padding:14px 24px}
-header.bas h1{margin:0 0 2px;font-size:26px}
-header.bas p{margin:0}
-nav{margin-top:6px}
-nav a{color:#fff;margin-right:18px;font-weight:bold}
-main{max-width:1120px;margin:0 auto;padding:8px 20px 32px}
-section.blok{background:#fff;border:1px solid #ccd5df;border-radius:6px;
-padding:6px 20px 16px;margin:16px 0}
-h2{font-size:22px;color:#1f4e79;margin:10px 0;border-bottom:2px solid #1f4e79;padding-bottom:2px}
-h3{font-size:19px;margin:16px 0 6px;color:#1f4e79}
-h4{font-size:16px;margin:12px 0 4px}
-p.bos{color:#555;font-style:italic}
-p.not{margin:4px 0 8px}
-dl.ozet{display:grid;grid-template-columns:max-content minmax(0,1fr);gap:2px 16px;
-margin:6px 0 10px}
-dl.ozet dt{font-weight:bold}
-dl.ozet dd{margin:0}
-ul.bilgisayarlar{columns:4 200px;margin:4px 0;padding-left:20px}
-ul.bilgisayarlar li{break-inside:avoid}
-table{border-collapse:collapse;width:100%;max-width:100%;margin:4px 0 8px}
-table.gorevler,table.siralama{max-width:760px}
-table.ogrenciler{table-layout:fixed}
-table.ogrenciler th:nth-child(1){width:auto}
-table.ogrenciler th:nth-child(2){width:70px}
-table.ogrenciler th:nth-child(3),table.ogrenciler th:nth-child(4){width:90px}
-table.ogrenciler th:nth-child(5){width:190px}
-table.ogrenciler th:nth-child(6){width:200px}
-table.ogrenciler td{overflow-wrap:anywhere}
-th,td{border-bottom:1px solid #dde3ea;padding:3px 8px;text-align:left;vertical-align:middle}
-th{background:#e4ecf4;font-size:13px}
-.sayi{text-align:right;font-variant-numeric:tabular-nums;white-space:nowrap}
-th.sayi{white-space:normal}
-bdi.metin{overflow-wrap:anywhere}
-td>bdi.metin{display:inline-block;max-width:16em}
-tbody tr:nth-child(even){background:#f6f8fa}
-.yanlis{display:block;color:#b00020;font-size:12px}
-.iyi{color:#17693a}
-.kotu{color:#b00020}
-.sinifsiz{font-style:italic}
-figure{margin:6px 0 4px}
-figcaption{font-size:13px;color:#333;max-width:760px}
-svg{display:block}
-svg.kutular{width:100%;max-width:760px;height:auto}
-svg.gelisim{width:180px;height:40px}
-.kutu{fill:#8ecae6;stroke:#1f4e79}
-.kutu.en{fill:#f4a261;stroke:#9c4a0e}
-.biyik{stroke:#1f4e79;stroke-width:2}
-.ortanca{stroke:#0b1a2a;stroke-width:4}
-.izgara{stroke:#d4dbe3}
-.eksen{font-size:12px;fill:#333}
-.gorev{font-size:14px;fill:#1b2430}
-.cizgi{fill:none;stroke:#1f4e79;stroke-width:2}
-.son{fill:#1f4e79}
-.renk{display:inline-block;width:12px;height:12px;border:1px solid #1f4e79;vertical-align:-1px}
-.renk.mavi{background:#8ecae6}
-.renk.turuncu{background:#f4a261;border-color:#9c4a0e}
-@page{size:A4;margin:12mm}
-@media print{
-body{background:#fff;font-size:12px}
-header.bas{background:none;color:#000;padding:0 0 6px}
-nav{display:none}
-main{max-width:none;padding:0}
-section.blok{border:none;padding:0;margin:0 0 10px}
-#siniflar,#ogrenciler,section.sinif,section.ogrenci-sinif{break-before:page}
-section.sinif:first-of-type,section.ogrenci-sinif:first-of-type{break-before:auto}
-figure,tr,dl.ozet,h3,h4{break-inside:avoid}
-h2,h3,h4{break-after:avoid}
-thead{display:table-header-group}
-th{background:#eee}
-*{-webkit-print-color-adjust:exact;print-color-adjust:exact}
-}
-)css";
 
 QString dayText(QDate day) {
     return day.isValid() ? day.toString(QStringLiteral("dd.MM.yyyy")) : QStringLiteral("—");
@@ -153,19 +74,6 @@ QString classHtml(const QString& classText) {
     return fileTextHtml(classText);
 }
 
-// The seconds between the ticks of a time axis running to `top` hundredths: at most 8 ticks.
-qint64 tickStep(qint64 top) {
-    static constexpr std::array<qint64, 13> kSteps = {1,  2,   5,   10,  15,   20,  30,
-                                                      60, 120, 300, 600, 1200, 3600};
-    for (const qint64 seconds : kSteps) {
-        if (top <= seconds * 100 * 8) {
-            return seconds * 100;
-        }
-    }
-    const qint64 hours = top / (3600 * 100 * 8) + 1;
-    return hours * 3600 * 100;
-}
-
 class PageWriter {
 public:
     PageWriter(const ReportSummary& summary, const ReportOptions& options)
@@ -193,7 +101,7 @@ private:
             "style-src 'unsafe-inline'\">\n"
             "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
             "<title>Tıkmaraton Sonuçları</title>\n<style>");
-        out_ += QString::fromUtf8(kStyle);
+        out_ += QString::fromUtf8(kReportStyle);
         out_ += QStringLiteral("</style>\n</head>\n<body>\n<header class=\"bas\">\n"
                                "<h1>Tıkmaraton Sonuçları</h1>\n<p>Hazırlandığı gün: ");
         out_ += dayText(options_.today);
@@ -303,98 +211,17 @@ private:
         out_ += QStringLiteral("</tbody>\n</table>\n</section>\n");
     }
 
-    // The largest time the class charts' axes must show: the slowest tenth's edge of any task
-    // of any class, so every class is drawn to the same scale.
-    qint64 chartTop() const {
-        qint64 top = 100;
-        for (const ClassSummary& c : s_.classes) {
-            for (const Spread& t : c.tasks) {
-                top = std::max(top, t.ninetieth);
-            }
-        }
-        const qint64 step = tickStep(top);
-        return (top + step - 1) / step * step;
-    }
-
-    // Where the class spends its time: one row a task, the box the middle half of its games,
-    // the thick line the median, the whiskers the middle 80 %.
-    void taskChart(const ClassSummary& c, qint64 top) {
-        constexpr int kWidth = 760;
-        constexpr int kLeft = 200;
-        constexpr int kRight = 740;
-        constexpr int kRow = 44;
-        constexpr int kTop = 8;
-        const int tasks = int(c.tasks.size());
-        const int height = kTop + tasks * kRow + 30;
-        const auto x = [&](qint64 t) {
-            return kLeft + int(std::lround(double(std::clamp<qint64>(t, 0, top)) *
-                                           double(kRight - kLeft) / double(top)));
-        };
-        out_ += QStringLiteral(
-                    "<svg class=\"kutular\" width=\"%1\" height=\"%2\" viewBox=\"0 0 %1 %2\" "
-                    "role=\"img\" aria-label=\"Görevlerin süreleri\" "
-                    "xmlns=\"http://www.w3.org/2000/svg\">\n")
-                    .arg(kWidth)
-                    .arg(height);
-        const qint64 step = tickStep(top);
-        const int axisY = kTop + tasks * kRow;
-        for (qint64 t = 0; t <= top; t += step) {
-            out_ += QStringLiteral("<line class=\"izgara\" x1=\"%1\" y1=\"%2\" x2=\"%1\" "
-                                   "y2=\"%3\"/><text class=\"eksen\" x=\"%1\" y=\"%4\" "
-                                   "text-anchor=\"middle\">%5</text>\n")
-                        .arg(x(t))
-                        .arg(kTop)
-                        .arg(axisY)
-                        .arg(axisY + 18)
-                        .arg(timeText(t));
-        }
-        for (int task = 0; task < tasks; ++task) {
-            const Spread& sp = c.tasks[std::size_t(task)];
-            const int mid = kTop + task * kRow + kRow / 2;
-            const bool slowest = task == c.slowestTask;
-            out_ += QStringLiteral("<g><title>%1: ortanca %2, oyunların yarısı %3 ile %4 arası, "
-                                   "en hızlı %5, en yavaş %6</title>\n")
-                        .arg(taskTitle(s_.tasks[std::size_t(task)]), timeText(sp.median),
-                             timeText(sp.quarter), timeText(sp.threeQuarters), timeText(sp.fastest),
-                             timeText(sp.slowest));
-            out_ += QStringLiteral("<text class=\"gorev\" x=\"%1\" y=\"%2\" "
-                                   "text-anchor=\"end\">%3</text>\n")
-                        .arg(kLeft - 10)
-                        .arg(mid + 5)
-                        .arg(taskTitle(s_.tasks[std::size_t(task)]));
-            out_ += QStringLiteral("<line class=\"biyik\" x1=\"%1\" y1=\"%3\" x2=\"%2\" "
-                                   "y2=\"%3\"/><line class=\"biyik\" x1=\"%1\" y1=\"%4\" "
-                                   "x2=\"%1\" y2=\"%5\"/><line class=\"biyik\" x1=\"%2\" "
-                                   "y1=\"%4\" x2=\"%2\" y2=\"%5\"/>\n")
-                        .arg(x(sp.tenth))
-                        .arg(x(sp.ninetieth))
-                        .arg(mid)
-                        .arg(mid - 7)
-                        .arg(mid + 7);
-            const int boxLeft = x(sp.quarter);
-            const int boxWidth = std::max(2, x(sp.threeQuarters) - boxLeft);
-            out_ += QStringLiteral("<rect class=\"kutu%1\" x=\"%2\" y=\"%3\" width=\"%4\" "
-                                   "height=\"22\"/>\n")
-                        .arg(slowest ? QStringLiteral(" en") : QString())
-                        .arg(boxLeft)
-                        .arg(mid - 11)
-                        .arg(boxWidth);
-            out_ += QStringLiteral("<line class=\"ortanca\" x1=\"%1\" y1=\"%2\" x2=\"%1\" "
-                                   "y2=\"%3\"/>\n</g>\n")
-                        .arg(x(sp.median))
-                        .arg(mid - 13)
-                        .arg(mid + 13);
-        }
-        out_ += QStringLiteral("</svg>\n");
-    }
-
     void classesSection() {
         out_ += QStringLiteral("<section class=\"blok\" id=\"siniflar\">\n<h2>Sınıflar</h2>\n");
         if (s_.classes.empty()) {
             out_ += QStringLiteral("<p class=\"bos\">Henüz oyun yok.</p>\n</section>\n");
             return;
         }
-        const qint64 top = chartTop();
+        const qint64 top = chartTop(s_);
+        QStringList titles;
+        for (const TaskDescription& task : s_.tasks) {
+            titles << taskTitle(task);
+        }
         int n = 0;
         for (const ClassSummary& c : s_.classes) {
             ++n;
@@ -406,7 +233,7 @@ private:
                     .arg(c.ranking.size());
             const std::size_t slow = std::size_t(c.slowestTask);
             out_ += QStringLiteral("<h4>Sınıfın zamanı nereye gidiyor?</h4>\n<figure>\n");
-            taskChart(c, top);
+            out_ += taskChartSvg(c, titles, top);
             out_ += QStringLiteral(
                         "<figcaption>Her satır bir görev; süre soldan sağa artar. Kalın çizgi "
                         "ortanca süredir: oyunların yarısı bundan hızlı bitti. Kutu, ortadaki "
@@ -449,45 +276,6 @@ private:
             out_ += QStringLiteral("</tbody>\n</table>\n</section>\n");
         }
         out_ += QStringLiteral("</section>\n");
-    }
-
-    // A pupil's totals, oldest first, as a line: a faster game is drawn higher.
-    void progressChart(const PupilSummary& p) {
-        constexpr int kWidth = 180;
-        constexpr int kHeight = 40;
-        constexpr int kPad = 5;
-        const std::vector<qint64>& v = p.progress;
-        const auto [lo, hi] = std::minmax_element(v.begin(), v.end());
-        const double range = double(*hi - *lo);
-        const auto y = [&](qint64 t) {
-            return range > 0
-                       ? kPad + int(std::lround(double(t - *lo) * (kHeight - 2 * kPad) / range))
-                       : kHeight / 2;
-        };
-        const auto x = [&](std::size_t i) {
-            return v.size() > 1 ? kPad + int(i * (kWidth - 2 * kPad) / (v.size() - 1)) : kWidth / 2;
-        };
-        out_ += QStringLiteral("<svg class=\"gelisim\" width=\"%1\" height=\"%2\" "
-                               "viewBox=\"0 0 %1 %2\" role=\"img\" "
-                               "xmlns=\"http://www.w3.org/2000/svg\"><title>")
-                    .arg(kWidth)
-                    .arg(kHeight) +
-                QStringLiteral("%1 oyun: ilk %2, en iyi %3, son %4</title>")
-                    .arg(p.games)
-                    .arg(timeText(p.first), timeText(p.best), timeText(p.last));
-        if (v.size() > 1) {
-            out_ += QStringLiteral("<polyline class=\"cizgi\" points=\"");
-            for (std::size_t i = 0; i < v.size(); ++i) {
-                if (i > 0) {
-                    out_ += QLatin1Char(' ');
-                }
-                out_ += QString::number(x(i)) + QLatin1Char(',') + QString::number(y(v[i]));
-            }
-            out_ += QStringLiteral("\"/>");
-        }
-        out_ += QStringLiteral("<circle class=\"son\" cx=\"%1\" cy=\"%2\" r=\"3.5\"/></svg>")
-                    .arg(x(v.size() - 1))
-                    .arg(y(v.back()));
     }
 
     void pupilsSection() {
@@ -535,7 +323,7 @@ private:
                             .arg(p.games)
                             .arg(timeText(p.best), timeText(p.last), changeClass,
                                  changeText(change), changeWords);
-                progressChart(p);
+                out_ += progressChartSvg(p);
                 out_ += QStringLiteral("</td></tr>\n");
             }
             out_ += QStringLiteral("</tbody>\n</table>\n</section>\n");

@@ -1,7 +1,6 @@
 // The system setting's classes: the value read into entries, the rest named with its reason.
 #include "results/class_setting.h"
 
-#include "app/game.h"
 #include "results/code_page.h"
 
 #include <QStringDecoder>
@@ -9,6 +8,13 @@
 #include <algorithm>
 
 namespace tik {
+
+QStringList designClasses() {
+    return {QStringLiteral("5A"), QStringLiteral("5B"), QStringLiteral("5C"), QStringLiteral("6A"),
+            QStringLiteral("6B"), QStringLiteral("6C"), QStringLiteral("7A"), QStringLiteral("7B"),
+            QStringLiteral("7C"), QStringLiteral("7D"), QStringLiteral("8A"), QStringLiteral("8B"),
+            QStringLiteral("8C"), QStringLiteral("8D")};
+}
 
 namespace {
 

@@ -13,6 +13,9 @@ inline constexpr char kClassesKey[] = "Classes";
 inline constexpr qsizetype kMaxClasses = 40;
 inline constexpr qsizetype kMaxClassLength = 10;
 
+// The entry screen's class list as designed, in order: "5A" … "8D"; what "yes" offers.
+QStringList designClasses();
+
 // What a `Classes=` value gave.
 struct ClassSetting {
     // The entries to offer, in the setting's order; empty: classes are off (the list stays

@@ -1,7 +1,7 @@
 // A finished game's line of the history from its run.
 #include "results/game_history.h"
 
-#include "app/game.h"
+#include "rules/run.h"
 
 #include <QSysInfo>
 

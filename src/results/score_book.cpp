@@ -1,23 +1,23 @@
 // The game's score book: the places of this run, the game's record and the best list's list.
 #include "results/score_book.h"
 
-#include "app/game.h"
+#include "results/code_page.h"
+#include "rules/run.h"
 
 #include <memory>
 #include <utility>
 
 namespace tik {
 
-GameEnd recordAndRead(ScoreFiles& files, const QString& name, qint64 score,
-                      const QString& classText, const HistoryRecord& history) {
+GameEnd recordGame(GameToRecord& game) {
     GameEnd end;
-    end.outcome = files.recordGame(name, score, classText, history);
+    end.outcome = game.files.recordGame(game.name, game.score, game.classText, game.history);
     // A game with a class is ranked among its class's games, from the history; the score file
     // is read only for a game without one.
-    if (classText.isEmpty()) {
-        end.listed = files.readScoreFile();
+    if (game.classText.isEmpty()) {
+        end.listed = game.files.readScoreFile();
     } else {
-        end.classList = files.classGames(classText);
+        end.classList = game.files.classGames(game.classText);
     }
     return end;
 }
@@ -25,11 +25,6 @@ GameEnd recordAndRead(ScoreFiles& files, const QString& name, qint64 score,
 ScoreBook::ScoreBook(ScoreSetup setup, QString programFolder, QString userFolder)
     : setup_(std::move(setup)), programFolder_(std::move(programFolder)),
       userFolder_(std::move(userFolder)) {}
-
-ScoreBook& ScoreBook::of(Game& game) {
-    Q_ASSERT_X(game.scoreBook() != nullptr, "ScoreBook::of", "the game was given no score book");
-    return *game.scoreBook();
-}
 
 ScoreFiles ScoreBook::places() const {
     return ScoreFiles::forProgram(setup_, programFolder_, userFolder_);
@@ -82,6 +77,10 @@ HistoryRecord ScoreBook::historyOf(const Run& run, TaskList tasks) const {
 
 const LabSetting& ScoreBook::setting() const {
     return files_.has_value() ? files_->setting() : setup_.setting;
+}
+
+GameToRecord ScoreBook::gameOf(const Run& run, TaskList tasks) const {
+    return {gameFiles(), recordableName(run.name), run.time, run.classText, historyOf(run, tasks)};
 }
 
 // The game is in no list read after its record: kept nowhere, or its place has not said yet.

@@ -14,7 +14,6 @@
 
 namespace tik {
 
-class Game;
 struct Run;
 
 // What the result screen is given at a game's end: where the game went and what its best list
@@ -25,10 +24,18 @@ struct GameEnd {
     ScoreList listed;
     ScoreList classList;
 };
-// Records the game in `files` and reads back what its best list shows. Blocks for at most a few
-// seconds: off the window's thread.
-GameEnd recordAndRead(ScoreFiles& files, const QString& name, qint64 score,
-                      const QString& classText, const HistoryRecord& history);
+// A finished game as its places take it: the places, the name as recorded, the Score, the class
+// and the history's line.
+struct GameToRecord {
+    ScoreFiles files;
+    QString name;
+    qint64 score = 0;
+    QString classText;
+    HistoryRecord history;
+};
+// Records the game in its places and reads back what its best list shows. Blocks for at most a
+// few seconds: off the window's thread.
+GameEnd recordGame(GameToRecord& game);
 
 class ScoreBook {
 public:
@@ -36,10 +43,6 @@ public:
     // per-PC files, the installed state), the program's own folder and the user folder (empty:
     // the per-user data folder).
     ScoreBook(ScoreSetup setup, QString programFolder, QString userFolder = QString());
-
-    // The game's score book, which whoever made the game gave it (main, the layout tool, the
-    // tests' game): a game without one is a mistake of the program.
-    static ScoreBook& of(Game& game);
 
     // The places as they stand: nothing read or written yet. For the teacher's list and check,
     // and for the best list opened without a game.
@@ -69,6 +72,9 @@ public:
     // The history's record of the run, played now on this computer by this account, with a
     // column for each of `tasks` (the game's table's).
     HistoryRecord historyOf(const Run& run, TaskList tasks = gameTasks()) const;
+    // The run's game as its places take it (recordGame), with the history's line dated now:
+    // made on the window's thread, recorded off it.
+    GameToRecord gameOf(const Run& run, TaskList tasks = gameTasks()) const;
 
     // Whether and where the game was recorded; empty until then.
     std::optional<ScoreFiles::Outcome> outcome() const { return outcome_; }

@@ -83,10 +83,4 @@ private:
 // leaves nothing to do.
 int runScoreWorker();
 
-// The wire format of jobs and answers (QDataStream, framed by a 32-bit length).
-QByteArray encodeJob(const FolderJob& job);
-std::optional<FolderJob> decodeJob(const QByteArray& bytes);
-QByteArray encodeAnswer(const FolderAnswer& answer);
-std::optional<FolderAnswer> decodeAnswer(const QByteArray& bytes);
-
 } // namespace tik

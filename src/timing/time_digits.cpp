@@ -1,8 +1,5 @@
-// Time digits: splitting hundredths into minutes, tens of seconds, seconds, tenths, hundredths,
-// and writing them into labels.
+// Time digits: splitting hundredths into minutes, tens of seconds, seconds, tenths, hundredths.
 #include "timing/time_digits.h"
-
-#include "app/controls.h"
 
 namespace tik {
 
@@ -17,10 +14,6 @@ constexpr qint64 kPerTenth = 10;
 qint64 wholePart(qint64 a, qint64 b) {
     const qint64 q = a / b;
     return (a % b != 0 && a < 0) ? q - 1 : q;
-}
-
-std::array<qint64, 5> inLabelOrder(const TimeDigits& d) {
-    return {d.minutes, d.tensOfSeconds, d.seconds, d.tenths, d.hundredths};
 }
 
 } // namespace
@@ -43,6 +36,10 @@ qint64 TimeDigits::toHundredths() const {
            minutes * kPerMinute;
 }
 
+std::array<qint64, 5> TimeDigits::inLabelOrder() const {
+    return {minutes, tensOfSeconds, seconds, tenths, hundredths};
+}
+
 QString TimeDigits::text() const {
     return QStringLiteral("%1:%2%3:%4%5")
         .arg(minutes)
@@ -50,16 +47,6 @@ QString TimeDigits::text() const {
         .arg(seconds)
         .arg(tenths)
         .arg(hundredths);
-}
-
-void showTime(const TimeDigits& time, const DigitLabels& labels) {
-    const std::array<qint64, 5> digits = inLabelOrder(time);
-    for (std::size_t i = 0; i < labels.size(); ++i) {
-        const QString text = QString::number(digits[i]);
-        if (labels[i]->text() != text) {
-            labels[i]->setText(text);
-        }
-    }
 }
 
 } // namespace tik

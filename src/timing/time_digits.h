@@ -1,5 +1,5 @@
-// Time digits: a time in hundredths of a second as the stopwatch's five digits, and back; the one
-// writer of a time into digit labels, and its one text form.
+// Time digits: a time in hundredths of a second as the stopwatch's five digits, and back, and
+// its one text form.
 #pragma once
 
 #include <QString>
@@ -7,8 +7,6 @@
 #include <array>
 
 namespace tik {
-
-class Label;
 
 // Minutes (without bound), tens of seconds, seconds, tenths and hundredths: the stopwatch's
 // hn5, hn1, hn2, hn3 and hn4, the result screen's time band and a best-list row.
@@ -24,6 +22,9 @@ struct TimeDigits {
     static TimeDigits fromHundredths(qint64 total);
     // hundredths + tenths × 10 + seconds × 100 + tens of seconds × 1000 + minutes × 6000.
     qint64 toHundredths() const;
+    // The digits in the order they are shown: minutes, tens of seconds, seconds, tenths,
+    // hundredths.
+    std::array<qint64, 5> inLabelOrder() const;
 
     // The digits as one text, as the stopwatch shows them: "minutes:tens seconds:tenths
     // hundredths", e.g. "1:38:76".
@@ -31,12 +32,5 @@ struct TimeDigits {
 
     friend bool operator==(const TimeDigits&, const TimeDigits&) = default;
 };
-
-// The five labels a time is shown in, in the order minutes, tens of seconds, seconds, tenths,
-// hundredths (the stopwatch's hn5, hn1, hn2, hn3, hn4; the result screen's dk, mn1…mn4).
-using DigitLabels = std::array<Label*, 5>;
-
-// Writes each digit into its label as a number; a label that already shows it is left alone.
-void showTime(const TimeDigits& time, const DigitLabels& labels);
 
 } // namespace tik

@@ -6,7 +6,7 @@
 #include "app/stage.h"
 #include "program/screens.h"
 #include "results/score_book.h"
-#include "timing/sure.h"
+#include "screens/sure.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -46,14 +46,14 @@ TestGame::TestGame(QSize screen, GameTable table) {
         if (beforeBuild) {
             beforeBuild(name);
         }
-        const ScreenRow* row = game.rowOf(name);
+        const ScreenRow* row = game.chain().rowOf(name);
         return row != nullptr ? row->make(game, name) : nullptr;
     });
-    game_->stage().setWindowedSize(screen);
-    game_->setQuitHandler([this] { ++quitCalls_; });
+    game_->shell().stage().setWindowedSize(screen);
+    game_->shell().setQuitHandler([this] { ++quitCalls_; });
     // The program folder is a fresh temporary folder; the user folder is the account's own.
     game_->setScoreBook(std::make_shared<ScoreBook>(ScoreSetup{}, dir_.path()));
-    game_->setMessageBoxRunner([this](QMessageBox& box) {
+    game_->shell().setMessageBoxRunner([this](QMessageBox& box) {
         messageTexts << box.text();
         messageTitles << box.windowTitle();
         messageButtons = int(box.buttons().size());
@@ -70,7 +70,7 @@ void TestGame::advance(std::int64_t ms) {
     clock_.set(clock_.nowMs() + ms);
     timers_->runDue();
     // File work started by a tick (the result screen's record) is waited for: it reads no clock.
-    game_->waitForBackground();
+    game_->shell().waitForBackground();
 }
 
 void TestGame::advanceInSteps(std::int64_t ms, std::int64_t step) {
@@ -80,7 +80,7 @@ void TestGame::advanceInSteps(std::int64_t ms, std::int64_t step) {
 }
 
 void TestGame::startGame(const QString& name, const QString& classText) {
-    game_->start();
+    game_->chain().start();
     auto* box = control<QLineEdit>(QStringLiteral("giris"), QStringLiteral("kullanici"));
     box->setText(name);
     if (!classText.isEmpty()) {
@@ -92,31 +92,31 @@ void TestGame::startGame(const QString& name, const QString& classText) {
 
 Screen* TestGame::reach(const QString& name) {
     if (name == QLatin1String("giris")) {
-        game_->start();
-        return game_->find(name);
+        game_->chain().start();
+        return game_->chain().find(name);
     }
     startGame(QStringLiteral("Ali"));
     for (const QString& next : chainScreens().mid(2)) {
-        if (game_->find(name) != nullptr) {
+        if (game_->chain().find(name) != nullptr) {
             break;
         }
         advance(1000);
         if (next == QLatin1String("bitis")) {
-            game_->stopTime(clock().nowMs());
+            game_->chain().stopTime(clock().nowMs());
         }
         if (next == QLatin1String("eniyiler")) {
             advance(4000); // the result screen's fourth tick records the game and opens it
         } else {
-            game_->open(next);
+            game_->chain().open(next);
         }
     }
-    return game_->find(name);
+    return game_->chain().find(name);
 }
 
 Screen* TestGame::front() {
-    const QList<Screen*> layers = game_->stage().layers();
+    const QList<Screen*> layers = game_->shell().stage().layers();
     for (auto it = layers.rbegin(); it != layers.rend(); ++it) {
-        if ((*it)->isVisible() && (*it)->geometry() == game_->stage().rect()) {
+        if ((*it)->isVisible() && (*it)->geometry() == game_->shell().stage().rect()) {
             return *it;
         }
     }
@@ -185,7 +185,8 @@ QStringList widestNames() {
 }
 
 Screen* layerBeneath(const Screen* layer) {
-    const QList<Screen*> layers = layer->game().stage().layers();
+    const QList<Screen*> layers =
+        layer->parentWidget()->findChildren<Screen*>(Qt::FindDirectChildrenOnly);
     const qsizetype at = layers.indexOf(layer);
     return at > 0 ? layers[at - 1] : nullptr;
 }

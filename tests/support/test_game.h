@@ -1,12 +1,12 @@
 // Test fixture: a game on a manual clock at 800 × 600, with ending and message boxes recorded.
 #pragma once
 
-#include "app/clock.h"
 #include "app/game.h"
 #include "app/geometry.h"
 #include "app/stage.h"
-#include "app/timer_service.h"
 #include "program/screens.h"
+#include "timing/clock.h"
+#include "timing/timer_service.h"
 
 #include <QString>
 #include <QStringList>
@@ -76,7 +76,7 @@ public:
 
     // A control of a loaded screen, by the screen's and the control's names.
     template <class T> T* control(const QString& screen, const QString& name) {
-        Screen* s = game_->find(screen);
+        Screen* s = game_->chain().find(screen);
         return s == nullptr ? nullptr : findIn<T>(s, name);
     }
 

@@ -11,10 +11,10 @@
 // own `--score-worker`), otherwise on threads. Prints the outcome of each game (0 = saved) and
 // exits 0 when every game was saved. --read prints the history as the program reads it back,
 // "name<TAB>total<TAB>sum of the task times" a line.
-#include "app/game.h"
 #include "results/game_history.h"
 #include "results/score_places.h"
 #include "results/score_worker.h"
+#include "rules/run.h"
 
 #include <QCoreApplication>
 #include <QDir>

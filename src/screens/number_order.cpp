@@ -1,11 +1,12 @@
 // Number-order tasks: nine tiles hit in order 1..9 (the rule in ClickOrder), the warning, and
 // "done" to the game after six ticks.
-#include "tasks/number_order.h"
+#include "screens/number_order.h"
 
+#include "app/chain.h"
 #include "app/controls.h"
-#include "app/game.h"
-#include "app/timer_service.h"
+#include "app/shell.h"
 #include "assets/pictures.h"
+#include "timing/timer_service.h"
 
 namespace tik {
 
@@ -108,8 +109,8 @@ ControlTable controls(NumberOrder::Variant variant) {
 
 } // namespace
 
-NumberOrder::NumberOrder(Game& game, const QString& name, Variant variant)
-    : Screen(game, name, kBackground), variant_(variant) {
+NumberOrder::NumberOrder(Shell& shell, Chain& chain, const QString& name, Variant variant)
+    : Screen(shell, name, kBackground), chain_(chain), variant_(variant) {
     build(controls(variant));
     uyari_ = control<Label>(QStringLiteral("uyari"));
     for (int i = 0; i < kTileCount; ++i) {
@@ -132,7 +133,7 @@ void NumberOrder::loadStep() {
 }
 
 void NumberOrder::kontrol(int index) {
-    const std::int64_t at = game().inputInstant();
+    const std::int64_t at = chain_.inputInstant();
     switch (order_.hit(index)) {
     case Outcome::Accepted:
         sayim_[index]->hide();
@@ -141,10 +142,10 @@ void NumberOrder::kontrol(int index) {
         sayim_[index]->hide();
         uyari_->setText(kWellDone);
         timer1_->start();
-        game().taskDone(this, at);
+        chain_.taskDone(this, at);
         return;
     case Outcome::Wrong:
-        game().wrongMove(this, index, at);
+        chain_.wrongMove(this, index, at);
         timer1_->start();
         return;
     }
@@ -160,7 +161,7 @@ void NumberOrder::feedbackTick() {
     uyari_->hide();
     timer1_->stop();
     if (order_.done()) {
-        game().next(this);
+        chain_.next(this);
     }
 }
 

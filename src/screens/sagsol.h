@@ -9,6 +9,9 @@
 
 namespace tik {
 
+class Chain;
+class Shell;
+
 class Image;
 class Label;
 class Timer;
@@ -16,7 +19,7 @@ class Timer;
 class Sagsol : public Screen {
     Q_OBJECT
 public:
-    Sagsol(Game& game, const QString& name);
+    Sagsol(Shell& shell, Chain& chain, const QString& name);
 
     int ticks() const { return ticks_; }
     Label* uyari() const { return uyari_; }
@@ -31,6 +34,7 @@ protected:
     void loadStep() override;
 
 private:
+    Chain& chain_;
     void topsayPressed(int index, int button);
     void feedbackTick();
 

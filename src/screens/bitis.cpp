@@ -1,12 +1,13 @@
 // Result screen `bitis`: shows the pupil's name and the run's Score, records the game from the run,
 // opens the best list.
-#include "results/bitis.h"
+#include "screens/bitis.h"
 
+#include "app/chain.h"
 #include "app/controls.h"
-#include "app/game.h"
-#include "app/timer_service.h"
+#include "app/shell.h"
 #include "results/score_book.h"
-#include "timing/time_digits.h"
+#include "screens/show_time.h"
+#include "timing/timer_service.h"
 
 namespace tik {
 
@@ -115,8 +116,9 @@ ControlTable controls() {
 
 } // namespace
 
-Bitis::Bitis(Game& game, const QString& name) : Screen(game, name, kBackground) {
-    ScoreBook::of(this->game()).beginGame();
+Bitis::Bitis(Shell& shell, Chain& chain, const QString& name, ScoreBook& book)
+    : Screen(shell, name, kBackground), shell_(shell), chain_(chain), book_(book) {
+    book_.beginGame();
     build(controls());
     isim_ = control<Label>(QStringLiteral("isim"));
     dk_ = control<Label>(QStringLiteral("dk"));
@@ -137,7 +139,7 @@ Bitis::Bitis(Game& game, const QString& name) : Screen(game, name, kBackground) 
 void Bitis::loadStep() {
     timer1_->start();
 
-    const Run& run = game().run();
+    const Run& run = chain_.run();
     isim_->setText(recordableName(run.name));
 
     const TimeDigits time = TimeDigits::fromHundredths(run.time);
@@ -147,11 +149,11 @@ void Bitis::loadStep() {
 }
 
 qint64 Bitis::score() const {
-    return game().run().time;
+    return chain_.run().time;
 }
 
 QString Bitis::classText() const {
-    return game().run().classText;
+    return chain_.run().classText;
 }
 
 void Bitis::delayTick() {
@@ -162,16 +164,14 @@ void Bitis::delayTick() {
     // The files may lie on a share that is slow or hangs: they are written and read back off
     // this thread, within the score files' own deadlines, and the best list opens after.
     // The history's line is made here, when the game is recorded: its date is now.
-    ScoreBook& book = ScoreBook::of(game());
-    game().runInBackground(
-        [this, files = book.gameFiles(), name = recordableName(game().run().name), score = score(),
-         classText = classText(),
-         history = book.historyOf(game().run(), game().tasks())]() mutable -> Game::Continuation {
-            GameEnd end = recordAndRead(files, name, score, classText, history);
-            return [this, files = std::move(files), end = std::move(end)]() mutable {
-                ScoreBook::of(game()).gameRecorded(std::move(files), end.outcome,
-                                                   std::move(end.listed), std::move(end.classList));
-                game().next(this);
+    shell_.runInBackground(
+        [this,
+         record = book_.gameOf(chain_.run(), chain_.tasks())]() mutable -> Shell::Continuation {
+            GameEnd end = recordGame(record);
+            return [this, files = std::move(record.files), end = std::move(end)]() mutable {
+                book_.gameRecorded(std::move(files), end.outcome, std::move(end.listed),
+                                   std::move(end.classList));
+                chain_.next(this);
             };
         });
 }

@@ -1,11 +1,12 @@
 // Colour-drag task: chips dropped on their frames (the rule in ColourMatch), the wrong-colour
 // message, and the last drop.
-#include "tasks/surukle.h"
+#include "screens/surukle.h"
 
+#include "app/chain.h"
 #include "app/controls.h"
 #include "app/drag.h"
-#include "app/game.h"
-#include "app/timer_service.h"
+#include "app/shell.h"
+#include "timing/timer_service.h"
 
 #include <QApplication>
 #include <QPalette>
@@ -127,8 +128,8 @@ ControlTable controls() {
 
 } // namespace
 
-Surukle::Surukle(Game& game, const QString& name)
-    : Screen(game, name, kBackground), match_(colourTags()) {
+Surukle::Surukle(Shell& shell, Chain& chain, const QString& name)
+    : Screen(shell, name, kBackground), shell_(shell), chain_(chain), match_(colourTags()) {
     build(controls());
     for (int i = 0; i < kColourCount; ++i) {
         const QString tag = colourTag(i);
@@ -151,15 +152,15 @@ Surukle::Surukle(Game& game, const QString& name)
 }
 
 void Surukle::backgroundDoubleClicked() {
-    game().endProgram();
+    shell_.endProgram();
 }
 
 void Surukle::dropOn(int frameIndex, Label* chip) {
     // The drop's own instant, before any other work: the eighth stops the stopwatch there.
-    const std::int64_t at = game().inputInstant();
+    const std::int64_t at = chain_.inputInstant();
     const Outcome outcome = match_.drop(tagOf(chip), frameIndex);
     if (outcome == Outcome::Wrong) {
-        game().wrongMove(this, frameIndex, at);
+        chain_.wrongMove(this, frameIndex, at);
         timer1_->start();
         return;
     }
@@ -169,7 +170,7 @@ void Surukle::dropOn(int frameIndex, Label* chip) {
         mesaj_->setText(kAllColours);
         timer1_->setInterval(kCompleteFeedbackMs);
         timer1_->start();
-        game().taskDone(this, at);
+        chain_.taskDone(this, at);
     }
 }
 
@@ -183,7 +184,7 @@ void Surukle::feedbackTick() {
     mesaj_->hide();
     timer1_->stop();
     if (match_.done()) {
-        game().next(this);
+        chain_.next(this);
     }
 }
 

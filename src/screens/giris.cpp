@@ -1,8 +1,10 @@
 // Entry screen `giris`: controls as designed, the name check, and the first exit.
-#include "tasks/giris.h"
+#include "screens/giris.h"
 
+#include "app/chain.h"
 #include "app/controls.h"
-#include "app/game.h"
+#include "app/shell.h"
+#include "results/class_setting.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -131,14 +133,15 @@ ControlTable controls() {
 
 } // namespace
 
-Giris::Giris(Game& game, const QString& name) : Screen(game, name, kBackground) {
+Giris::Giris(Shell& shell, Chain& chain, const QString& name, QStringList classes)
+    : Screen(shell, name, kBackground), shell_(shell), chain_(chain), classes_(std::move(classes)) {
     setKeyboard(Keyboard::Taken);
     build(controls());
     kullanici_ = control<QLineEdit>(QStringLiteral("kullanici"));
     kullanici_->setMaxLength(kNameLength);
     sinifim_ = control<QComboBox>(QStringLiteral("sinifim"));
     // With classes off the list keeps its design's entries, hidden.
-    sinifim_->addItems(classesOn() ? game.classes() : designClasses());
+    sinifim_->addItems(classesOn() ? classes_ : designClasses());
     sinifim_->setCurrentIndex(-1);
     auto* tamam = control<Button>(QStringLiteral("tamam"));
     auto* cikis = control<Button>(QStringLiteral("cikis"));
@@ -155,11 +158,11 @@ Giris::Giris(Game& game, const QString& name) : Screen(game, name, kBackground) 
     kullanici_->setFocus();
 
     connect(tamam, &Button::clicked, this, &Giris::tamamPressed);
-    connect(cikis, &Button::clicked, this, [this] { this->game().endProgram(); });
+    connect(cikis, &Button::clicked, this, [this] { shell_.endProgram(); });
 }
 
 bool Giris::classesOn() const {
-    return !game().classes().isEmpty();
+    return !classes_.isEmpty();
 }
 
 QString Giris::selectedClass() const {
@@ -169,17 +172,17 @@ QString Giris::selectedClass() const {
 
 void Giris::tamamPressed() {
     if (kullanici_->text().isEmpty()) {
-        game().showMessage(this, kEmptyNameText, kEmptyNameTitle);
+        shell_.showMessage(this, kEmptyNameText, kEmptyNameTitle);
         return;
     }
     if (classesOn() && selectedClass().isEmpty()) {
-        game().showMessage(this, kNoClassText, kEmptyNameTitle);
+        shell_.showMessage(this, kNoClassText, kEmptyNameTitle);
         return;
     }
-    game().run().startedAt = game().inputInstant();
-    game().run().name = kullanici_->text();
-    game().run().classText = selectedClass();
-    game().next(this);
+    chain_.run().startedAt = chain_.inputInstant();
+    chain_.run().name = kullanici_->text();
+    chain_.run().classText = selectedClass();
+    chain_.next(this);
 }
 
 } // namespace tik

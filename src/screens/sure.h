@@ -2,12 +2,14 @@
 // shown in five digits, and the "X" exit. It draws the time; the game keeps and stops it.
 #pragma once
 
-#include "app/game.h"
 #include "app/screen.h"
 
-#include "timing/time_digits.h"
+#include "screens/show_time.h"
 
 namespace tik {
+
+class Chain;
+class Shell;
 
 class Button;
 class Label;
@@ -23,9 +25,9 @@ public:
     // second.
     static constexpr int kFrameMs = 80;
 
-    Sure(Game& game, const QString& name);
+    Sure(Shell& shell, Chain& chain, const QString& name);
 
-    // It counts while the run's time runs: from the run's start until Game::stopTime.
+    // It counts while the run's time runs: from the run's start until Chain::stopTime.
     bool isCounting() const;
 
     // The run's time now (Run::timeAt): the hundredths since the start while it counts, the
@@ -45,6 +47,8 @@ protected:
     void loadStep() override;
 
 private:
+    Shell& shell_;
+    Chain& chain_;
     // Writes the current digits into the five labels (only those that change).
     void refreshDigits() const;
     Label* refreshed(Label* label) const {

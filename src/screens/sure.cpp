@@ -1,10 +1,11 @@
 // Stopwatch window `sure`: the five digits drawn from the run's time.
-#include "timing/sure.h"
+#include "screens/sure.h"
 
+#include "app/chain.h"
 #include "app/controls.h"
-#include "app/game.h"
+#include "app/shell.h"
 #include "app/stage.h"
-#include "app/timer_service.h"
+#include "timing/timer_service.h"
 
 #include <QEvent>
 
@@ -42,8 +43,9 @@ ControlTable controls() {
 
 } // namespace
 
-Sure::Sure(Game& game, const QString& name)
-    : Screen(game, name, kBackground, Screen::Kind::SmallWindow, QRect(9510, 0, 2430, 810)) {
+Sure::Sure(Shell& shell, Chain& chain, const QString& name)
+    : Screen(shell, name, kBackground, Screen::Kind::SmallWindow, QRect(9510, 0, 2430, 810)),
+      shell_(shell), chain_(chain) {
     build(controls());
     hn1_ = control<Label>(QStringLiteral("hn1"));
     hn2_ = control<Label>(QStringLiteral("hn2"));
@@ -52,17 +54,17 @@ Sure::Sure(Game& game, const QString& name)
     hn5_ = control<Label>(QStringLiteral("hn5"));
     cik_ = control<Button>(QStringLiteral("cik"));
     cik_->setFocusPolicy(Qt::NoFocus);
-    connect(cik_, &Button::clicked, this, [this] { this->game().endProgram(); });
+    connect(cik_, &Button::clicked, this, [this] { shell_.endProgram(); });
 
     frame_ = new Timer(timers(), kFrameMs, this);
     connect(frame_, &Timer::tick, this, &Sure::frameTick);
     // At the stop the digits are written once more, from the Score itself, and then stand.
-    connect(&this->game(), &Game::timeStopped, this, [this] {
+    connect(&chain_, &Chain::timeStopped, this, [this] {
         frame_->stop();
         refreshDigits();
     });
     // A layer is drawn with the stage: the stage receives the update requests.
-    this->game().stage().installEventFilter(this);
+    shell_.stage().installEventFilter(this);
 }
 
 bool Sure::eventFilter(QObject* watched, QEvent* event) {
@@ -87,11 +89,11 @@ void Sure::loadStep() {
 }
 
 bool Sure::isCounting() const {
-    return game().run().isCounting();
+    return chain_.run().isCounting();
 }
 
 qint64 Sure::elapsedHundredths() const {
-    return game().run().timeAt(timers().now());
+    return chain_.run().timeAt(timers().now());
 }
 
 void Sure::refreshDigits() const {

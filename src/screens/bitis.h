@@ -5,14 +5,19 @@
 
 namespace tik {
 
+class Chain;
+class Shell;
+
 class Frame;
 class Label;
+class ScoreBook;
 class Timer;
 
 class Bitis : public Screen {
     Q_OBJECT
 public:
-    Bitis(Game& game, const QString& name);
+    // The game is recorded through `book`.
+    Bitis(Shell& shell, Chain& chain, const QString& name, ScoreBook& book);
 
     // The run's Score and class: what the record holds.
     qint64 score() const;
@@ -26,6 +31,9 @@ protected:
     void loadStep() override;
 
 private:
+    Shell& shell_;
+    Chain& chain_;
+    ScoreBook& book_;
     void delayTick();
 
     int ticks_ = 0;

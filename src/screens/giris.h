@@ -9,12 +9,16 @@ class QLineEdit;
 
 namespace tik {
 
+class Chain;
+class Shell;
+
 class Button;
 
 class Giris : public Screen {
     Q_OBJECT
 public:
-    Giris(Game& game, const QString& name);
+    // The class list offers `classes` (none: classes are off).
+    Giris(Shell& shell, Chain& chain, const QString& name, QStringList classes);
 
     QLineEdit* kullanici() const { return kullanici_; }
     // The text of the class entry selected; empty when none is, as always with classes off.
@@ -29,6 +33,9 @@ public:
     static const QString kNoClassText;
 
 private:
+    Shell& shell_;
+    Chain& chain_;
+    QStringList classes_;
     // Whether the teacher turned classes on: the list shows, and a game needs a class.
     bool classesOn() const;
     void tamamPressed();

@@ -1,11 +1,12 @@
 // Digit-sort task: left press raises a digit, right press lowers it (the rule in DigitSort); 1..9
 // in a row tells the game the task is done, and six ticks later it goes on.
-#include "tasks/sagsol.h"
+#include "screens/sagsol.h"
 
+#include "app/chain.h"
 #include "app/controls.h"
-#include "app/game.h"
-#include "app/timer_service.h"
+#include "app/shell.h"
 #include "assets/pictures.h"
+#include "timing/timer_service.h"
 
 namespace tik {
 
@@ -76,7 +77,8 @@ ControlTable controls() {
 
 } // namespace
 
-Sagsol::Sagsol(Game& game, const QString& name) : Screen(game, name, kBackground) {
+Sagsol::Sagsol(Shell& shell, Chain& chain, const QString& name)
+    : Screen(shell, name, kBackground), chain_(chain) {
     build(controls());
     uyari_ = control<Label>(QStringLiteral("uyari"));
     for (int i = 0; i < kDigitCount; ++i) {
@@ -114,7 +116,7 @@ DigitSort::Row Sagsol::tags() const {
 }
 
 void Sagsol::topsayPressed(int index, int button) {
-    const std::int64_t at = game().inputInstant();
+    const std::int64_t at = chain_.inputInstant();
     const DigitSort::Button pressed = button == kLeftButton    ? DigitSort::Button::Left
                                       : button == kRightButton ? DigitSort::Button::Right
                                                                : DigitSort::Button::Other;
@@ -126,23 +128,23 @@ void Sagsol::topsayPressed(int index, int button) {
     image->setPicture(topsay_[kSourceBase + v]->picture());
     setTag(image, QString::number(v));
     if (outcome == Outcome::Done) {
-        TaskRun& task = game().run().taskNamed(objectName());
+        TaskRun& task = chain_.run().taskNamed(objectName());
         if (!task.finishedAt.has_value()) {
             task.presses = sort_.presses();
             task.fewestPresses = sort_.fewestPresses();
         }
         uyari_->show();
         timer1_->start();
-        game().taskDone(this, at);
+        chain_.taskDone(this, at);
     } else if (outcome == Outcome::Wrong) {
-        game().wrongMove(this, index, at);
+        chain_.wrongMove(this, index, at);
     }
 }
 
 void Sagsol::feedbackTick() {
     ++ticks_;
     if (ticks_ == kOpenNextAtTick) {
-        game().next(this);
+        chain_.next(this);
     }
 }
 

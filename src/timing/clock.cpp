@@ -1,5 +1,5 @@
 // Clock: the monotonic clock the program runs on.
-#include "app/clock.h"
+#include "timing/clock.h"
 
 #include <chrono>
 

@@ -4,12 +4,15 @@
 
 #include "app/screen.h"
 #include "results/score_places.h"
-#include "timing/time_digits.h"
+#include "screens/show_time.h"
 
 #include <array>
 #include <optional>
 
 namespace tik {
+
+class Chain;
+class Shell;
 
 class Button;
 class Frame;
@@ -20,7 +23,8 @@ class Timer;
 class Eniyiler : public Screen {
     Q_OBJECT
 public:
-    Eniyiler(Game& game, const QString& name);
+    // The list is read through `book`.
+    Eniyiler(Shell& shell, Chain& chain, const QString& name, ScoreBook& book);
 
     static constexpr int kRows = 10;
     // The colour the own row's frame takes every other tick of the blink.
@@ -60,6 +64,9 @@ protected:
     void loadStep() override;
 
 private:
+    Shell& shell_;
+    Chain& chain_;
+    ScoreBook& book_;
     // What the book gives this run to rank: every game, or with a class, that class's games.
     ScoreList gameList(const ScoreBook& book) const;
     void ownRowTest(int record, int row);

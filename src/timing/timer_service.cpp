@@ -1,5 +1,5 @@
 // Timer service: drift-free ticks on an injectable clock, none ever dropped.
-#include "app/timer_service.h"
+#include "timing/timer_service.h"
 
 #include <QCoreApplication>
 #include <QEvent>

@@ -1,7 +1,7 @@
 // Timer service: every timer of every screen, on one injectable clock, with no tick ever dropped.
 #pragma once
 
-#include "app/clock.h"
+#include "timing/clock.h"
 
 #include <QObject>
 #include <QTimer>

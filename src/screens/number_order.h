@@ -8,6 +8,9 @@
 
 namespace tik {
 
+class Chain;
+class Shell;
+
 class Image;
 class Label;
 class Timer;
@@ -17,7 +20,7 @@ class NumberOrder : public Screen {
 public:
     enum class Variant { Click, DoubleClick };
 
-    NumberOrder(Game& game, const QString& name, Variant variant);
+    NumberOrder(Shell& shell, Chain& chain, const QString& name, Variant variant);
 
     Variant variant() const { return variant_; }
     // The order check for a hit on tile `index`: the rule decides, the screen shows it.
@@ -37,6 +40,7 @@ protected:
     void loadStep() override;
 
 private:
+    Chain& chain_;
     void feedbackTick();
 
     Variant variant_;

@@ -8,6 +8,9 @@
 
 namespace tik {
 
+class Chain;
+class Shell;
+
 class Frame;
 class Label;
 class Timer;
@@ -17,7 +20,7 @@ class Surukle : public Screen {
 public:
     static constexpr int kColourCount = 8;
 
-    Surukle(Game& game, const QString& name);
+    Surukle(Shell& shell, Chain& chain, const QString& name);
 
     // `chip` dropped on target frame `frameIndex` (0 = h_sari … 7 = h_siyah): the rule decides,
     // the screen shows it; the eighth correct drop tells the game the task is done, at the
@@ -39,6 +42,8 @@ protected:
     void backgroundDoubleClicked() override;
 
 private:
+    Shell& shell_;
+    Chain& chain_;
     void feedbackTick();
 
     ColourMatch match_;

@@ -1,14 +1,15 @@
 // Best list `eniyiler`: reads and ranks the score file, pages by ten, blinks the own row, ends the
 // program.
-#include "results/eniyiler.h"
+#include "screens/eniyiler.h"
 
+#include "app/chain.h"
 #include "app/controls.h"
-#include "app/game.h"
-#include "app/timer_service.h"
+#include "app/shell.h"
 #include "assets/pictures.h"
 #include "results/ranking.h"
 #include "results/score_book.h"
-#include "timing/time_digits.h"
+#include "screens/show_time.h"
+#include "timing/timer_service.h"
 
 namespace tik {
 
@@ -137,7 +138,8 @@ QColor Eniyiler::blinkColour() {
     return kBlinkColour;
 }
 
-Eniyiler::Eniyiler(Game& game, const QString& name) : Screen(game, name, kBackground) {
+Eniyiler::Eniyiler(Shell& shell, Chain& chain, const QString& name, ScoreBook& book)
+    : Screen(shell, name, kBackground), shell_(shell), chain_(chain), book_(book) {
     build(controls());
     for (int i = 0; i < kRows; ++i) {
         hs_[i] = control<Frame>(rowName("hs", i));
@@ -160,14 +162,14 @@ Eniyiler::Eniyiler(Game& game, const QString& name) : Screen(game, name, kBackgr
 
     connect(alt_, &Button::clicked, this, &Eniyiler::pageDown);
     connect(ust_, &Button::clicked, this, &Eniyiler::pageUp);
-    connect(cikis_, &Button::clicked, this, [this] { this->game().endProgram(); });
+    connect(cikis_, &Button::clicked, this, [this] { shell_.endProgram(); });
 }
 
 void Eniyiler::loadStep() {
     markRow_.reset();
 
-    const ScoreBook& book = ScoreBook::of(game());
-    const QString& classText = game().run().classText;
+    const ScoreBook& book = book_;
+    const QString& classText = chain_.run().classText;
     if (!classText.isEmpty()) {
         // A class may be as wide as ten characters: the title shrinks rather than wraps.
         auto* title = control<Label>(QStringLiteral("Label1"));
@@ -206,7 +208,7 @@ QString Eniyiler::titleOfClass(const QString& classText) {
 }
 
 ScoreList Eniyiler::gameList(const ScoreBook& book) const {
-    return book.bestList(game().run().name, game().run().time, game().run().classText);
+    return book.bestList(chain_.run().name, chain_.run().time, chain_.run().classText);
 }
 
 QString Eniyiler::noticeText(ScoreFiles::Outcome outcome, const LabSetting& setting) {
@@ -234,12 +236,12 @@ QString Eniyiler::noticeText(ScoreFiles::Outcome outcome, const LabSetting& sett
 }
 
 void Eniyiler::ownRowTest(int record, int row) {
-    if (!ScoreBook::of(game()).hasGame()) {
+    if (!book_.hasGame()) {
         return; // no game of this run to mark
     }
     const auto k = std::size_t(record - 1);
-    if (records_.score(k) == game().run().time &&
-        records_.name(k) == recordableName(game().run().name)) {
+    if (records_.score(k) == chain_.run().time &&
+        records_.name(k) == recordableName(chain_.run().name)) {
         markRow_ = row;
     }
 }
