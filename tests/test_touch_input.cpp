@@ -6,9 +6,11 @@
 #include "app/drag.h"
 #include "app/screen.h"
 #include "app/touch_input.h"
+#include "results/history_format.h"
 #include "tasks/number_order.h"
 #include "tasks/sagsol.h"
 
+#include <QFile>
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -273,6 +275,12 @@ private slots:
         wait(4000);
         QVERIFY(t.game().find(QStringLiteral("eniyiler"))->isVisible());
         QCOMPARE(t.scoreFile(), QByteArray("Ku\xFE\r\n ") + QByteArray::number(score) + " \r\n");
+        QFile history(t.folder() + QStringLiteral("/oyunlar.csv"));
+        QVERIFY(history.open(QIODevice::ReadOnly));
+        const std::vector<HistoryRecord> games = parseHistory(history.readAll());
+        QCOMPARE(games.size(), std::size_t(1));
+        QCOMPARE(games[0].total, score);
+        QVERIFY(games[0].byTouch);
     }
 
     // A mouse game stays a mouse game: no hint, no ring, nothing held back.
