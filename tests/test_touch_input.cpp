@@ -4,6 +4,7 @@
 
 #include "app/controls.h"
 #include "app/drag.h"
+#include "app/keyboard_room.h"
 #include "app/screen.h"
 #include "app/touch_input.h"
 #include "results/history_format.h"
@@ -333,6 +334,44 @@ private slots:
         commit.setCommitString(QStringLiteral("şe"));
         QCoreApplication::sendEvent(box, &commit);
         QCOMPARE(box->text(), QStringLiteral("Ayşe"));
+    }
+
+    void liftAboveAKeyboard_data() {
+        QTest::addColumn<QRect>("keyboard");
+        QTest::addColumn<int>("lift");
+        // The box (100, 400, 200 × 30): its bottom row is 429; 8 pixels kept free beneath it.
+        QTest::newRow("no keyboard") << QRect() << 0;
+        QTest::newRow("a keyboard one row below the room") << QRect(0, 438, 800, 162) << 0;
+        QTest::newRow("a keyboard on the room's last row") << QRect(0, 437, 800, 163) << 1;
+        QTest::newRow("a keyboard over the box") << QRect(0, 300, 800, 300) << 138;
+        QTest::newRow("a keyboard over the whole window") << QRect(0, 0, 800, 600) << 400;
+    }
+    void liftAboveAKeyboard() {
+        QFETCH(QRect, keyboard);
+        QFETCH(int, lift);
+        QCOMPARE(liftAbove(QRect(100, 400, 200, 30), keyboard, 8), lift);
+    }
+
+    // A keyboard over the lower part of the screen, up to just above the name box's bottom: the
+    // entry screen moves up until the box is above it, and back when the keyboard goes.
+    void nameBoxStaysAboveTheKeyboard() {
+        TestGame t;
+        t.game().start();
+        Screen* giris = t.game().find(QStringLiteral("giris"));
+        auto* box = t.control<QLineEdit>(QStringLiteral("giris"), QStringLiteral("kullanici"));
+        QWidget* stage = &t.game().stage();
+        const QRect before(box->mapTo(stage, QPoint(0, 0)), box->size());
+        const QRect keyboard(0, before.bottom() - 5, stage->width(),
+                             stage->height() - before.bottom() + 5);
+        makeRoomForKeyboard(giris, box, keyboard);
+        const QRect seen(box->mapTo(stage, QPoint(0, 0)), box->size());
+        QVERIFY(seen.bottom() < keyboard.top());
+        QVERIFY(seen.top() >= 0);
+        QCOMPARE(seen.x(), before.x());
+        makeRoomForKeyboard(giris, box, keyboard); // told again: no further
+        QCOMPARE(QRect(box->mapTo(stage, QPoint(0, 0)), box->size()), seen);
+        makeRoomForKeyboard(giris, box, QRect());
+        QCOMPARE(QRect(box->mapTo(stage, QPoint(0, 0)), box->size()), before);
     }
 };
 
