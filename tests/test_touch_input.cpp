@@ -284,6 +284,42 @@ private slots:
         QVERIFY(games[0].byTouch);
     }
 
+    // The same edges through Qt's touch events on the double-click task, with the platform's own
+    // thresholds: the first number hides only when the second tap is a double-click.
+    void doubleTapOnTheStage_data() {
+        QTest::addColumn<QPoint>("offset");
+        QTest::addColumn<int>("gapMs");
+        QTest::addColumn<bool>("double_");
+        const QStyleHints* hints = QGuiApplication::styleHints();
+        const int d = hints->touchDoubleTapDistance();
+        const int i = hints->mouseDoubleClickInterval();
+        const int mouse = hints->mouseDoubleClickDistance();
+        QTest::newRow("at the touch distance") << QPoint(d, d) << 100 << true;
+        QTest::newRow("past the touch distance") << QPoint(d + 1, 0) << 100 << false;
+        if (mouse < d) {
+            QTest::newRow("past the mouse's distance, within the touch's")
+                << QPoint(0, mouse + 1) << 100 << true;
+        }
+        QTest::newRow("just inside the interval") << QPoint(1, 1) << i - 1 << true;
+        QTest::newRow("at the interval") << QPoint(1, 1) << i << false;
+    }
+    void doubleTapOnTheStage() {
+        QFETCH(QPoint, offset);
+        QFETCH(int, gapMs);
+        QFETCH(bool, double_);
+        TestGame t;
+        auto* cift = qobject_cast<NumberOrder*>(t.reach(QStringLiteral("cift")));
+        QVERIFY(cift != nullptr);
+        QWidget* stage = &t.game().stage();
+        const QPoint at = onStage(stage, cift->sayim(0));
+        fingerDown(stage, at);
+        fingerUp(stage, at);
+        t.advance(gapMs);
+        fingerDown(stage, at + offset);
+        fingerUp(stage, at + offset);
+        QCOMPARE(cift->sayim(0)->isHidden(), double_);
+    }
+
     // A mouse game stays a mouse game: no hint, no ring, nothing held back.
     void mouseGameIsNotTouch() {
         TestGame t;
