@@ -245,9 +245,12 @@ private slots:
             got << line.mid(21).section(QLatin1Char(' '), 0, 0);
         }
         QCOMPARE(got, names);
-        // Every line as wide as the header, up to its last column (the version).
-        for (const QString& line : lines) {
-            QCOMPARE(line.size(), lines[0].size());
+        // Every line as wide as the header up to its last column, "Giriş", which each line ends
+        // with.
+        const qsizetype beforeInput = lines[0].size() - QStringLiteral("Giriş").size();
+        for (const QString& line : lines.mid(1)) {
+            QVERIFY(line.endsWith(QLatin1String("  fare")));
+            QCOMPARE(line.size(), beforeInput + 4);
         }
     }
 
@@ -259,7 +262,7 @@ private slots:
         QCOMPARE(listed.out.section(QLatin1Char('\n'), 1, 1),
                  QStringLiteral("2026-12-14 10:23:05  Cem  5A     ogr    pc1         20:34:56  "
                                 "20:34:53       0:00:01   0:00:01  0:00:01               1        "
-                                "            0                    12            3  1.0.0"));
+                                "            0                    12            3  1.0.0  fare"));
     }
 
     // --history --csv gives the history's own bytes, filtered; a class's list comes from it.

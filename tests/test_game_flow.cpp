@@ -156,7 +156,8 @@ private slots:
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray bytes = file.readAll();
         const QByteArray line = bytes.split('\n').value(1);
-        QCOMPARE(line.count(';') + 1, 6 + 2 * 5 + 1);
+        QCOMPARE(line.count(';') + 1, 6 + 2 * 5 + 1 + 1); // the later column "Giriş" last
+        QVERIFY(line.endsWith(";fare\r"));
 
         const std::vector<HistoryRecord> games = parseHistory(bytes, kFiveTasks);
         QCOMPARE(games.size(), std::size_t(1));

@@ -202,6 +202,18 @@ void Game::wrongMove(const Screen* from, int control, std::int64_t at) {
     run_.taskNamed(name).wrongMoves.push_back(WrongMove{.at = at, .control = control});
 }
 
+void Game::noteTouch(const Screen* front) {
+    if (front == nullptr || run_.byTouch) {
+        return;
+    }
+    const ScreenRow* row = rowOf(front->objectName());
+    if (row == nullptr || !row->isTask()) {
+        return;
+    }
+    run_.byTouch = true;
+    emit playedByTouch();
+}
+
 Screen* Game::find(const QString& name) const {
     return screens_.value(name, nullptr);
 }

@@ -100,6 +100,8 @@ struct Run {
     // Game::stopTime. What the stopwatch shows from the stop on, and what is recorded.
     qint64 time = 0;
     std::vector<TaskRun> tasks; // the timed tasks in the order they were shown
+    // A finger played it: some input on a timed task came by touch.
+    bool byTouch = false;
 
     // The stopwatch's time at `now`: the Score once stopped, the hundredths since the start
     // while counting, 0 before the start.
@@ -167,6 +169,9 @@ public:
     void stopTime(std::int64_t at);
     // A wrong move on the timed task `from`, on its control `control`, at `at`.
     void wrongMove(const Screen* from, int control, std::int64_t at);
+    // A finger touched the stage while `front` was in front: on a timed task the run is played by
+    // touch from then on (playedByTouch(), once).
+    void noteTouch(const Screen* front);
 
     // Ends the program at once: no tick runs again, every screen goes, nothing is saved.
     void endProgram();
@@ -198,6 +203,8 @@ public:
 signals:
     // The run's time has stopped: the Score is in the run.
     void timeStopped();
+    // The first input by touch on a timed task: the run is played by touch.
+    void playedByTouch();
 
 private:
     void showStopwatchAbove(Screen* task, const ScreenRow& row);

@@ -3,6 +3,7 @@
 
 #include "app/game.h"
 #include "app/screen.h"
+#include "app/touch_input.h"
 #include "assets/pictures.h"
 
 #include <QCloseEvent>
@@ -24,6 +25,7 @@ Stage::Stage(Game& game) : QWidget(nullptr), game_(game) {
     if (const QScreen* primary = QGuiApplication::primaryScreen()) {
         setGeometry(primary->geometry());
     }
+    installTouchInput(this, game_.timers(), [this] { game_.noteTouch(front_); });
 }
 
 const Geometry& Stage::design() const {

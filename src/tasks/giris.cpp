@@ -3,6 +3,7 @@
 
 #include "app/controls.h"
 #include "app/game.h"
+#include "app/keyboard_room.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -135,6 +136,7 @@ Giris::Giris(Game& game, const QString& name) : Screen(game, name, kBackground) 
     setKeyboard(Keyboard::Taken);
     build(controls());
     kullanici_ = control<QLineEdit>(QStringLiteral("kullanici"));
+    followKeyboard(this, kullanici_);
     kullanici_->setMaxLength(kNameLength);
     sinifim_ = control<QComboBox>(QStringLiteral("sinifim"));
     // With classes off the list keeps its design's entries, hidden.

@@ -5,6 +5,7 @@
 #include "app/controls.h"
 #include "app/game.h"
 #include "app/timer_service.h"
+#include "app/touch_input.h"
 #include "assets/pictures.h"
 
 namespace tik {
@@ -13,6 +14,7 @@ const QString Sagsol::kInstruction =
     QStringLiteral("Aşağıdaki sayıları sıralayabilirmisin? Sayinin üzerine farenin sol tuşu ile "
                    "basarsan artar, sağ tuşu ile basarsan azalır.");
 const QString Sagsol::kBravo = QStringLiteral("Bravo doğru sıralama bu işte");
+const QString Sagsol::kTouchHint = QStringLiteral("Sağ tuş için parmağını basılı tut.");
 
 namespace {
 
@@ -64,6 +66,15 @@ ControlTable controls() {
                      .colour = QColor(0xFF, 0x00, 0x00),
                      .align = Qt::AlignHCenter,
                      .hidden = true});
+    // Shown only when the game is played by touch, between the digits and the bravo.
+    table.push_back({.kind = ControlKind::Label,
+                     .name = "dokunma",
+                     .twips = {360, 5520, 11280, 600},
+                     .text = Sagsol::kTouchHint,
+                     .font = {QStringLiteral("Arial"), 18},
+                     .colour = QColor(0x00, 0x00, 0x80),
+                     .align = Qt::AlignHCenter,
+                     .hidden = true});
     table.push_back({.kind = ControlKind::Label,
                      .name = "Label1",
                      .twips = {360, 180, 8340, 2580},
@@ -79,6 +90,9 @@ ControlTable controls() {
 Sagsol::Sagsol(Game& game, const QString& name) : Screen(game, name, kBackground) {
     build(controls());
     uyari_ = control<Label>(QStringLiteral("uyari"));
+    dokunma_ = control<Label>(QStringLiteral("dokunma"));
+    setTakesHold(this);
+    connect(&game, &Game::playedByTouch, dokunma_, &QWidget::show);
     for (int i = 0; i < kDigitCount; ++i) {
         Image* image = control<Image>(imageName(i));
         setTag(image, QString::number(kStartDigits[i]));
@@ -103,6 +117,7 @@ Image* Sagsol::topsay(int index) const {
 
 void Sagsol::loadStep() {
     ticks_ = 0;
+    dokunma_->setVisible(game().run().byTouch);
 }
 
 DigitSort::Row Sagsol::tags() const {

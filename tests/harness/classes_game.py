@@ -117,8 +117,9 @@ class Scenario:
         line = history.split(b"\r\n")[1]
         log("%s: %s line %r" % (self.name, HISTORY, line))
         row = rows[0]
-        if len(row) != 15:
-            raise Failure("the history's line has %d fields, not 15: %r" % (len(row), row))
+        if len(row) != 16 or row[15] != "fare":
+            raise Failure("the history's line has %d fields, not 16 ending in fare: %r"
+                          % (len(row), row))
         if row[1] != name or row[2] != class_text:
             raise Failure("the history's line names %r of %r, not %r of %r"
                           % (row[1], row[2], name, class_text))

@@ -1,7 +1,8 @@
 """The games' history "oyunlar.csv" as a test reads it, with the standard library only.
 
 ``read_history(path)`` checks the file's form (a byte-order mark and the header once, at the
-start; CR LF after every line and nowhere else outside quotes; 15 fields a line) and gives each
+start; CR LF after every line and nowhere else outside quotes; 16 fields a line, the last "Giriş":
+"fare" or "dokunmatik") and gives each
 game as a dict of the header's columns; ``seconds(text)`` reads a time such as "98,76" as
 hundredths. ``program_in(folder, program)`` copies the program into a folder so that the folder
 is its program folder: the place of its score files and history (``--history`` reads it there).
@@ -16,7 +17,8 @@ import subprocess
 BOM = b"\xef\xbb\xbf"
 HEADER = ["Tarih", "Ad", "Sınıf", "Hesap", "Bilgisayar", "Toplam", "Tıklama", "Çift tıklama",
           "Rakamlar", "Renkler", "Tıklama hatası", "Çift tıklama hatası",
-          "Rakam basışı fazlası", "Renk hatası", "Sürüm"]
+          "Rakam basışı fazlası", "Renk hatası", "Sürüm", "Giriş"]
+INPUTS = ("fare", "dokunmatik")
 TASK_TIMES = ["Tıklama", "Çift tıklama", "Rakamlar", "Renkler"]
 
 
@@ -65,6 +67,8 @@ def read_history(path):
         if row == HEADER:
             raise BadHistory("a second header on line %d" % number)
         game = dict(zip(HEADER, row))
+        if game["Giriş"] not in INPUTS:
+            raise BadHistory("line %d: Giriş is %r" % (number, game["Giriş"]))
         total = seconds(game["Toplam"])
         if sum(seconds(game[column]) for column in TASK_TIMES) != total:
             raise BadHistory("line %d: the task times do not add up to %s" %
