@@ -69,6 +69,7 @@ QStringList tableFields(const HistoryRecord& record) {
         fields << QString::number(wrong);
     }
     fields << printableText(record.version);
+    fields << (record.colourHelp ? kColourHelpOn : kColourHelpOff);
     return fields;
 }
 

@@ -145,6 +145,13 @@ QString fileTextHtml(const QString& text) {
            QStringLiteral("…</bdi>");
 }
 
+// After the name of a game played with the colour help on, so that the teacher sees it.
+QString colourHelpMark(const HistoryRecord& record) {
+    return record.colourHelp
+               ? QStringLiteral(" <span class=\"renkyardimi\">(renk yardımıyla)</span>")
+               : QString();
+}
+
 QString classHtml(const QString& classText) {
     if (classText.isEmpty()) {
         return QStringLiteral("<span class=\"sinifsiz\">") + htmlEscaped(kNoClass) +
@@ -280,11 +287,12 @@ private:
         }
         out_ += QStringLiteral("<th class=\"sayi\">Yanlış hamle</th></tr></thead>\n<tbody>\n");
         for (const HistoryRecord& r : s_.today) {
-            out_ +=
-                QStringLiteral("<tr><td>") + r.playedAt.time().toString(QStringLiteral("HH:mm")) +
-                QStringLiteral("</td><td>") + fileTextHtml(r.name) + QStringLiteral("</td><td>") +
-                classHtml(r.classText) + QStringLiteral("</td><td class=\"sayi toplam\">") +
-                timeText(r.total) + QStringLiteral("</td>");
+            out_ += QStringLiteral("<tr><td>") +
+                    r.playedAt.time().toString(QStringLiteral("HH:mm")) +
+                    QStringLiteral("</td><td>") + fileTextHtml(r.name) + colourHelpMark(r) +
+                    QStringLiteral("</td><td>") + classHtml(r.classText) +
+                    QStringLiteral("</td><td class=\"sayi toplam\">") + timeText(r.total) +
+                    QStringLiteral("</td>");
             int wrong = 0;
             for (std::size_t t = 0; t < s_.tasks.size(); ++t) {
                 const qint64 time = t < r.taskTimes.size() ? r.taskTimes[t] : 0;

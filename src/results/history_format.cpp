@@ -124,7 +124,8 @@ struct RecordFields {
     std::vector<QByteArrayView> field;
     std::vector<QByteArray> unquoted;
     std::vector<bool> quoted;
-    bool crLf = false; // the record ended with CR LF
+    bool crLf = false;   // the record ended with CR LF
+    qsizetype count = 0; // the fields the record has: every one, or all but the colour help
     HistoryRecord record;
 };
 
@@ -198,7 +199,9 @@ bool readFields(QByteArrayView bytes, qsizetype& at, RecordFields& out, bool& at
         } else if (has(at) && bytes[at] == '\n') {
             ++at;
         }
-        return index == fieldCount - 1;
+        // A line written before the colour help's column ends at the version.
+        out.count = index + 1;
+        return index == fieldCount - 1 || index == fieldCount - 2;
     }
 }
 
@@ -236,7 +239,10 @@ bool readRecord(RecordFields& fields) {
     record.classText = readTextField(field[2]);
     record.account = readTextField(field[3]);
     record.computer = readTextField(field[4]);
-    record.version = readTextField(field.back());
+    const std::size_t version = std::size_t(historyFieldCountWithoutColourHelp(fields.tasks)) - 1;
+    record.version = readTextField(field[version]);
+    record.colourHelp =
+        fields.count > qsizetype(version) + 1 && readTextField(field[version + 1]) == kColourHelpOn;
     return true;
 }
 
@@ -292,8 +298,10 @@ bool plainNumber(QByteArrayView field) {
 // Whether the record's bytes are exactly historyLine() of what was read from them.
 bool asWritten(const RecordFields& fields, QByteArrayView line, const HistoryRecord& record) {
     const auto& field = fields.field;
-    const std::size_t last = field.size() - 1;
-    bool plain = fields.crLf && !fields.quoted[0] && field[0][19] == '+';
+    const std::size_t last = field.size() - 2; // the version
+    bool plain = fields.crLf && !fields.quoted[0] && field[0][19] == '+' &&
+                 fields.count == qsizetype(field.size()) && !fields.quoted[last + 1] &&
+                 field[last + 1] == QByteArrayView(record.colourHelp ? "evet" : "hay\xC4\xB1r");
     for (std::size_t i = 5; plain && i < last; ++i)
         plain = !fields.quoted[i] && plainNumber(field[i]);
     for (const std::size_t i :
@@ -331,7 +339,7 @@ QByteArray historyHeader(TaskList tasks) {
         header += ';' + QByteArray(task.timeColumn.data(), qsizetype(task.timeColumn.size()));
     for (const TaskDescription& task : tasks)
         header += ';' + QByteArray(task.wrongColumn.data(), qsizetype(task.wrongColumn.size()));
-    return header + QByteArrayLiteral(";Sürüm\r\n");
+    return header + QByteArrayLiteral(";Sürüm;Renk yardımı\r\n");
 }
 
 QByteArray historyLine(const HistoryRecord& record) {
@@ -343,6 +351,7 @@ QByteArray historyLine(const HistoryRecord& record) {
     for (const int wrong : record.wrongMoves)
         fields.append(QByteArray::number(wrong));
     fields.append(textField(record.version));
+    fields.append(textField(record.colourHelp ? kColourHelpOn : kColourHelpOff));
     return fields.join(';') + "\r\n";
 }
 

@@ -22,10 +22,18 @@ namespace tik {
 inline const QString kHistoryName = QStringLiteral("oyunlar.csv");
 
 // The history's fields for a game of these tasks: the date, name, class, account, computer and
-// total, then each task's time, then each task's wrong moves, then the version.
+// total, then each task's time, then each task's wrong moves, then the version, then whether the
+// colour help was on ("evet" or "hayır"). Lines written before the colour help end at the
+// version.
 constexpr qsizetype historyFieldCount(TaskList tasks) {
-    return 6 + 2 * qsizetype(tasks.size()) + 1;
+    return 6 + 2 * qsizetype(tasks.size()) + 1 + 1;
 }
+// The fields of a line without the colour help's column.
+constexpr qsizetype historyFieldCountWithoutColourHelp(TaskList tasks) {
+    return historyFieldCount(tasks) - 1;
+}
+inline const QString kColourHelpOn = QStringLiteral("evet");
+inline const QString kColourHelpOff = QStringLiteral("hayır");
 
 // One finished game.
 struct HistoryRecord {
@@ -43,6 +51,7 @@ struct HistoryRecord {
     // frame of another colour.
     std::vector<int> wrongMoves = std::vector<int>(gameTasks().size());
     QString version;
+    bool colourHelp = false; // the colour task showed its symbols; false for older lines
     bool operator==(const HistoryRecord& other) const = default;
 };
 
