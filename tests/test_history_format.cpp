@@ -61,7 +61,7 @@ void TestHistoryFormat::header() {
              QByteArray("\xEF\xBB\xBF") +
                  QStringLiteral("Tarih;Ad;Sınıf;Hesap;Bilgisayar;Toplam;Tıklama;Çift tıklama;"
                                 "Rakamlar;Renkler;Tıklama hatası;Çift tıklama hatası;Rakam "
-                                "basışı fazlası;Renk hatası;Sürüm\r\n")
+                                "basışı fazlası;Renk hatası;Sürüm;Renk yardımı\r\n")
                      .toUtf8());
     // The header is no record.
     QVERIFY(tik::parseHistory(tik::historyHeader()).empty());

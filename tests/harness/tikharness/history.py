@@ -1,7 +1,7 @@
 """The games' history "oyunlar.csv" as a test reads it, with the standard library only.
 
 ``read_history(path)`` checks the file's form (a byte-order mark and the header once, at the
-start; CR LF after every line and nowhere else outside quotes; 15 fields a line) and gives each
+start; CR LF after every line and nowhere else outside quotes; 16 fields a line) and gives each
 game as a dict of the header's columns; ``seconds(text)`` reads a time such as "98,76" as
 hundredths. ``program_in(folder, program)`` copies the program into a folder so that the folder
 is its program folder: the place of its score files and history (``--history`` reads it there).
@@ -16,7 +16,8 @@ import subprocess
 BOM = b"\xef\xbb\xbf"
 HEADER = ["Tarih", "Ad", "Sınıf", "Hesap", "Bilgisayar", "Toplam", "Tıklama", "Çift tıklama",
           "Rakamlar", "Renkler", "Tıklama hatası", "Çift tıklama hatası",
-          "Rakam basışı fazlası", "Renk hatası", "Sürüm"]
+          "Rakam basışı fazlası", "Renk hatası", "Sürüm",
+          "Renk yardımı"]
 TASK_TIMES = ["Tıklama", "Çift tıklama", "Rakamlar", "Renkler"]
 
 
