@@ -14,8 +14,10 @@ namespace {
 QPainterPath shapeOf(int index) {
     QPainterPath path;
     switch (ColourSymbol(index)) {
-    case ColourSymbol::Circle:
-        path.addEllipse(QPointF(0.5, 0.5), 0.36, 0.36);
+    case ColourSymbol::Ring:
+        // A ring, not a disc: a filled round and the filled square are too alike when small.
+        path.addEllipse(QPointF(0.5, 0.5), 0.4, 0.4);
+        path.addEllipse(QPointF(0.5, 0.5), 0.22, 0.22);
         break;
     case ColourSymbol::Square:
         path.addRect(QRectF(0.18, 0.18, 0.64, 0.64));
@@ -35,11 +37,15 @@ QPainterPath shapeOf(int index) {
         }
         path.closeSubpath();
         break;
-    case ColourSymbol::Cross:
-        path.addRect(QRectF(0.38, 0.12, 0.24, 0.76));
-        path.addRect(QRectF(0.12, 0.38, 0.76, 0.24));
-        path.setFillRule(Qt::WindingFill);
+    case ColourSymbol::Cross: {
+        // Slanted, an ×: upright, its middle would be the diamond's.
+        QPainterPath plus;
+        plus.addRect(QRectF(0.39, 0.06, 0.22, 0.88));
+        plus.addRect(QRectF(0.06, 0.39, 0.88, 0.22));
+        plus.setFillRule(Qt::WindingFill);
+        path = QTransform().translate(0.5, 0.5).rotate(45).translate(-0.5, -0.5).map(plus);
         break;
+    }
     case ColourSymbol::Heart:
         path.moveTo(0.5, 0.86);
         path.cubicTo(0.05, 0.55, 0.1, 0.15, 0.5, 0.32);
@@ -47,10 +53,11 @@ QPainterPath shapeOf(int index) {
         path.closeSubpath();
         break;
     case ColourSymbol::Diamond:
-        path.moveTo(0.5, 0.1);
-        path.lineTo(0.82, 0.5);
-        path.lineTo(0.5, 0.9);
-        path.lineTo(0.18, 0.5);
+        // Tall and narrow: the heart and the cross are wide.
+        path.moveTo(0.5, 0.04);
+        path.lineTo(0.72, 0.5);
+        path.lineTo(0.5, 0.96);
+        path.lineTo(0.28, 0.5);
         path.closeSubpath();
         break;
     case ColourSymbol::Moon: {

@@ -13,7 +13,7 @@ namespace tik {
 
 // The shapes in the colour task's order of colours: yellow, red, green, blue, pink, grey, white,
 // black.
-enum class ColourSymbol { Circle, Square, Triangle, Star, Cross, Heart, Diamond, Moon };
+enum class ColourSymbol { Ring, Square, Triangle, Star, Cross, Heart, Diamond, Moon };
 inline constexpr int kColourSymbolCount = 8;
 
 // Draws symbol `index` (0 … 7) on its disc, filling the square `box`.
