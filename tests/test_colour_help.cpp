@@ -31,14 +31,22 @@ ColourSymbolMark* markOf(QWidget* control) {
     return marks.size() == 1 ? marks.front() : nullptr;
 }
 
-// The dark pixels of `area` of the screen's picture, brought to one size: the drawn symbol.
+// The dark pixels inside the white disc of the symbol drawn on `area` of the screen's picture,
+// brought to one size: the shape itself. The corners of the area outside the disc show the chip's
+// or the frame's own colour (dark for the black, blue and red chips), and the rim is the disc's
+// edge, the same for every symbol: both stay out of the mask, as light.
 QImage maskOf(const QImage& screen, const QRect& area) {
     const QImage part = screen.copy(area).scaled(kMaskSide, kMaskSide, Qt::IgnoreAspectRatio,
                                                  Qt::SmoothTransformation);
+    // The disc's white inside reaches 7/16 of the side from its centre; a little less keeps the
+    // rim's smoothed edge out.
+    constexpr double kInside = kMaskSide * 0.41;
+    constexpr double kCentre = (kMaskSide - 1) / 2.0;
     QImage mask(kMaskSide, kMaskSide, QImage::Format_Grayscale8);
     for (int y = 0; y < kMaskSide; ++y) {
         for (int x = 0; x < kMaskSide; ++x) {
-            mask.setPixel(x, y, qGray(part.pixel(x, y)) < 128 ? 0 : 255);
+            const bool inside = std::hypot(x - kCentre, y - kCentre) <= kInside;
+            mask.setPixel(x, y, inside && qGray(part.pixel(x, y)) < 128 ? 0 : 255);
         }
     }
     return mask;
