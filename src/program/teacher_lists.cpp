@@ -105,7 +105,8 @@ struct HistoryTableWriter::Spool {
 
 HistoryTableWriter::HistoryTableWriter(TaskList tasks)
     : spool_(std::make_unique<Spool>()),
-      heading_(QString::fromUtf8(historyHeader(tasks).mid(3).chopped(2)).split(QLatin1Char(';'))) {
+      heading_(QString::fromUtf8(historyHeader(tasks).mid(3).chopped(2)).split(QLatin1Char(';'))),
+      version_(historyFieldCountWithoutColourHelp(tasks) - 1) {
     for (const QString& title : std::as_const(heading_)) {
         widths_ << title.size();
     }
@@ -129,8 +130,7 @@ void HistoryTableWriter::add(const HistoryRecord& record) {
 
 void HistoryTableWriter::write(QTextStream& out) {
     // Text to the left, numbers to the right: the total, the tasks' times and wrong moves.
-    const qsizetype version = heading_.size() - 1;
-    const auto numeric = [&](qsizetype column) { return column >= 5 && column < version; };
+    const auto numeric = [&](qsizetype column) { return column >= 5 && column < version_; };
     const auto line = [&](const QStringList& row) {
         QString text;
         for (qsizetype column = 0; column < row.size(); ++column) {

@@ -37,6 +37,7 @@ private:
     std::unique_ptr<Spool> spool_;
     QStringList heading_;
     QList<qsizetype> widths_;
+    qsizetype version_; // the version's column: the numbers end before it
 };
 
 // The history as its own CSV (historyHeader() and one historyLine() a game; for a terminal,
