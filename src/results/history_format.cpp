@@ -241,8 +241,14 @@ bool readRecord(RecordFields& fields) {
     record.computer = readTextField(field[4]);
     const std::size_t version = std::size_t(historyFieldCountWithoutColourHelp(fields.tasks)) - 1;
     record.version = readTextField(field[version]);
-    record.colourHelp =
-        fields.count > qsizetype(version) + 1 && readTextField(field[version + 1]) == kColourHelpOn;
+    record.colourHelp = false;
+    if (fields.count > qsizetype(version) + 1) {
+        // The program writes "evet" or "hayır" there and nothing else.
+        const QString help = readTextField(field[version + 1]);
+        if (help != kColourHelpOn && help != kColourHelpOff)
+            return false;
+        record.colourHelp = help == kColourHelpOn;
+    }
     return true;
 }
 
