@@ -89,8 +89,9 @@ QStringList designClasses();
 
 // The one record of a game in progress; later screens read it.
 struct Run {
-    QString name;      // as typed on the entry screen, set when "Tamam" starts the game
-    QString classText; // the class entry selected there; empty when classes are off
+    QString name;            // as typed on the entry screen, set when "Tamam" starts the game
+    QString classText;       // the class entry selected there; empty when classes are off
+    bool colourHelp = false; // the colour task showed its symbols (the setting was on)
     // The instant "Tamam" started the game, on the timer service's clock: the stopwatch counts
     // from it, not from the moment the first task screen has been built.
     std::optional<std::int64_t> startedAt;
@@ -183,6 +184,11 @@ public:
     // empty: classes are off, the list stays hidden and the run has no class.
     const QStringList& classes() const { return classes_; }
     void setClasses(QStringList classes) { classes_ = std::move(classes); }
+
+    // Whether the colour task shows each colour's symbol on its chip and frame, from the system
+    // setting (read once at start-up); the run records it.
+    bool colourHelp() const { return run_.colourHelp; }
+    void setColourHelp(bool on) { run_.colourHelp = on; }
 
     // The run's score book, which whoever makes the game gives it (see results/score_book.h):
     // held here for the screens, opaque to this layer.

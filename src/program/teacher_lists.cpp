@@ -71,6 +71,7 @@ QStringList tableFields(const HistoryRecord& record) {
     fields << printableText(record.version);
     const std::string_view input = record.byTouch ? kInputTouch : kInputMouse;
     fields << QString::fromUtf8(input.data(), qsizetype(input.size()));
+    fields << taskText(record.colourHelp ? kColourHelpOn : kColourHelpOff);
     return fields;
 }
 

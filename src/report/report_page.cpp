@@ -146,6 +146,13 @@ QString fileTextHtml(const QString& text) {
            QStringLiteral("…</bdi>");
 }
 
+// After the name of a game played with the colour help on, so that the teacher sees it.
+QString colourHelpMark(const HistoryRecord& record) {
+    return record.colourHelp
+               ? QStringLiteral(" <span class=\"renkyardimi\">(renk yardımıyla)</span>")
+               : QString();
+}
+
 QString classHtml(const QString& classText) {
     if (classText.isEmpty()) {
         return QStringLiteral("<span class=\"sinifsiz\">") + htmlEscaped(kNoClass) +
@@ -286,6 +293,7 @@ private:
                     QStringLiteral("</td><td>") + fileTextHtml(r.name) +
                     (r.byTouch ? QStringLiteral(" <span class=\"dokunmatik\">dokunmatik</span>")
                                : QString()) +
+                    colourHelpMark(r) +
                     QStringLiteral("</td><td>") + classHtml(r.classText) +
                     QStringLiteral("</td><td class=\"sayi toplam\">") + timeText(r.total) +
                     QStringLiteral("</td>");

@@ -50,6 +50,7 @@ HistoryRecord historyRecordOf(const Run& run, const QDateTime& playedAt,
     record.computer = origin.computer;
     record.version = origin.version;
     record.byTouch = run.byTouch;
+    record.colourHelp = run.colourHelp;
     record.total = std::max<qint64>(run.time, 0);
     record.taskTimes.assign(tasks.size(), 0);
     record.wrongMoves.assign(tasks.size(), 0);

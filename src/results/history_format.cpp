@@ -249,6 +249,15 @@ bool readRecord(RecordFields& fields) {
         else if (input != QByteArrayView(kInputMouse.data(), qsizetype(kInputMouse.size())))
             return false;
     }
+    record.colourHelp = false;
+    if (fields.count > fields.first + 1) {
+        // The program writes "evet" or "hayır" there and nothing else.
+        const QString help = readTextField(field[fields.first + 1]);
+        if (help == taskText(kColourHelpOn))
+            record.colourHelp = true;
+        else if (help != taskText(kColourHelpOff))
+            return false;
+    }
     return true;
 }
 
@@ -306,7 +315,9 @@ bool asWritten(const RecordFields& fields, QByteArrayView line, const HistoryRec
     const auto& field = fields.field;
     const std::size_t last = fields.first - 1;
     bool plain = fields.crLf && !fields.quoted[0] && field[0][19] == '+' &&
-                 fields.count == field.size() && !fields.quoted[fields.first];
+                 fields.count == field.size();
+    for (std::size_t i = fields.first; plain && i < field.size(); ++i)
+        plain = !fields.quoted[i];
     for (std::size_t i = 5; plain && i < last; ++i)
         plain = !fields.quoted[i] && plainNumber(field[i]);
     for (const std::size_t i :
@@ -361,6 +372,8 @@ QByteArray historyLine(const HistoryRecord& record) {
     fields.append(textField(record.version));
     const std::string_view input = record.byTouch ? kInputTouch : kInputMouse;
     fields.append(QByteArray(input.data(), qsizetype(input.size())));
+    const std::string_view help = record.colourHelp ? kColourHelpOn : kColourHelpOff;
+    fields.append(QByteArray(help.data(), qsizetype(help.size())));
     return fields.join(';') + "\r\n";
 }
 

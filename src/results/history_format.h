@@ -31,7 +31,7 @@ constexpr qsizetype historyFirstFieldCount(TaskList tasks) {
 // The columns added after the version since, in the order they were added; a line ends after
 // any number of them (an older program's line before them all), and a column it lacks reads as
 // that column's first value.
-inline constexpr std::string_view kHistoryLaterColumns[] = {"Giriş"};
+inline constexpr std::string_view kHistoryLaterColumns[] = {"Giriş", "Renk yardımı"};
 // The fields a line is written with: the first ones and every later column.
 constexpr qsizetype historyFieldCount(TaskList tasks) {
     return historyFirstFieldCount(tasks) + qsizetype(std::size(kHistoryLaterColumns));
@@ -40,6 +40,9 @@ constexpr qsizetype historyFieldCount(TaskList tasks) {
 // finger).
 inline constexpr std::string_view kInputMouse = "fare";
 inline constexpr std::string_view kInputTouch = "dokunmatik";
+// "Renk yardımı": whether the colour task showed its symbols (the teacher's ColourHelp=).
+inline constexpr std::string_view kColourHelpOn = "evet";
+inline constexpr std::string_view kColourHelpOff = "hayır";
 
 // One finished game.
 struct HistoryRecord {
@@ -58,6 +61,7 @@ struct HistoryRecord {
     std::vector<int> wrongMoves = std::vector<int>(gameTasks().size());
     QString version;
     bool byTouch = false; // "Giriş": dokunmatik, rather than fare
+    bool colourHelp = false; // the colour task showed its symbols; false for older lines
     bool operator==(const HistoryRecord& other) const = default;
 };
 
