@@ -314,8 +314,8 @@ bool plainNumber(QByteArrayView field) {
 bool asWritten(const RecordFields& fields, QByteArrayView line, const HistoryRecord& record) {
     const auto& field = fields.field;
     const std::size_t last = fields.first - 1;
-    bool plain = fields.crLf && !fields.quoted[0] && field[0][19] == '+' &&
-                 fields.count == field.size();
+    bool plain =
+        fields.crLf && !fields.quoted[0] && field[0][19] == '+' && fields.count == field.size();
     for (std::size_t i = fields.first; plain && i < field.size(); ++i)
         plain = !fields.quoted[i];
     for (std::size_t i = 5; plain && i < last; ++i)
