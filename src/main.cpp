@@ -115,6 +115,7 @@ int main(int argc, char* argv[]) {
     tik::Game game(timers, tik::gameTable());
     game.setScoreBook(scoreBook(setup));
     game.setClasses(setup.classes.classes);
+    game.setColourHelp(setup.colourHelp.on);
     game.chain().start();
     return QApplication::exec();
 }

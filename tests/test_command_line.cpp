@@ -245,9 +245,15 @@ private slots:
             got << line.mid(21).section(QLatin1Char(' '), 0, 0);
         }
         QCOMPARE(got, names);
-        // Every line as wide as the header, up to its last column (the version).
-        for (const QString& line : lines) {
-            QCOMPARE(line.size(), lines[0].size());
+        // Every column where the header has it: the last one (the colour help) starts at one
+        // place on every line, and says "evet" or "hayır"; "Giriş" before it says "fare".
+        const qsizetype last = lines[0].lastIndexOf(QStringLiteral("  ")) + 2;
+        QCOMPARE(lines[0].mid(last), QStringLiteral("Renk yardımı"));
+        for (const QString& line : lines.mid(1)) {
+            QCOMPARE(line.lastIndexOf(QStringLiteral("  ")) + 2, last);
+            const QString help = line.mid(last);
+            QVERIFY(help == taskText(kColourHelpOn) || help == taskText(kColourHelpOff));
+            QVERIFY(line.left(last).trimmed().endsWith(QLatin1String("  fare")));
         }
     }
 
@@ -259,7 +265,23 @@ private slots:
         QCOMPARE(listed.out.section(QLatin1Char('\n'), 1, 1),
                  QStringLiteral("2026-12-14 10:23:05  Cem  5A     ogr    pc1         20:34:56  "
                                 "20:34:53       0:00:01   0:00:01  0:00:01               1        "
-                                "            0                    12            3  1.0.0"));
+                                "            0                    12            3  1.0.0  fare   hayır"));
+    }
+
+    // The version is text, to the left of its column, however short; the colour help follows.
+    void historyTableLineWithColourHelp() {
+        QTemporaryDir dir;
+        writeScoreFile(dir.path(), QByteArray());
+        HistoryRecord game =
+            historyGame(QStringLiteral("Cem"), 123456, QStringLiteral("5A"), QDate(2026, 12, 14));
+        game.version = QStringLiteral("1.1");
+        game.colourHelp = true;
+        writeHistory(dir.path(), {game});
+        const Listed listed = run({"--history"}, dir.path());
+        QCOMPARE(listed.out.section(QLatin1Char('\n'), 1, 1),
+                 QStringLiteral("2026-12-14 10:23:05  Cem  5A     ogr    pc1         20:34:56  "
+                                "20:34:53       0:00:01   0:00:01  0:00:01               1        "
+                                "            0                    12            3  1.1    fare   evet"));
     }
 
     // --history --csv gives the history's own bytes, filtered; a class's list comes from it.
@@ -485,7 +507,8 @@ private slots:
     void checkSaysWhereTheNextGameGoes_data() {
         QTest::addColumn<QString>("how");
         QTest::addColumn<QString>("expected");
-        const QString places = QStringLiteral("Sınıflar: kapalı\nOyunların yerleri, sırasıyla:\n");
+        const QString places = QStringLiteral(
+            "Sınıflar: kapalı\nRenk yardımı: kapalı\nOyunların yerleri, sırasıyla:\n");
         const QString lab = QStringLiteral("  1. ortak klasör (ayar dosyasından): LAB — ");
         const QString program = QStringLiteral("programın klasörü: PROGRAM — ");
         const QString user = QStringLiteral("bu hesabın klasörü: USER — ");
@@ -527,8 +550,24 @@ private slots:
             << QStringLiteral("classes")
             << QStringLiteral("Ayar dosyası /etc/tikmaraton.conf: ScoreFolder yok; ortak klasör "
                               "kullanılmıyor\nSınıflar: 5A, 6B\nSınıflardan yok sayılanlar: "
-                              "\"5A\" (ikinci kez yazılmış)\nOyunların yerleri, sırasıyla:\n"
+                              "\"5A\" (ikinci kez yazılmış)\nRenk yardımı: kapalı\nOyunların "
+                              "yerleri, sırasıyla:\n"
                               "  1. ") +
+                   program + QStringLiteral("yazılabilir\n  2. ") + user + created +
+                   QStringLiteral("\nSonraki oyunun yeri: programın klasörü: PROGRAM\n");
+        QTest::newRow("colour help on")
+            << QStringLiteral("colour help")
+            << QStringLiteral("Ayar dosyası /etc/tikmaraton.conf: ScoreFolder yok; ortak klasör "
+                              "kullanılmıyor\nSınıflar: kapalı\nRenk yardımı: açık\nOyunların "
+                              "yerleri, sırasıyla:\n  1. ") +
+                   program + QStringLiteral("yazılabilir\n  2. ") + user + created +
+                   QStringLiteral("\nSonraki oyunun yeri: programın klasörü: PROGRAM\n");
+        QTest::newRow("colour help not understood")
+            << QStringLiteral("colour help unknown")
+            << QStringLiteral("Ayar dosyası /etc/tikmaraton.conf: ScoreFolder yok; ortak klasör "
+                              "kullanılmıyor\nSınıflar: kapalı\nRenk yardımı: kapalı\nRenk "
+                              "yardımından yok sayılan: \"belki\"\nOyunların yerleri, "
+                              "sırasıyla:\n  1. ") +
                    program + QStringLiteral("yazılabilir\n  2. ") + user + created +
                    QStringLiteral("\nSonraki oyunun yeri: programın klasörü: PROGRAM\n");
         QTest::newRow("nothing writable")
@@ -555,6 +594,11 @@ private slots:
             const SystemSetting read = parseSystemSetting("Classes=5A,6B,5A\n");
             setup.setting = read.lab;
             setup.classes = read.classes;
+        } else if (how.startsWith(QLatin1String("colour help"))) {
+            const SystemSetting read = parseSystemSetting(
+                how.endsWith(QLatin1String("unknown")) ? "ColourHelp=belki\n" : "ColourHelp=yes\n");
+            setup.setting = read.lab;
+            setup.colourHelp = read.colourHelp;
         } else if (how == QLatin1String("unusable")) {
             setup.setting = parseScoreFolderSetting("ScoreFolder=lab\n");
         } else if (how.startsWith(QLatin1String("lab"))) {

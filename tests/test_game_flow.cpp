@@ -160,7 +160,10 @@ private slots:
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray bytes = file.readAll();
         const QByteArray line = bytes.split('\n').value(1);
-        QCOMPARE(line.count(';') + 1, 6 + 2 * 5 + 1);
+        // Six, a time and a wrong-move count for each of the five, the version, the later columns
+        // "Giriş" and "Renk yardımı".
+        QCOMPARE(line.count(';') + 1, 6 + 2 * 5 + 1 + 2);
+        QVERIFY(line.endsWith(";fare;hay\xC4\xB1r\r"));
 
         const std::vector<HistoryRecord> games = parseHistory(bytes, kFiveTasks);
         QCOMPARE(games.size(), std::size_t(1));

@@ -61,7 +61,7 @@ void TestHistoryFormat::header() {
              QByteArray("\xEF\xBB\xBF") +
                  QStringLiteral("Tarih;Ad;Sınıf;Hesap;Bilgisayar;Toplam;Tıklama;Çift tıklama;"
                                 "Rakamlar;Renkler;Tıklama hatası;Çift tıklama hatası;Rakam "
-                                "basışı fazlası;Renk hatası;Sürüm\r\n")
+                                "basışı fazlası;Renk hatası;Sürüm;Giriş;Renk yardımı\r\n")
                      .toUtf8());
     // The header is no record.
     QVERIFY(tik::parseHistory(tik::historyHeader()).empty());
@@ -74,7 +74,7 @@ void TestHistoryFormat::line_data() {
     QTest::newRow("plain") << game(QStringLiteral("Ayşe Öztürk"), QStringLiteral("5A"))
                            << QStringLiteral("2026-12-14T10:23:05+03:00;Ayşe Öztürk;5A;ogrenci1;"
                                              "lab-pc-07;98,76;15,00;20,04;33,72;30,00;1;0;4;2;"
-                                             "1.0.0\r\n")
+                                             "1.0.0;fare;hayır\r\n")
                                   .toUtf8();
     HistoryRecord small = game(QStringLiteral("Ali"));
     small.playedAt =
@@ -85,23 +85,35 @@ void TestHistoryFormat::line_data() {
     QTest::newRow("small times, negative offset")
         << small
         << crlf("2027-01-02T08:00:00-05:30;Ali;;ogrenci1;lab-pc-07;0,07;0,00;0,05;0,01;0,01;0;0;0;"
-                "0;1.0.0");
+                "0;1.0.0;fare;hayır");
     HistoryRecord utc = game(QStringLiteral("Ali"));
     utc.playedAt = QDateTime(QDate(2026, 12, 14), QTime(7, 23, 5, 999), Qt::UTC);
     QTest::newRow("UTC, milliseconds dropped")
         << utc
         << crlf("2026-12-14T07:23:05+00:00;Ali;;ogrenci1;lab-pc-07;98,76;15,00;20,04;33,72;30,00;1;"
-                "0;4;2;1.0.0");
+                "0;4;2;1.0.0;fare;hayır");
     QTest::newRow("separator and quote") << game(QStringLiteral("a;b \"c\""))
                                          << crlf("2026-12-14T10:23:05+03:00;\"a;b \"\"c\"\"\";;"
                                                  "ogrenci1;lab-pc-07;98,76;15,00;20,04;33,72;30,"
-                                                 "00;1;0;4;2;1.0.0");
+                                                 "00;1;0;4;2;1.0.0;fare;hayır");
+    HistoryRecord touch = game(QStringLiteral("Ali"));
+    touch.byTouch = true;
+    QTest::newRow("played by touch")
+        << touch
+        << crlf("2026-12-14T10:23:05+03:00;Ali;;ogrenci1;lab-pc-07;98,76;15,00;20,04;33,72;30,00;1;"
+                "0;4;2;1.0.0;dokunmatik;hayır");
     QTest::newRow("formula") << game(QStringLiteral("=1+1"))
                              << crlf("2026-12-14T10:23:05+03:00;\"'=1+1\";;ogrenci1;lab-pc-07;98,"
-                                     "76;15,00;20,04;33,72;30,00;1;0;4;2;1.0.0");
+                                     "76;15,00;20,04;33,72;30,00;1;0;4;2;1.0.0;fare;hayır");
     QTest::newRow("at sign") << game(QStringLiteral("@SUM(1)"))
                              << crlf("2026-12-14T10:23:05+03:00;\"'@SUM(1)\";;ogrenci1;lab-pc-07;"
-                                     "98,76;15,00;20,04;33,72;30,00;1;0;4;2;1.0.0");
+                                     "98,76;15,00;20,04;33,72;30,00;1;0;4;2;1.0.0;fare;hayır");
+    HistoryRecord helped = game(QStringLiteral("Ali"));
+    helped.colourHelp = true;
+    QTest::newRow("colour help on")
+        << helped
+        << crlf("2026-12-14T10:23:05+03:00;Ali;;ogrenci1;lab-pc-07;98,76;15,00;20,04;33,72;30,00;1;"
+                "0;4;2;1.0.0;fare;evet");
 }
 
 void TestHistoryFormat::line() {
@@ -176,7 +188,19 @@ void TestHistoryFormat::reader_data() {
     QTest::newRow("quote inside a plain field")
         << header + QByteArray(ali).replace("Ali", "A\"li") + ayse << QStringList{"Ayşe"};
     QTest::newRow("a field too few")
-        << header + QByteArray(ali).replace(";1.0.0", "") + ayse << QStringList{"Ayşe"};
+        << header + QByteArray(ali).replace(";1;0;4;", ";1;0;") + ayse << QStringList{"Ayşe"};
+    QTest::newRow("an older program's line, without Giriş")
+        << header + QByteArray(ali).replace(";fare;hay\xC4\xB1r", "") + ayse << both;
+    // A line written before the colour help's column: read, with the help off.
+    QTest::newRow("without the colour help")
+        << header + QByteArray(ali).replace(";hay\xC4\xB1r", "") + ayse << both;
+    QTest::newRow("played by touch")
+        << header + QByteArray(ali).replace(";fare;", ";dokunmatik;") + ayse << both;
+    QTest::newRow("neither mouse nor touch")
+        << header + QByteArray(ali).replace(";fare;", ";kalem;") + ayse << QStringList{"Ayşe"};
+    QTest::newRow("colour help neither evet nor hayır")
+        << header + QByteArray(ali).replace(";hay\xC4\xB1r", ";belki") + ayse
+        << QStringList{"Ayşe"};
     QTest::newRow("a field too many")
         << header + QByteArray(ali).replace("1.0.0", "1.0.0;x") + ayse << QStringList{"Ayşe"};
     QTest::newRow("times not adding up")

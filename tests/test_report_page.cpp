@@ -146,6 +146,29 @@ private slots:
         QVERIFY(page.contains(QStringLiteral("<circle class=\"son\" cx=\"175\" cy=\"5\"")));
     }
 
+    // A class that played at the board and in the lab: its touch games counted and their median
+    // apart from the mouse's; today's touch games marked, mouse games not.
+    void touchGamesApart() {
+        std::vector<HistoryRecord> records = {
+            totalGame("Ali", "5-A", at(12, 14, 9), 6000),
+            totalGame("Ayşe", "5-A", at(12, 14, 10), 8000),
+            totalGame("Can", "5-A", at(12, 14, 11), 9000),
+            totalGame("Efe", "6-B", at(12, 14, 12), 7000),
+        };
+        records[1].byTouch = true;
+        records[2].byTouch = true;
+        const ReportSummary s = summarize(records, {}, kToday);
+        QCOMPARE(s.classes[0].touchGames, 2);
+        QCOMPARE(s.classes[0].touchMedian, qint64(8500));
+        QCOMPARE(s.classes[0].mouseMedian, qint64(6000));
+        QCOMPARE(s.classes[1].touchGames, 0);
+        const QString page = pageText(records);
+        QCOMPARE(page.count(QStringLiteral("<span class=\"dokunmatik\">dokunmatik</span>")), 2);
+        QVERIFY(page.contains(QStringLiteral("Dokunmatik tahtada 2 oyun (ortanca 1:25:00); "
+                                             "fareyle 1 oyun (ortanca 1:00:00).")));
+        QCOMPARE(page.count(QStringLiteral("Dokunmatik tahtada")), 1);
+    }
+
     // Each class: the spread of each task over its games, the task it spends most time on, the
     // wrong moves a game, and the ranking by each pupil's best time, equal times sharing a place.
     void classNumbers() {

@@ -145,6 +145,18 @@ void Chain::wrongMove(const Screen* from, int control, std::int64_t at) {
     run_.taskNamed(name).wrongMoves.push_back(WrongMove{.at = at, .control = control});
 }
 
+void Chain::noteTouch(const Screen* front) {
+    if (front == nullptr || run_.byTouch) {
+        return;
+    }
+    const ScreenRow* row = rowOf(front->objectName());
+    if (row == nullptr || !row->isTask()) {
+        return;
+    }
+    run_.byTouch = true;
+    emit playedByTouch();
+}
+
 Screen* Chain::find(const QString& name) const {
     return screens_.value(name, nullptr);
 }

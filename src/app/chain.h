@@ -65,10 +65,15 @@ public:
     void stopTime(std::int64_t at);
     // A wrong move on the timed task `from`, on its control `control`, at `at`.
     void wrongMove(const Screen* from, int control, std::int64_t at);
+    // A finger touched the stage while `front` was in front: on a timed task the run is played by
+    // touch from then on (playedByTouch(), once).
+    void noteTouch(const Screen* front);
 
 signals:
     // The run's time has stopped: the Score is in the run.
     void timeStopped();
+    // The first input by touch on a timed task: the run is played by touch.
+    void playedByTouch();
 
 private:
     void showStopwatchAbove(Screen* task, const ScreenRow& row);

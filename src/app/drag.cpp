@@ -2,6 +2,7 @@
 #include "app/drag.h"
 
 #include "app/controls.h"
+#include "app/touch_input.h"
 
 #include <QEvent>
 #include <QMouseEvent>
@@ -70,6 +71,11 @@ protected:
             const auto* mouse = static_cast<QMouseEvent*>(event);
             if (mouse->button() == Qt::LeftButton) {
                 begin(mouse->position().toPoint());
+                if (isTouchMouse(mouse)) {
+                    // A finger would hide the chip: its outline rides just above the fingertip.
+                    grab_ = fingertipGrab(chip_->size());
+                    follow(mouse->position().toPoint());
+                }
             }
             break;
         }

@@ -33,6 +33,11 @@ public:
     const QStringList& classes() const { return classes_; }
     void setClasses(QStringList classes) { classes_ = std::move(classes); }
 
+    // Whether the colour task shows each colour's symbol on its chip and frame, from the system
+    // setting (read once at start-up); the run records it.
+    bool colourHelp() const { return chain_.run().colourHelp; }
+    void setColourHelp(bool on) { chain_.run().colourHelp = on; }
+
     // The run's score book, which whoever makes the game gives it (main, the layout tool, the
     // tests' game; see results/score_book.h), for the screens that record and list games;
     // opaque to this layer. A game without one is a mistake of the program.

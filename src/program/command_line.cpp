@@ -214,12 +214,24 @@ QString classesText(const ClassSetting& classes) {
     return text;
 }
 
+// The colour help's state, and a value it did not understand.
+QString colourHelpText(const ColourHelpSetting& colourHelp) {
+    QString text = colourHelp.on ? QStringLiteral("Renk yardımı: açık\n")
+                                 : QStringLiteral("Renk yardımı: kapalı\n");
+    if (!colourHelp.ignored.isEmpty()) {
+        text += QStringLiteral("Renk yardımından yok sayılan: %1\n").arg(colourHelp.ignored);
+    }
+    return text;
+}
+
 } // namespace
 
 QString checkText(const QString& settingFile, const LabSetting& setting,
-                  const ClassSetting& classes, const std::vector<PlaceProbe>& places) {
+                  const ClassSetting& classes, const std::vector<PlaceProbe>& places,
+                  const ColourHelpSetting& colourHelp) {
     QString text = QStringLiteral("Ayar dosyası %1: %2\n").arg(settingFile, settingText(setting));
     text += classesText(classes);
+    text += colourHelpText(colourHelp);
     text += QStringLiteral("Oyunların yerleri, sırasıyla:\n");
     const PlaceProbe* next = nullptr;
     for (std::size_t i = 0; i < places.size(); ++i) {
@@ -331,7 +343,8 @@ int runCommand(const CommandLine& command, const ScoreFiles& scoreFiles, QTextSt
         out << checkText(scoreFiles.settingFile().isEmpty()
                              ? QString::fromLatin1(kSystemSettingFile)
                              : scoreFiles.settingFile(),
-                         scoreFiles.setting(), scoreFiles.classes(), scoreFiles.probe());
+                         scoreFiles.setting(), scoreFiles.classes(), scoreFiles.probe(),
+                         scoreFiles.colourHelp());
         break;
     case CommandLine::Action::Help:
         out << helpText();

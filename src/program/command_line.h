@@ -41,7 +41,8 @@ QString programVersion();
 // the classes it turns on (and what of them it ignored), each place in order with whether it
 // can take a game now, and last the place the next game goes to. Lines end in LF.
 QString checkText(const QString& settingFile, const LabSetting& setting,
-                  const ClassSetting& classes, const std::vector<PlaceProbe>& places);
+                  const ClassSetting& classes, const std::vector<PlaceProbe>& places,
+                  const ColourHelpSetting& colourHelp = {});
 
 QString helpText();
 QString versionText();

@@ -69,6 +69,9 @@ QStringList tableFields(const HistoryRecord& record) {
         fields << QString::number(wrong);
     }
     fields << printableText(record.version);
+    const std::string_view input = record.byTouch ? kInputTouch : kInputMouse;
+    fields << QString::fromUtf8(input.data(), qsizetype(input.size()));
+    fields << taskText(record.colourHelp ? kColourHelpOn : kColourHelpOff);
     return fields;
 }
 
@@ -128,7 +131,7 @@ void HistoryTableWriter::add(const HistoryRecord& record) {
 
 void HistoryTableWriter::write(QTextStream& out) {
     // Text to the left, numbers to the right: the total, the tasks' times and wrong moves.
-    const qsizetype version = heading_.size() - 1;
+    const qsizetype version = heading_.size() - 1 - qsizetype(std::size(kHistoryLaterColumns));
     const auto numeric = [&](qsizetype column) { return column >= 5 && column < version; };
     const auto line = [&](const QStringList& row) {
         QString text;

@@ -66,6 +66,13 @@ QString fileTextHtml(const QString& text) {
            QStringLiteral("…</bdi>");
 }
 
+// After the name of a game played with the colour help on, so that the teacher sees it.
+QString colourHelpMark(const HistoryRecord& record) {
+    return record.colourHelp
+               ? QStringLiteral(" <span class=\"renkyardimi\">(renk yardımıyla)</span>")
+               : QString();
+}
+
 QString classHtml(const QString& classText) {
     if (classText.isEmpty()) {
         return QStringLiteral("<span class=\"sinifsiz\">") + htmlEscaped(kNoClass) +
@@ -188,11 +195,15 @@ private:
         }
         out_ += QStringLiteral("<th class=\"sayi\">Yanlış hamle</th></tr></thead>\n<tbody>\n");
         for (const HistoryRecord& r : s_.today) {
-            out_ +=
-                QStringLiteral("<tr><td>") + r.playedAt.time().toString(QStringLiteral("HH:mm")) +
-                QStringLiteral("</td><td>") + fileTextHtml(r.name) + QStringLiteral("</td><td>") +
-                classHtml(r.classText) + QStringLiteral("</td><td class=\"sayi toplam\">") +
-                timeText(r.total) + QStringLiteral("</td>");
+            out_ += QStringLiteral("<tr><td>") +
+                    r.playedAt.time().toString(QStringLiteral("HH:mm")) +
+                    QStringLiteral("</td><td>") + fileTextHtml(r.name) +
+                    (r.byTouch ? QStringLiteral(" <span class=\"dokunmatik\">dokunmatik</span>")
+                               : QString()) +
+                    colourHelpMark(r) +
+                    QStringLiteral("</td><td>") + classHtml(r.classText) +
+                    QStringLiteral("</td><td class=\"sayi toplam\">") + timeText(r.total) +
+                    QStringLiteral("</td>");
             int wrong = 0;
             for (std::size_t t = 0; t < s_.tasks.size(); ++t) {
                 const qint64 time = t < r.taskTimes.size() ? r.taskTimes[t] : 0;
@@ -231,6 +242,16 @@ private:
                 QStringLiteral("</h3>\n<p class=\"not\">%1 oyun, %2 öğrenci.</p>\n")
                     .arg(c.games)
                     .arg(c.ranking.size());
+            if (c.touchGames > 0) {
+                // The board's games apart from the mouse's: a finger is slower than a mouse.
+                out_ += QStringLiteral("<p class=\"not dokunmatik\">Dokunmatik tahtada %1 oyun "
+                                       "(ortanca %2); fareyle %3 oyun (ortanca %4).</p>\n")
+                            .arg(c.touchGames)
+                            .arg(timeText(c.touchMedian))
+                            .arg(c.games - c.touchGames)
+                            .arg(c.games > c.touchGames ? timeText(c.mouseMedian)
+                                                        : QStringLiteral("—"));
+            }
             const std::size_t slow = std::size_t(c.slowestTask);
             out_ += QStringLiteral("<h4>Sınıfın zamanı nereye gidiyor?</h4>\n<figure>\n");
             out_ += taskChartSvg(c, titles, top);

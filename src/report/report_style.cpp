@@ -44,6 +44,8 @@ th{background:#e4ecf4;font-size:13px}
 th.sayi{white-space:normal}
 bdi.metin{overflow-wrap:anywhere}
 td>bdi.metin{display:inline-block;max-width:16em}
+.dokunmatik{color:#004080;font-size:12px}
+.renkyardimi{color:#5a3e00;font-size:12px}
 tbody tr:nth-child(even){background:#f6f8fa}
 .yanlis{display:block;color:#b00020;font-size:12px}
 .iyi{color:#17693a}

@@ -130,11 +130,16 @@ void ReportTally::add(const HistoryRecord& r) {
     if (c == classIndex_.constEnd()) {
         c = classIndex_.insert(r.classText, classes_.size());
         const std::size_t tasks = summary.tasks.size();
-        classes_.push_back(Class{r.classText, 0, std::vector<std::vector<qint64>>(tasks),
-                                 std::vector<qint64>(tasks)});
+        classes_.push_back(Class{r.classText,
+                                 0,
+                                 std::vector<std::vector<qint64>>(tasks),
+                                 std::vector<qint64>(tasks),
+                                 {},
+                                 {}});
     }
     Class& cls = classes_[*c];
     ++cls.games;
+    (r.byTouch ? cls.touchTotals : cls.mouseTotals).push_back(r.total);
     for (std::size_t t = 0; t < cls.times.size(); ++t) {
         cls.times[t].push_back(t < r.taskTimes.size() ? r.taskTimes[t] : 0);
         cls.wrongMoves[t] += t < r.wrongMoves.size() ? r.wrongMoves[t] : 0;
@@ -237,6 +242,9 @@ ReportSummary ReportTally::finish() {
         ClassSummary cls;
         cls.classText = tallied.classText;
         cls.games = tallied.games;
+        cls.touchGames = int(tallied.touchTotals.size());
+        cls.mouseMedian = spreadOf(std::move(tallied.mouseTotals)).median;
+        cls.touchMedian = spreadOf(std::move(tallied.touchTotals)).median;
         for (std::size_t t = 0; t < tallied.times.size(); ++t) {
             cls.tasks.push_back(spreadOf(std::move(tallied.times[t])));
             cls.wrongMoves.push_back(

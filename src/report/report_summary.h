@@ -59,6 +59,11 @@ struct ClassSummary {
     std::vector<double> wrongMoves;
     // The task with the largest median time, where the class spends its time.
     int slowestTask = 0;
+    // The games played by touch ("Giriş" dokunmatik) and the median total of each kind: the
+    // board's games apart from the mouse's.
+    int touchGames = 0;
+    qint64 mouseMedian = 0;
+    qint64 touchMedian = 0;
     // Indexes into ReportSummary::pupils: the class's pupils, best time first (ties by name).
     std::vector<std::size_t> ranking;
     // Each pupil's place in the ranking, in the same order: equal best times share a place.
@@ -110,6 +115,8 @@ private:
         int games = 0;
         std::vector<std::vector<qint64>> times; // per task
         std::vector<qint64> wrongMoves;         // per task
+        std::vector<qint64> mouseTotals;
+        std::vector<qint64> touchTotals;
     };
     struct Pupil {
         PupilSummary summary;

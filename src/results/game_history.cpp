@@ -49,6 +49,8 @@ HistoryRecord historyRecordOf(const Run& run, const QDateTime& playedAt,
     record.account = origin.account;
     record.computer = origin.computer;
     record.version = origin.version;
+    record.byTouch = run.byTouch;
+    record.colourHelp = run.colourHelp;
     record.total = std::max<qint64>(run.time, 0);
     record.taskTimes.assign(tasks.size(), 0);
     record.wrongMoves.assign(tasks.size(), 0);

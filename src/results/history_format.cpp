@@ -21,12 +21,15 @@ struct RecordFields {
     explicit RecordFields(TaskList games)
         : tasks(games), field(std::size_t(historyFieldCount(games))),
           unquoted(std::size_t(historyFieldCount(games))),
-          quoted(std::size_t(historyFieldCount(games))) {}
+          quoted(std::size_t(historyFieldCount(games))),
+          first(std::size_t(historyFirstFieldCount(games))) {}
     TaskList tasks;
     std::vector<QByteArrayView> field;
     std::vector<QByteArray> unquoted;
     std::vector<bool> quoted;
-    bool crLf = false; // the record ended with CR LF
+    std::size_t first;     // the fields every line has; the version is the last of them
+    std::size_t count = 0; // the fields the line has
+    bool crLf = false;     // the record ended with CR LF
     HistoryRecord record;
 };
 
@@ -100,7 +103,8 @@ bool readFields(QByteArrayView bytes, qsizetype& at, RecordFields& out, bool& at
         } else if (has(at) && bytes[at] == '\n') {
             ++at;
         }
-        return index == fieldCount - 1;
+        out.count = std::size_t(index + 1);
+        return out.count >= out.first;
     }
 }
 
@@ -138,7 +142,24 @@ bool readRecord(RecordFields& fields) {
     record.classText = readTextField(field[2]);
     record.account = readTextField(field[3]);
     record.computer = readTextField(field[4]);
-    record.version = readTextField(field.back());
+    record.version = readTextField(field[fields.first - 1]);
+    record.byTouch = false;
+    if (fields.count > fields.first) {
+        const QByteArrayView input = field[fields.first];
+        if (input == QByteArrayView(kInputTouch.data(), qsizetype(kInputTouch.size())))
+            record.byTouch = true;
+        else if (input != QByteArrayView(kInputMouse.data(), qsizetype(kInputMouse.size())))
+            return false;
+    }
+    record.colourHelp = false;
+    if (fields.count > fields.first + 1) {
+        // The program writes "evet" or "hayır" there and nothing else.
+        const QString help = readTextField(field[fields.first + 1]);
+        if (help == taskText(kColourHelpOn))
+            record.colourHelp = true;
+        else if (help != taskText(kColourHelpOff))
+            return false;
+    }
     return true;
 }
 
@@ -194,8 +215,11 @@ bool plainNumber(QByteArrayView field) {
 // Whether the record's bytes are exactly historyLine() of what was read from them.
 bool asWritten(const RecordFields& fields, QByteArrayView line, const HistoryRecord& record) {
     const auto& field = fields.field;
-    const std::size_t last = field.size() - 1;
-    bool plain = fields.crLf && !fields.quoted[0] && field[0][19] == '+';
+    const std::size_t last = fields.first - 1;
+    bool plain =
+        fields.crLf && !fields.quoted[0] && field[0][19] == '+' && fields.count == field.size();
+    for (std::size_t i = fields.first; plain && i < field.size(); ++i)
+        plain = !fields.quoted[i];
     for (std::size_t i = 5; plain && i < last; ++i)
         plain = !fields.quoted[i] && plainNumber(field[i]);
     for (const std::size_t i :
@@ -233,7 +257,10 @@ QByteArray historyHeader(TaskList tasks) {
         header += ';' + QByteArray(task.timeColumn.data(), qsizetype(task.timeColumn.size()));
     for (const TaskDescription& task : tasks)
         header += ';' + QByteArray(task.wrongColumn.data(), qsizetype(task.wrongColumn.size()));
-    return header + QByteArrayLiteral(";Sürüm\r\n");
+    header += QByteArrayLiteral(";Sürüm");
+    for (const std::string_view column : kHistoryLaterColumns)
+        header += ';' + QByteArray(column.data(), qsizetype(column.size()));
+    return header + QByteArrayLiteral("\r\n");
 }
 
 QByteArray historyLine(const HistoryRecord& record) {
@@ -245,6 +272,10 @@ QByteArray historyLine(const HistoryRecord& record) {
     for (const int wrong : record.wrongMoves)
         fields.append(QByteArray::number(wrong));
     fields.append(textField(record.version));
+    const std::string_view input = record.byTouch ? kInputTouch : kInputMouse;
+    fields.append(QByteArray(input.data(), qsizetype(input.size())));
+    const std::string_view help = record.colourHelp ? kColourHelpOn : kColourHelpOff;
+    fields.append(QByteArray(help.data(), qsizetype(help.size())));
     return fields.join(';') + "\r\n";
 }
 

@@ -15,17 +15,34 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace tik {
 
 inline const QString kHistoryName = QStringLiteral("oyunlar.csv");
 
-// The history's fields for a game of these tasks: the date, name, class, account, computer and
-// total, then each task's time, then each task's wrong moves, then the version.
-constexpr qsizetype historyFieldCount(TaskList tasks) {
+// The history's fields for a game of these tasks as the first history had them: the date, name,
+// class, account, computer and total, then each task's time, then each task's wrong moves, then
+// the version.
+constexpr qsizetype historyFirstFieldCount(TaskList tasks) {
     return 6 + 2 * qsizetype(tasks.size()) + 1;
 }
+// The columns added after the version since, in the order they were added; a line ends after
+// any number of them (an older program's line before them all), and a column it lacks reads as
+// that column's first value.
+inline constexpr std::string_view kHistoryLaterColumns[] = {"Giriş", "Renk yardımı"};
+// The fields a line is written with: the first ones and every later column.
+constexpr qsizetype historyFieldCount(TaskList tasks) {
+    return historyFirstFieldCount(tasks) + qsizetype(std::size(kHistoryLaterColumns));
+}
+// "Giriş": how the game was played: with the mouse, or by touch (some input on a task by a
+// finger).
+inline constexpr std::string_view kInputMouse = "fare";
+inline constexpr std::string_view kInputTouch = "dokunmatik";
+// "Renk yardımı": whether the colour task showed its symbols (the teacher's ColourHelp=).
+inline constexpr std::string_view kColourHelpOn = "evet";
+inline constexpr std::string_view kColourHelpOff = "hayır";
 
 // One finished game.
 struct HistoryRecord {
@@ -43,6 +60,8 @@ struct HistoryRecord {
     // frame of another colour.
     std::vector<int> wrongMoves = std::vector<int>(gameTasks().size());
     QString version;
+    bool byTouch = false; // "Giriş": dokunmatik, rather than fare
+    bool colourHelp = false; // the colour task showed its symbols; false for older lines
     bool operator==(const HistoryRecord& other) const = default;
 };
 
@@ -56,7 +75,7 @@ struct HistoryFilter {
 };
 
 // The start of a new history file: the byte-order mark and the header line, CR LF; a time and a
-// wrong-move column a task, titled from its description.
+// wrong-move column a task, titled from its description; the later columns last.
 QByteArray historyHeader(TaskList tasks = gameTasks());
 // The bytes of one record: one line, CR LF; a time and a wrong-move count for each task the
 // record is for.

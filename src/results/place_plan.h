@@ -3,6 +3,7 @@
 #pragma once
 
 #include "results/class_setting.h"
+#include "results/colour_help_setting.h"
 #include "results/folder_job.h"
 
 #include <QString>
@@ -49,6 +50,7 @@ struct ScoreSetup {
     LabSetting setting{};                        // the setting as read; its folder is the lab's
     std::shared_ptr<const OpenScoreFiles> perPc; // the per-PC files, null when not held
     ClassSetting classes{};                      // the setting's classes; none when it is off
+    ColourHelpSetting colourHelp{};              // the setting's colour help; off by default
     // The program is the installed one (see score_setup.h): its own folder is not the pupils' to
     // write, whoever runs it, so it is no place for score files.
     bool installed = false;

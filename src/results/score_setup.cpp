@@ -215,7 +215,8 @@ SystemSetting parseSystemSetting(const QByteArray& contents) {
     if (text.startsWith(kByteOrderMark)) {
         text = text.sliced(qsizetype(sizeof kByteOrderMark - 1));
     }
-    SystemSetting setting{LabSetting{QString(), QString(), true}, ClassSetting{}};
+    SystemSetting setting{LabSetting{QString(), QString(), true}, ClassSetting{},
+                          ColourHelpSetting{}};
     for (const QByteArray& raw : text.toByteArray().split('\n')) {
         const QByteArray line = raw.trimmed();
         const qsizetype equals = line.indexOf('=');
@@ -227,6 +228,8 @@ SystemSetting parseSystemSetting(const QByteArray& contents) {
             setting.lab = settingOfValue(line.mid(equals + 1).trimmed());
         } else if (key.compare(kClassesKey, Qt::CaseInsensitive) == 0) {
             setting.classes = parseClassesValue(line.mid(equals + 1).trimmed());
+        } else if (key.compare(kColourHelpKey, Qt::CaseInsensitive) == 0) {
+            setting.colourHelp = parseColourHelpValue(line.mid(equals + 1).trimmed());
         }
     }
     return setting;
@@ -253,7 +256,8 @@ SystemSetting readSystemSetting(const QString& settingFile, bool testFile) {
                           O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         const QString problem = openProblem(errno);
-        return SystemSetting{LabSetting{QString(), problem, !problem.isEmpty()}, ClassSetting{}};
+        return SystemSetting{LabSetting{QString(), problem, !problem.isEmpty()}, ClassSetting{},
+                             ColourHelpSetting{}};
     }
     struct stat st {};
     QString problem = ::fstat(fd, &st) == 0
@@ -267,8 +271,9 @@ SystemSetting readSystemSetting(const QString& settingFile, bool testFile) {
         }
     }
     ::close(fd);
-    return problem.isEmpty() ? parseSystemSetting(*bytes)
-                             : SystemSetting{unusable(problem), ClassSetting{}};
+    return problem.isEmpty()
+               ? parseSystemSetting(*bytes)
+               : SystemSetting{unusable(problem), ClassSetting{}, ColourHelpSetting{}};
 #endif
 }
 
@@ -317,11 +322,15 @@ ScoreSetup takeSystemScoreFiles() {
     const SystemSetting read = readSystemSetting(settingFile, testFile);
     setup.setting = read.lab;
     setup.classes = read.classes;
+    setup.colourHelp = read.colourHelp;
     if (!setup.setting.problem.isEmpty()) {
         reportSettingProblem(settingProblemLine(settingFile, setup.setting.problem));
     }
     if (!setup.classes.ignored.isEmpty()) {
         reportSettingProblem(classesIgnoredLine(settingFile, setup.classes.ignored));
+    }
+    if (!setup.colourHelp.ignored.isEmpty()) {
+        reportSettingProblem(colourHelpIgnoredLine(settingFile, setup.colourHelp.ignored));
     }
     return setup;
 }

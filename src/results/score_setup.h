@@ -6,9 +6,10 @@
 
 namespace tik {
 
-// The system setting, root's file; two keys: ScoreFolder=/path and Classes=.
+// The system setting, root's file; three keys: ScoreFolder=/path, Classes= and ColourHelp=.
 inline constexpr char kSystemSettingFile[] = "/etc/tikmaraton.conf";
-// On Windows the setting lies beside the program file and gives the classes only.
+// On Windows the setting lies beside the program file and gives the classes and the colour help
+// only.
 inline constexpr char kWindowsSettingName[] = "tikmaraton.conf";
 // An installed program lives in a folder under this one (the package puts it in /usr/games)
 // and keeps the per-PC score files in the games group's folder.
@@ -49,6 +50,7 @@ bool dropGroupForGood();
 struct SystemSetting {
     LabSetting lab;
     ClassSetting classes;
+    ColourHelpSetting colourHelp;
 };
 
 // The ScoreFolder and the Classes of a setting file. The file must be a regular file owned by root,
@@ -59,8 +61,10 @@ struct SystemSetting {
 // "#" or ";" and lines without "=" are skipped, as is every other key. The value may stand in
 // matching double or single quotes and must then be an absolute path; the last ScoreFolder line
 // counts. An empty value names no folder. The last Classes line counts too (see class_setting.h);
-// a file that cannot be used gives no classes. A test's file (`testFile`) may also be owned by
-// the account that runs the program, and need not be readable by every account.
+// a file that cannot be used gives no classes. The last ColourHelp line counts (see
+// colour_help_setting.h); a file that cannot be used leaves the help off. A test's file
+// (`testFile`) may also be owned by the account that runs the program, and need not be readable by
+// every account.
 SystemSetting readSystemSetting(const QString& settingFile, bool testFile = false);
 LabSetting readScoreFolderSetting(const QString& settingFile);
 

@@ -40,8 +40,11 @@ struct TaskRun {
 
 // The one record of a game in progress; later screens read it.
 struct Run {
-    QString name;      // as typed on the entry screen, set when "Tamam" starts the game
-    QString classText; // the class entry selected there; empty when classes are off
+    QString name;            // as typed on the entry screen, set when "Tamam" starts the game
+    QString classText;       // the class entry selected there; empty when classes are off
+    bool colourHelp = false; // the colour task showed its symbols (the teacher's setting was on)
+    // A finger played it: some input on a timed task came by touch.
+    bool byTouch = false;
     // The instant "Tamam" started the game, on the timer service's clock: the stopwatch counts
     // from it, not from the moment the first task screen has been built.
     std::optional<std::int64_t> startedAt;

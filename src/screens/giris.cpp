@@ -3,6 +3,7 @@
 
 #include "app/chain.h"
 #include "app/controls.h"
+#include "app/keyboard_room.h"
 #include "app/shell.h"
 #include "results/class_setting.h"
 
@@ -138,6 +139,7 @@ Giris::Giris(Shell& shell, Chain& chain, const QString& name, QStringList classe
     setKeyboard(Keyboard::Taken);
     build(controls());
     kullanici_ = control<QLineEdit>(QStringLiteral("kullanici"));
+    followKeyboard(this, kullanici_);
     kullanici_->setMaxLength(kNameLength);
     sinifim_ = control<QComboBox>(QStringLiteral("sinifim"));
     // With classes off the list keeps its design's entries, hidden.

@@ -5,6 +5,7 @@
 #include "app/chain.h"
 #include "app/controls.h"
 #include "app/shell.h"
+#include "app/touch_input.h"
 #include "assets/pictures.h"
 #include "timing/timer_service.h"
 
@@ -14,6 +15,7 @@ const QString Sagsol::kInstruction =
     QStringLiteral("Aşağıdaki sayıları sıralayabilirmisin? Sayinin üzerine farenin sol tuşu ile "
                    "basarsan artar, sağ tuşu ile basarsan azalır.");
 const QString Sagsol::kBravo = QStringLiteral("Bravo doğru sıralama bu işte");
+const QString Sagsol::kTouchHint = QStringLiteral("Sağ tuş için parmağını basılı tut.");
 
 namespace {
 
@@ -65,6 +67,15 @@ ControlTable controls() {
                      .colour = QColor(0xFF, 0x00, 0x00),
                      .align = Qt::AlignHCenter,
                      .hidden = true});
+    // Shown only when the game is played by touch, between the digits and the bravo.
+    table.push_back({.kind = ControlKind::Label,
+                     .name = "dokunma",
+                     .twips = {360, 5520, 11280, 600},
+                     .text = Sagsol::kTouchHint,
+                     .font = {QStringLiteral("Arial"), 18},
+                     .colour = QColor(0x00, 0x00, 0x80),
+                     .align = Qt::AlignHCenter,
+                     .hidden = true});
     table.push_back({.kind = ControlKind::Label,
                      .name = "Label1",
                      .twips = {360, 180, 8340, 2580},
@@ -81,6 +92,9 @@ Sagsol::Sagsol(Shell& shell, Chain& chain, const QString& name)
     : Screen(shell, name, kBackground), chain_(chain) {
     build(controls());
     uyari_ = control<Label>(QStringLiteral("uyari"));
+    dokunma_ = control<Label>(QStringLiteral("dokunma"));
+    setTakesHold(this);
+    connect(&chain_, &Chain::playedByTouch, dokunma_, &QWidget::show);
     for (int i = 0; i < kDigitCount; ++i) {
         Image* image = control<Image>(imageName(i));
         setTag(image, QString::number(kStartDigits[i]));
@@ -105,6 +119,7 @@ Image* Sagsol::topsay(int index) const {
 
 void Sagsol::loadStep() {
     ticks_ = 0;
+    dokunma_->setVisible(chain_.run().byTouch);
 }
 
 DigitSort::Row Sagsol::tags() const {

@@ -29,6 +29,8 @@ public:
 
     static const QString kInstruction;
     static const QString kBravo;
+    // Under the digits when the game is played by touch: how to lower a digit.
+    static const QString kTouchHint;
 
 protected:
     void loadStep() override;
@@ -44,6 +46,7 @@ private:
     DigitSort sort_;
     int ticks_ = 0;
     Label* uyari_ = nullptr;
+    Label* dokunma_ = nullptr;
     std::array<Image*, 20> topsay_{}; // 9 and 10 stay null
     Timer* timer1_ = nullptr;
 };

@@ -6,6 +6,7 @@
 #include "app/controls.h"
 #include "app/drag.h"
 #include "app/shell.h"
+#include "screens/colour_symbols.h"
 #include "timing/timer_service.h"
 
 #include <QApplication>
@@ -34,6 +35,9 @@ constexpr int kOutlineHeight = 1320;
 constexpr int kCaptionTop = 8100;
 constexpr int kCaptionWidth = 960;
 constexpr int kCaptionHeight = 330;
+// The colour help's symbol: centred on the chip, and low in the frame, just above its name.
+constexpr int kSymbolSide = 480;
+constexpr int kFrameSymbolCentre = 750;
 
 // One colour: its chip, its frame with outline and caption. An invalid colour stands for the
 // style's button face.
@@ -143,6 +147,13 @@ Surukle::Surukle(Shell& shell, Chain& chain, const QString& name)
         auto* frame = control<Frame>(QStringLiteral("h_") + tag);
         setDropHandler(frame, [this, i](Label* dropped) { dropOn(i, dropped); });
         frames_[i] = frame;
+
+        if (chain_.run().colourHelp) {
+            new ColourSymbolMark(chip, i, {kChipWidth, kChipHeight},
+                                 {kChipWidth / 2.0, kChipHeight / 2.0}, kSymbolSide);
+            new ColourSymbolMark(frame, i, {kFrameWidth, kFrameHeight},
+                                 {kFrameWidth / 2.0, double(kFrameSymbolCentre)}, kSymbolSide);
+        }
     }
     mesaj_ = control<Label>(QStringLiteral("mesaj"));
 

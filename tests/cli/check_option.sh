@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # check_option.sh: `tikmaraton --check` as a process, for the account running the test and, as
-# root, for a pupil's account: the exit status, the setting line, each place in order and the
-# place of the next game; and that nothing was written or created on the way.
+# root, for a pupil's account: the exit status, the setting line, the classes' and the colour
+# help's lines, each place in order and the place of the next game; and that nothing was written
+# or created on the way.
 #
 # Usage: check_option.sh TIKMARATON WORK
 # The setting file is the system's own (/etc/tikmaraton.conf, absent on a build machine): when it
@@ -41,11 +42,15 @@ check_as() {
     env -u XDG_DATA_HOME HOME="$home" "$@" "$PROGRAM" --check >"$out" 2>"$err" || status=$?
     ((status == 0)) || fail "$home: exit status $status"
     mapfile -t lines <"$out"
-    ((${#lines[@]} >= 5)) || fail "$home: too few lines: $(cat "$out")"
+    ((${#lines[@]} >= 6)) || fail "$home: too few lines: $(cat "$out")"
     [[ ${lines[0]} == "Ayar dosyası $SETTING: "* ]] || fail "$home: setting line: ${lines[0]}"
     [[ ${lines[1]} == "Sınıflar: "* ]] || fail "$home: classes line: ${lines[1]}"
     local at=2
-    [[ ${lines[2]} == "Sınıflardan yok sayılanlar: "* ]] && at=3
+    [[ ${lines[at]} == "Sınıflardan yok sayılanlar: "* ]] && at=$((at + 1))
+    [[ ${lines[at]} == "Renk yardımı: açık" || ${lines[at]} == "Renk yardımı: kapalı" ]] ||
+        fail "$home: colour help line: ${lines[at]}"
+    at=$((at + 1))
+    [[ ${lines[at]} == "Renk yardımından yok sayılan: "* ]] && at=$((at + 1))
     [[ ${lines[at]} == "Oyunların yerleri, sırasıyla:" ]] || fail "$home: ${lines[at]}"
     [[ ${lines[-1]} == "Sonraki oyunun yeri: "* || ${lines[-1]} == "Sonraki oyun hiçbir yere"* ]] ||
         fail "$home: last line: ${lines[-1]}"
@@ -53,15 +58,16 @@ check_as() {
         [[ ${lines[0]} == "Ayar dosyası $SETTING: yok; ortak klasör kullanılmıyor" ]] ||
             fail "$home: ${lines[0]}"
         [[ ${lines[1]} == "Sınıflar: kapalı" ]] || fail "$home: ${lines[1]}"
-        [[ ${lines[3]} == "  1. programın klasörü: $PROGRAM_DIR — "* ]] ||
-            fail "$home: first place: ${lines[3]}"
-        [[ ${lines[4]} == "  2. bu hesabın klasörü: $user_folder — yazılabilir (skor dosyası ilk oyunda oluşturulur)" ]] ||
-            fail "$home: second place: ${lines[4]}"
+        [[ ${lines[2]} == "Renk yardımı: kapalı" ]] || fail "$home: ${lines[2]}"
+        [[ ${lines[4]} == "  1. programın klasörü: $PROGRAM_DIR — "* ]] ||
+            fail "$home: first place: ${lines[4]}"
+        [[ ${lines[5]} == "  2. bu hesabın klasörü: $user_folder — yazılabilir (skor dosyası ilk oyunda oluşturulur)" ]] ||
+            fail "$home: second place: ${lines[5]}"
         if [[ $next == program ]]; then
             [[ ${lines[-1]} == "Sonraki oyunun yeri: programın klasörü: $PROGRAM_DIR" ]] ||
                 fail "$home: next game: ${lines[-1]}"
         else
-            [[ ${lines[3]} == *" — yazılamıyor" ]] || fail "$home: first place: ${lines[3]}"
+            [[ ${lines[4]} == *" — yazılamıyor" ]] || fail "$home: first place: ${lines[4]}"
             [[ ${lines[-1]} == "Sonraki oyunun yeri: bu hesabın klasörü: $user_folder" ]] ||
                 fail "$home: next game: ${lines[-1]}"
         fi

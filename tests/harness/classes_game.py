@@ -94,7 +94,7 @@ class Scenario:
         if status != 0:
             raise Failure("the program exited with status %d" % status)
 
-    def expect_records(self, name, class_text, mistakes):
+    def expect_records(self, name, class_text, mistakes, colour_help="hayır"):
         """fare.bmp, fare1.bmp and the history's line of the one game played; returns them."""
         score_file = read_bytes(self.file("fare.bmp"))
         log_file = read_bytes(self.file("fare1.bmp"))
@@ -117,8 +117,12 @@ class Scenario:
         line = history.split(b"\r\n")[1]
         log("%s: %s line %r" % (self.name, HISTORY, line))
         row = rows[0]
-        if len(row) != 15:
-            raise Failure("the history's line has %d fields, not 15: %r" % (len(row), row))
+        if len(row) != 17 or row[15] != "fare":
+            raise Failure("the history's line has %d fields, not 17 with Giriş fare: %r"
+                          % (len(row), row))
+        if header[-1] != "Renk yardımı" or row[-1] != colour_help:
+            raise Failure("the history's last column %r says %r, not Renk yardımı %r"
+                          % (header[-1], row[-1], colour_help))
         if row[1] != name or row[2] != class_text:
             raise Failure("the history's line names %r of %r, not %r of %r"
                           % (row[1], row[2], name, class_text))
@@ -212,7 +216,26 @@ def scenario_off(s):
     s.expect_records(name, "", (0, 0, 0, 0))
 
 
-SCENARIOS = {"class6b": scenario_class6b, "noclass": scenario_noclass, "off": scenario_off}
+def scenario_colourhelp(s):
+    name = "Ali Renk"
+    s.setting(["ColourHelp=yes"])
+    game = s.new_game()
+    classes.type_name(game, name)
+    classes.press_tamam(game)
+    game.play_number_task("tek", double=False)
+    game.play_number_task("cift", double=True)
+    game.play_sagsol()
+    game.expect_background("surukle")
+    game.screenshot("surukle-renk-yardimi")
+    game.play_surukle(symbols=True)
+    game.wait(game.SCREEN_WAIT_S, "the result screen (bitis) in front",
+              lambda: game.bare_is("bitis"))
+    s.finish_game(time.monotonic())
+    s.expect_records(name, "", (0, 0, 0, 0), colour_help="evet")
+
+
+SCENARIOS = {"class6b": scenario_class6b, "noclass": scenario_noclass, "off": scenario_off,
+             "colourhelp": scenario_colourhelp}
 
 
 def check(program, layout_tool, work, names):

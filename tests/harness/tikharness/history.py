@@ -1,7 +1,8 @@
 """The games' history "oyunlar.csv" as a test reads it, with the standard library only.
 
 ``read_history(path)`` checks the file's form (a byte-order mark and the header once, at the
-start; CR LF after every line and nowhere else outside quotes; 15 fields a line) and gives each
+start; CR LF after every line and nowhere else outside quotes; 17 fields a line, "Giriş" "fare" or
+"dokunmatik", the last "Renk yardımı": "evet" or "hayır") and gives each
 game as a dict of the header's columns; ``seconds(text)`` reads a time such as "98,76" as
 hundredths. ``program_in(folder, program)`` copies the program into a folder so that the folder
 is its program folder: the place of its score files and history (``--history`` reads it there).
@@ -16,7 +17,9 @@ import subprocess
 BOM = b"\xef\xbb\xbf"
 HEADER = ["Tarih", "Ad", "Sınıf", "Hesap", "Bilgisayar", "Toplam", "Tıklama", "Çift tıklama",
           "Rakamlar", "Renkler", "Tıklama hatası", "Çift tıklama hatası",
-          "Rakam basışı fazlası", "Renk hatası", "Sürüm"]
+          "Rakam basışı fazlası", "Renk hatası", "Sürüm", "Giriş", "Renk yardımı"]
+INPUTS = ("fare", "dokunmatik")
+COLOUR_HELP = ("evet", "hayır")
 TASK_TIMES = ["Tıklama", "Çift tıklama", "Rakamlar", "Renkler"]
 
 
@@ -65,6 +68,10 @@ def read_history(path):
         if row == HEADER:
             raise BadHistory("a second header on line %d" % number)
         game = dict(zip(HEADER, row))
+        if game["Giriş"] not in INPUTS:
+            raise BadHistory("line %d: Giriş is %r" % (number, game["Giriş"]))
+        if game["Renk yardımı"] not in COLOUR_HELP:
+            raise BadHistory("line %d: Renk yardımı is %r" % (number, game["Renk yardımı"]))
         total = seconds(game["Toplam"])
         if sum(seconds(game[column]) for column in TASK_TIMES) != total:
             raise BadHistory("line %d: the task times do not add up to %s" %

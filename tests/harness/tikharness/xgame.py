@@ -221,12 +221,21 @@ class Game(play.Player):
                   lambda: self.message_shows("sagsol", "uyari"))
         self.log("sagsol: the digits sorted with %d presses" % len(order))
 
-    def play_surukle(self, chips=None):
+    def play_surukle(self, chips=None, symbols=False):
+        """Drags each chip onto its frame. With the colour help's symbols on, the chip's and the
+        frame's colours are read near their top left corner, off the symbol."""
         self.expect_background("surukle")
         background = self.layout.background("surukle")
+
+        def probe(name):
+            if not symbols:
+                return self.layout.centre("surukle", name)
+            x, y, _, _ = self.layout.rect("surukle", name)
+            return (x + 4, y + 4)
+
         for tag in self.chip_colours():
-            chip = self.layout.centre("surukle", "k_" + tag)
-            frame = self.layout.centre("surukle", "h_" + tag)
+            chip = probe("k_" + tag)
+            frame = probe("h_" + tag)
             colour = self.pixel_at(chip)
             if colour == background:
                 raise Failure("surukle: no chip k_%s to drag" % tag)

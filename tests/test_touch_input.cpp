@@ -1,0 +1,415 @@
+// Touch as the board's mouse: the gestures at the platform's thresholds, and whole tasks played
+// with Qt's touch events on the real stage.
+#include "test_game.h"
+
+#include "app/controls.h"
+#include "app/drag.h"
+#include "app/keyboard_room.h"
+#include "app/screen.h"
+#include "app/touch_input.h"
+#include "results/history_format.h"
+#include "screens/number_order.h"
+#include "screens/sagsol.h"
+
+#include <QFile>
+#include <QInputMethodEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointingDevice>
+#include <QStyleHints>
+#include <QTest>
+
+using namespace tik;
+
+namespace {
+
+using Kind = TouchGestures::Kind;
+using Step = TouchGestures::MouseStep;
+using Steps = TouchGestures::Steps;
+
+constexpr TouchThresholds kLimits{
+    .doubleTapDistance = 10, .doubleTapIntervalMs = 400, .holdMs = 800};
+
+// The board's touch screen, made once: Qt keeps a device for the whole run.
+QPointingDevice* touchScreen() {
+    static QPointingDevice* device =
+        QTest::createTouchDevice(QInputDevice::DeviceType::TouchScreen);
+    return device;
+}
+
+QPoint onStage(QWidget* stage, QWidget* control, QPoint local = QPoint(-1, -1)) {
+    return control->mapTo(stage, local.x() < 0 ? control->rect().center() : local);
+}
+
+void fingerDown(QWidget* stage, QPoint at) {
+    QTest::touchEvent(stage, touchScreen()).press(0, at, stage);
+}
+void fingerMove(QWidget* stage, QPoint at) {
+    QTest::touchEvent(stage, touchScreen()).move(0, at, stage);
+}
+void fingerUp(QWidget* stage, QPoint at) {
+    QTest::touchEvent(stage, touchScreen()).release(0, at, stage);
+}
+
+// Presses for the digit row 6 9 1 8 3 4 2 5 7 to read 1..9: (index, right button, count).
+struct Presses {
+    int index;
+    bool right;
+    int count;
+};
+const Presses kSortingPresses[] = {{0, true, 5},  {1, true, 7},  {2, false, 2},
+                                   {3, true, 4},  {4, false, 2}, {5, false, 2},
+                                   {6, false, 5}, {7, false, 3}, {8, false, 2}};
+
+const char* const kColours[] = {"sari",  "kırmızı", "yeşil", "mavi",
+                                "pembe", "gri",     "beyaz", "siyah"};
+
+} // namespace
+
+class TouchInputTest : public QObject {
+    Q_OBJECT
+private slots:
+    // Two taps: the second is a double-click within the distance on both axes and less than
+    // the interval after the first, on a place that takes holds or not.
+    void secondTapAtTheThresholds_data() {
+        QTest::addColumn<QPoint>("offset");
+        QTest::addColumn<int>("gapMs");
+        QTest::addColumn<bool>("double_");
+        const int d = kLimits.doubleTapDistance;
+        const int i = kLimits.doubleTapIntervalMs;
+        QTest::newRow("same pixel") << QPoint(0, 0) << 100 << true;
+        QTest::newRow("3 px apart, as fingers land") << QPoint(3, -2) << 100 << true;
+        QTest::newRow("at the distance across") << QPoint(d, 0) << 100 << true;
+        QTest::newRow("past the distance across") << QPoint(d + 1, 0) << 100 << false;
+        QTest::newRow("at the distance down") << QPoint(0, -d) << 100 << true;
+        QTest::newRow("past the distance down") << QPoint(0, -d - 1) << 100 << false;
+        QTest::newRow("just inside the interval") << QPoint(2, 2) << i - 1 << true;
+        QTest::newRow("at the interval") << QPoint(2, 2) << i << false;
+    }
+    void secondTapAtTheThresholds() {
+        QFETCH(QPoint, offset);
+        QFETCH(int, gapMs);
+        QFETCH(bool, double_);
+        const QPoint first(200, 300);
+        const QPoint second = first + offset;
+        const Kind expected = double_ ? Kind::DoubleClick : Kind::Press;
+
+        TouchGestures plain(kLimits);
+        QCOMPARE(plain.down(first, 1000, false), (Steps{{Kind::Press, Qt::LeftButton, first}}));
+        QCOMPARE(plain.up(first, 1050), (Steps{{Kind::Release, Qt::LeftButton, first}}));
+        QCOMPARE(plain.down(second, 1000 + gapMs, false),
+                 (Steps{{expected, Qt::LeftButton, second}}));
+        QCOMPARE(plain.up(second, 1000 + gapMs + 50),
+                 (Steps{{Kind::Release, Qt::LeftButton, second}}));
+
+        // On the digits the press waits for the lift, which is short: the left button.
+        TouchGestures digits(kLimits);
+        QVERIFY(digits.down(first, 1000, true).empty());
+        QCOMPARE(digits.up(first, 1050), (Steps{{Kind::Press, Qt::LeftButton, first},
+                                                {Kind::Release, Qt::LeftButton, first}}));
+        QVERIFY(digits.down(second, 1000 + gapMs, true).empty());
+        QCOMPARE(
+            digits.up(second, 1000 + gapMs + 50),
+            (Steps{{expected, Qt::LeftButton, second}, {Kind::Release, Qt::LeftButton, second}}));
+    }
+
+    void thirdTapStartsAnew() {
+        TouchGestures g(kLimits);
+        const QPoint at(50, 50);
+        g.down(at, 0, false);
+        g.up(at, 10);
+        QCOMPARE(g.down(at, 100, false).front().kind, Kind::DoubleClick);
+        g.up(at, 110);
+        QCOMPARE(g.down(at, 200, false).front().kind, Kind::Press);
+    }
+
+    // A finger held on a digit: the right button from the hold interval on, once; a right click
+    // the platform makes of the same hold counts instead of it, never beside it.
+    void holdAtTheThresholds_data() {
+        QTest::addColumn<int>("heldMs");
+        QTest::addColumn<int>("platformAtMs"); // from the touch; -1: the platform sends none
+        QTest::addColumn<QPoint>("platformOffset");
+        QTest::addColumn<int>("lefts");
+        QTest::addColumn<int>("rights"); // ours and the platform's that got through
+        const int h = kLimits.holdMs;
+        const int i = kLimits.doubleTapIntervalMs;
+        const int d = kLimits.doubleTapDistance;
+        QTest::newRow("lifted just before the hold") << h - 1 << -1 << QPoint() << 1 << 0;
+        QTest::newRow("lifted at the hold") << h << -1 << QPoint() << 0 << 1;
+        QTest::newRow("held long") << 5 * h << -1 << QPoint() << 0 << 1;
+        QTest::newRow("platform's click during the hold, before ours")
+            << h << h / 2 << QPoint() << 0 << 1;
+        QTest::newRow("platform's click during the hold, after ours")
+            << 2 * h << h + 100 << QPoint() << 0 << 1;
+        QTest::newRow("platform's click during a short touch")
+            << h - 1 << h / 2 << QPoint() << 0 << 1;
+        QTest::newRow("platform's click just after the lift")
+            << h << h + i - 1 << QPoint(d, d) << 0 << 1;
+        QTest::newRow("a right click at the interval after the lift")
+            << h << h + i << QPoint() << 0 << 2;
+        QTest::newRow("a right click elsewhere after the lift")
+            << h << h + 10 << QPoint(d + 1, 0) << 0 << 2;
+    }
+    void holdAtTheThresholds() {
+        QFETCH(int, heldMs);
+        QFETCH(int, platformAtMs);
+        QFETCH(QPoint, platformOffset);
+        QFETCH(int, lefts);
+        QFETCH(int, rights);
+        TouchGestures g(kLimits);
+        const QPoint at(400, 300);
+        int left = 0;
+        int right = 0;
+        auto count = [&](const Steps& steps) {
+            for (const Step& step : steps) {
+                if (step.kind == Kind::Press || step.kind == Kind::DoubleClick) {
+                    (step.button == Qt::RightButton ? right : left) += 1;
+                    QCOMPARE(step.at, at);
+                }
+            }
+        };
+        auto platform = [&] {
+            if (!g.platformRightPress(at + platformOffset, platformAtMs)) {
+                ++right;
+            }
+        };
+        count(g.down(at, 0, true));
+        QCOMPARE(g.holdProgress(heldMs / 2),
+                 heldMs / 2 >= kLimits.holdMs ? 1.0 : double(heldMs / 2) / kLimits.holdMs);
+        if (platformAtMs >= 0 && platformAtMs < heldMs) {
+            platform();
+        }
+        count(g.up(at + QPoint(4, 4), heldMs));
+        if (platformAtMs >= heldMs) {
+            platform();
+        }
+        QCOMPARE(left, lefts);
+        QCOMPARE(right, rights);
+    }
+
+    // Every task of a game played by a finger through Qt's touch events on the stage: the taps,
+    // double taps a few pixels apart, holds, and drags; the Score exact and the game recorded as
+    // played by touch.
+    void wholeGameByTouch() {
+        TestGame t;
+        QWidget* stage = &t.game().shell().stage();
+        const int step = 137;
+        const int hold = QGuiApplication::styleHints()->mousePressAndHoldInterval();
+        const int nearby = std::min(3, QGuiApplication::styleHints()->touchDoubleTapDistance());
+        std::int64_t elapsed = 0;
+        auto wait = [&](int ms) {
+            t.advance(ms);
+            elapsed += ms;
+        };
+        auto tap = [&](QWidget* control, QPoint offset = QPoint()) {
+            const QPoint at = onStage(stage, control) + offset;
+            fingerDown(stage, at);
+            fingerUp(stage, at);
+        };
+
+        t.startGame(QStringLiteral("Kuş"));
+        for (const char* name : {"tek", "cift"}) {
+            auto* s = t.game().chain().screen<NumberOrder>(QString::fromLatin1(name));
+            QVERIFY2(s != nullptr && s->isVisible(), name);
+            for (int i = 0; i < 9; ++i) {
+                wait(step);
+                tap(s->sayim(i));
+                if (s->variant() == NumberOrder::Variant::DoubleClick) {
+                    wait(60);
+                    tap(s->sayim(i), QPoint(nearby, -nearby));
+                }
+            }
+            QVERIFY2(t.game().chain().run().task(s->objectName())->finishedAt.has_value(), name);
+            wait(3000);
+        }
+        QVERIFY(t.game().chain().run().byTouch);
+
+        auto* sagsol = t.game().chain().screen<Sagsol>(QStringLiteral("sagsol"));
+        QVERIFY(sagsol != nullptr && sagsol->isVisible());
+        auto* hint = sagsol->findChild<QLabel*>(QStringLiteral("dokunma"));
+        QVERIFY(hint->isVisible());
+        QCOMPARE(hint->text(), Sagsol::kTouchHint);
+        QCOMPARE(sagsol->findChild<QLabel*>(QStringLiteral("Label1"))->text(),
+                 Sagsol::kInstruction);
+        for (const Presses& p : kSortingPresses) {
+            QWidget* digit = sagsol->topsay(p.index);
+            for (int k = 0; k < p.count; ++k) {
+                wait(step);
+                const QPoint at = onStage(stage, digit);
+                fingerDown(stage, at);
+                if (p.right) {
+                    wait(hold / 2);
+                    QWidget* ring = holdRing(stage);
+                    QVERIFY(ring != nullptr);
+                    QCOMPARE(QRectF(ring->geometry()).center(), QPointF(at));
+                    wait(hold - hold / 2);
+                }
+                fingerUp(stage, at);
+                QVERIFY(holdRing(stage) == nullptr);
+            }
+        }
+        QCOMPARE(sagsol->uyari()->isVisible(), true);
+        wait(3000);
+
+        Screen* surukle = t.game().chain().find(QStringLiteral("surukle"));
+        QVERIFY(surukle != nullptr && surukle->isVisible());
+        for (const char* colour : kColours) {
+            wait(step);
+            const QString tag = QString::fromUtf8(colour);
+            QWidget* chip = surukle->findChild<QWidget*>(QStringLiteral("k_") + tag);
+            QWidget* frame = surukle->findChild<QWidget*>(QStringLiteral("h_") + tag);
+            const QPoint from = onStage(stage, chip);
+            const QPoint to = onStage(stage, frame);
+            fingerDown(stage, from);
+            fingerMove(stage, to);
+            // The outline stands above the fingertip, not under it.
+            QWidget* outline = dragOutline();
+            QVERIFY(outline != nullptr);
+            QVERIFY(outline->geometry().bottom() < to.y());
+            QVERIFY(outline->geometry().left() < to.x() && to.x() < outline->geometry().right());
+            fingerUp(stage, to);
+        }
+        const qint64 score = elapsed / 10;
+        QCOMPARE(t.game().chain().run().time, score);
+
+        wait(3000);
+        wait(4000);
+        QVERIFY(t.game().chain().find(QStringLiteral("eniyiler"))->isVisible());
+        QCOMPARE(t.scoreFile(), QByteArray("Ku\xFE\r\n ") + QByteArray::number(score) + " \r\n");
+        QFile history(t.folder() + QStringLiteral("/oyunlar.csv"));
+        QVERIFY(history.open(QIODevice::ReadOnly));
+        const std::vector<HistoryRecord> games = parseHistory(history.readAll());
+        QCOMPARE(games.size(), std::size_t(1));
+        QCOMPARE(games[0].total, score);
+        QVERIFY(games[0].byTouch);
+    }
+
+    // The same edges through Qt's touch events on the double-click task, with the platform's own
+    // thresholds: the first number hides only when the second tap is a double-click.
+    void doubleTapOnTheStage_data() {
+        QTest::addColumn<QPoint>("offset");
+        QTest::addColumn<int>("gapMs");
+        QTest::addColumn<bool>("double_");
+        const QStyleHints* hints = QGuiApplication::styleHints();
+        const int d = hints->touchDoubleTapDistance();
+        const int i = hints->mouseDoubleClickInterval();
+        const int mouse = hints->mouseDoubleClickDistance();
+        QTest::newRow("at the touch distance") << QPoint(d, d) << 100 << true;
+        QTest::newRow("past the touch distance") << QPoint(d + 1, 0) << 100 << false;
+        if (mouse < d) {
+            QTest::newRow("past the mouse's distance, within the touch's")
+                << QPoint(0, mouse + 1) << 100 << true;
+        }
+        QTest::newRow("just inside the interval") << QPoint(1, 1) << i - 1 << true;
+        QTest::newRow("at the interval") << QPoint(1, 1) << i << false;
+    }
+    void doubleTapOnTheStage() {
+        QFETCH(QPoint, offset);
+        QFETCH(int, gapMs);
+        QFETCH(bool, double_);
+        TestGame t;
+        auto* cift = qobject_cast<NumberOrder*>(t.reach(QStringLiteral("cift")));
+        QVERIFY(cift != nullptr);
+        QWidget* stage = &t.game().shell().stage();
+        const QPoint at = onStage(stage, cift->sayim(0));
+        fingerDown(stage, at);
+        fingerUp(stage, at);
+        t.advance(gapMs);
+        fingerDown(stage, at + offset);
+        fingerUp(stage, at + offset);
+        QCOMPARE(cift->sayim(0)->isHidden(), double_);
+    }
+
+    // A mouse game stays a mouse game: no hint, no ring, nothing held back.
+    void mouseGameIsNotTouch() {
+        TestGame t;
+        Screen* sagsol = t.reach(QStringLiteral("sagsol"));
+        QVERIFY(!sagsol->findChild<QLabel*>(QStringLiteral("dokunma"))->isVisible());
+        QWidget* digit = sagsol->findChild<QWidget*>(QStringLiteral("topsay(0)"));
+        QTest::mouseClick(digit, Qt::RightButton);
+        QCOMPARE(tagOf(digit), QStringLiteral("5"));
+        QVERIFY(!t.game().chain().run().byTouch);
+    }
+
+    // The platform's own right click for a hold on a digit, arriving while the finger is down,
+    // lowers the digit once.
+    void platformRightClickDuringHoldCountsOnce() {
+        TestGame t;
+        Screen* sagsol = t.reach(QStringLiteral("sagsol"));
+        QWidget* stage = &t.game().shell().stage();
+        QWidget* digit = sagsol->findChild<QWidget*>(QStringLiteral("topsay(0)"));
+        const QPoint at = onStage(stage, digit);
+        fingerDown(stage, at);
+        t.advance(QGuiApplication::styleHints()->mousePressAndHoldInterval() + 200);
+        QTest::mouseClick(digit, Qt::RightButton);
+        QCOMPARE(tagOf(digit), QStringLiteral("5"));
+        fingerUp(stage, at);
+        QCOMPARE(tagOf(digit), QStringLiteral("5"));
+        // The platform's click after our own hold counted is swallowed.
+        fingerDown(stage, at);
+        t.advance(QGuiApplication::styleHints()->mousePressAndHoldInterval());
+        fingerUp(stage, at);
+        QCOMPARE(tagOf(digit), QStringLiteral("4"));
+        QTest::mouseClick(digit, Qt::RightButton);
+        QCOMPARE(tagOf(digit), QStringLiteral("4"));
+    }
+
+    // The name from an on-screen keyboard: as key events, and as an input method's text.
+    void onScreenKeyboardTypesTheName() {
+        TestGame t;
+        t.game().chain().start();
+        auto* box = t.control<QLineEdit>(QStringLiteral("giris"), QStringLiteral("kullanici"));
+        QWidget* stage = &t.game().shell().stage();
+        fingerDown(stage, onStage(stage, box));
+        fingerUp(stage, onStage(stage, box));
+        QVERIFY(box->hasFocus());
+        QTest::keyClicks(box, QStringLiteral("Ay"));
+        QInputMethodEvent preedit(QStringLiteral("şe"), {});
+        QCoreApplication::sendEvent(box, &preedit);
+        QInputMethodEvent commit;
+        commit.setCommitString(QStringLiteral("şe"));
+        QCoreApplication::sendEvent(box, &commit);
+        QCOMPARE(box->text(), QStringLiteral("Ayşe"));
+    }
+
+    void liftAboveAKeyboard_data() {
+        QTest::addColumn<QRect>("keyboard");
+        QTest::addColumn<int>("lift");
+        // The box (100, 400, 200 × 30): its bottom row is 429; 8 pixels kept free beneath it.
+        QTest::newRow("no keyboard") << QRect() << 0;
+        QTest::newRow("a keyboard one row below the room") << QRect(0, 438, 800, 162) << 0;
+        QTest::newRow("a keyboard on the room's last row") << QRect(0, 437, 800, 163) << 1;
+        QTest::newRow("a keyboard over the box") << QRect(0, 300, 800, 300) << 138;
+        QTest::newRow("a keyboard over the whole window") << QRect(0, 0, 800, 600) << 400;
+    }
+    void liftAboveAKeyboard() {
+        QFETCH(QRect, keyboard);
+        QFETCH(int, lift);
+        QCOMPARE(liftAbove(QRect(100, 400, 200, 30), keyboard, 8), lift);
+    }
+
+    // A keyboard over the lower part of the screen, up to just above the name box's bottom: the
+    // entry screen moves up until the box is above it, and back when the keyboard goes.
+    void nameBoxStaysAboveTheKeyboard() {
+        TestGame t;
+        t.game().chain().start();
+        Screen* giris = t.game().chain().find(QStringLiteral("giris"));
+        auto* box = t.control<QLineEdit>(QStringLiteral("giris"), QStringLiteral("kullanici"));
+        QWidget* stage = &t.game().shell().stage();
+        const QRect before(box->mapTo(stage, QPoint(0, 0)), box->size());
+        const QRect keyboard(0, before.bottom() - 5, stage->width(),
+                             stage->height() - before.bottom() + 5);
+        makeRoomForKeyboard(giris, box, keyboard);
+        const QRect seen(box->mapTo(stage, QPoint(0, 0)), box->size());
+        QVERIFY(seen.bottom() < keyboard.top());
+        QVERIFY(seen.top() >= 0);
+        QCOMPARE(seen.x(), before.x());
+        makeRoomForKeyboard(giris, box, keyboard); // told again: no further
+        QCOMPARE(QRect(box->mapTo(stage, QPoint(0, 0)), box->size()), seen);
+        makeRoomForKeyboard(giris, box, QRect());
+        QCOMPARE(QRect(box->mapTo(stage, QPoint(0, 0)), box->size()), before);
+    }
+};
+
+QTEST_MAIN(TouchInputTest)
+#include "test_touch_input.moc"
