@@ -225,6 +225,7 @@ private slots:
         QFETCH(QString, kind);
         QFETCH(int, type);
 #ifdef Q_OS_WIN
+        Q_UNUSED(type);
         QSKIP("links, FIFOs and device files are made here with POSIX calls");
 #else
         QTemporaryDir dir;
@@ -318,11 +319,13 @@ private slots:
         const QString text = fileText(page);
         QVERIFY(text.startsWith(QStringLiteral("<!DOCTYPE html>")));
         QVERIFY(text.endsWith(QStringLiteral("</html>\n")));
+#ifndef Q_OS_WIN
         const QFile::Permissions mask = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
                                         QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
                                         QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
-#ifndef Q_OS_WIN
         QCOMPARE(QFileInfo(page).permissions() & mask, wanted & mask);
+#else
+        Q_UNUSED(wanted); // Windows keeps no POSIX permissions to compare
 #endif
         QCOMPARE(namesIn(dir.path()), QStringList{"rapor.html"});
     }

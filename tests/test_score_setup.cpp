@@ -279,6 +279,19 @@ void TestScoreSetup::testSettingSource() {
 // A test's file is trusted when it is a plain file of root's or of this account's that no one
 // else may write; who else may read it does not matter. The system's file keeps its own rules.
 
+namespace {
+
+// Windows has no root; the rows it skips still name one.
+bool runsAsRoot() {
+#ifdef Q_OS_WIN
+    return false;
+#else
+    return isRoot();
+#endif
+}
+
+} // namespace
+
 void TestScoreSetup::testSettingFile_data() {
     // "own" (this account's), "other's" (another account's, as root only), "symlink"
     QTest::addColumn<QString>("how");
@@ -300,7 +313,7 @@ void TestScoreSetup::testSettingFile_data() {
     // As the system's, root's own file that only root reads is still refused.
     QTest::newRow("as the system's, readable by its owner alone")
         << own << 0600 << false
-        << (isRoot() ? QStringLiteral("her hesap okuyamıyor") : QStringLiteral("sahibi root"));
+        << (runsAsRoot() ? QStringLiteral("her hesap okuyamıyor") : QStringLiteral("sahibi root"));
 }
 
 void TestScoreSetup::testSettingFile() {

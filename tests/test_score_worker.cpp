@@ -515,6 +515,7 @@ void TestScoreWorker::checkSaysWhichFolderDoesNotAnswer() {
     QCOMPARE(lab.files().probe().front().state, State::WouldCreate);
 }
 
+#ifndef Q_OS_WIN
 namespace {
 
 FolderJob gameJob(const QString& folder) {
@@ -553,6 +554,7 @@ void finishJob(tik::JobAnswers& answers, bool agree, const QByteArray& expected)
 }
 
 } // namespace
+#endif
 
 void TestScoreWorker::workerProcessDoesTheJob_data() {
     QTest::addColumn<bool>("agree");
