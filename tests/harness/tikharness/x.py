@@ -260,8 +260,12 @@ class Desktop:
                 continue
             with open(os.path.join(self.work, "xvfb.log"), "wb") as out:
                 self.xvfb = subprocess.Popen(
+                    # -noreset: the server does not start over each time its last client
+                    # leaves (the check below is one), which refused a desktop that
+                    # connected at that moment.
                     ["Xvfb", ":%d" % number, "-screen", "0",
-                     "%dx%dx24" % (self.width, self.height), "-dpi", "96", "-nolisten", "tcp"],
+                     "%dx%dx24" % (self.width, self.height), "-dpi", "96", "-nolisten", "tcp",
+                     "-noreset"],
                     stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.STDOUT,
                     start_new_session=True)
             self.display = ":%d" % number
