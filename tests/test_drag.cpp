@@ -2,7 +2,10 @@
 #include "app/controls.h"
 #include "app/drag.h"
 
+#include <QMouseEvent>
+#include <QPointer>
 #include <QTest>
+#include <functional>
 
 using namespace tik;
 
@@ -42,6 +45,18 @@ struct Board {
 };
 
 const QPoint kGrab(10, 12);
+
+// A finger's mouse event on the chip, as the touch input sends it: straight to the chip, marked
+// as made by the program.
+void fingerEvent(Label* chip, QEvent::Type type, QPoint at) {
+    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    const Qt::MouseButtons held =
+        type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(Qt::LeftButton);
+    QMouseEvent event(type, QPointF(at), chip->window()->mapFromGlobal(chip->mapToGlobal(at)),
+                      chip->mapToGlobal(QPointF(at)), button, held, Qt::NoModifier,
+                      Qt::MouseEventSynthesizedByApplication);
+    QCoreApplication::sendEvent(chip, &event);
+}
 
 void dragChipTo(Label* chip, QPoint global) {
     QTest::mousePress(chip, Qt::LeftButton, Qt::NoModifier, kGrab);
@@ -127,11 +142,81 @@ private slots:
         QCOMPARE(b.dropped, QList<Label*>{b.chip});
     }
 
+    // The mouse and a finger drag the chip at once: each its own outline at its own grab, each
+    // its own drop; neither's press, move or release touches the other's drag.
+    void mouseAndFingerDragAtOnce_data() {
+        QTest::addColumn<bool>("fingerFirst");
+        QTest::addColumn<bool>("fingerDropsOnTarget"); // the other drops on the background
+        QTest::newRow("mouse first, the finger drops") << false << true;
+        QTest::newRow("mouse first, the mouse drops") << false << false;
+        QTest::newRow("finger first, the finger drops") << true << true;
+        QTest::newRow("finger first, the mouse drops") << true << false;
+    }
+    void mouseAndFingerDragAtOnce() {
+        QFETCH(bool, fingerFirst);
+        QFETCH(bool, fingerDropsOnTarget);
+        Board b;
+        const QPoint fingerGrab(30, 25);
+        const std::function<void()> mousePress = [&] {
+            QTest::mousePress(b.chip, Qt::LeftButton, {}, kGrab);
+        };
+        const std::function<void()> fingerPress = [&] {
+            fingerEvent(b.chip, QEvent::MouseButtonPress, fingerGrab);
+        };
+        (fingerFirst ? fingerPress : mousePress)();
+        (fingerFirst ? mousePress : fingerPress)();
+        QWidget* byMouse = dragOutline(DragPointer::Mouse);
+        QWidget* byFinger = dragOutline(DragPointer::Finger);
+        QVERIFY(byMouse != nullptr && byFinger != nullptr && byMouse != byFinger);
+        QCOMPARE(dragOutline(), fingerFirst ? byMouse : byFinger); // the one begun last
+        QCOMPARE(byMouse->geometry(), b.chip->geometry());
+
+        const QPoint onTarget = b.chip->mapFromGlobal(b.global(QPoint(230, 220)));
+        const QPoint offTarget = b.chip->mapFromGlobal(b.global(QPoint(350, 40)));
+        const QPoint mouseTo = fingerDropsOnTarget ? offTarget : onTarget;
+        const QPoint fingerTo = fingerDropsOnTarget ? onTarget : offTarget;
+        QTest::mouseMove(b.chip, mouseTo);
+        const QRect mouseAt(b.chip->pos() + mouseTo - kGrab, b.chip->size());
+        QCOMPARE(byMouse->geometry(), mouseAt);
+        const QRect fingerBefore = byFinger->geometry();
+        fingerEvent(b.chip, QEvent::MouseMove, fingerTo);
+        QCOMPARE(byMouse->geometry(), mouseAt);
+        QVERIFY(byFinger->geometry() != fingerBefore);
+        QVERIFY(byFinger->geometry().bottom() < b.chip->pos().y() + fingerTo.y());
+
+        fingerEvent(b.chip, QEvent::MouseButtonRelease, fingerTo);
+        QCOMPARE(dragOutline(DragPointer::Finger), nullptr);
+        QCOMPARE(dragOutline(), byMouse);
+        QCOMPARE(b.dropped, fingerDropsOnTarget ? QList<Label*>{b.chip} : QList<Label*>{});
+        QTest::mouseRelease(b.chip, Qt::LeftButton, {}, mouseTo);
+        QCOMPARE(dragOutline(), nullptr);
+        QCOMPARE(b.dropped, QList<Label*>{b.chip});
+    }
+
+    // A pointer's press while its own drag still runs (its release never came) ends that drag,
+    // not the other pointer's.
+    void aNewPressEndsOnlyItsOwnPointersDrag() {
+        Board b;
+        fingerEvent(b.chip, QEvent::MouseButtonPress, kGrab);
+        QPointer<QWidget> byFinger = dragOutline(DragPointer::Finger);
+        QTest::mousePress(b.chip, Qt::LeftButton, {}, kGrab);
+        QPointer<QWidget> byMouse = dragOutline(DragPointer::Mouse);
+        fingerEvent(b.chip, QEvent::MouseButtonPress, kGrab);
+        QVERIFY(byFinger.isNull());
+        QVERIFY(dragOutline(DragPointer::Finger) != nullptr);
+        QCOMPARE(dragOutline(DragPointer::Mouse), byMouse.data());
+        QTest::mousePress(b.chip, Qt::LeftButton, {}, kGrab);
+        QVERIFY(byMouse.isNull());
+        QCOMPARE(b.window.findChildren<Shape*>().size(), 2);
+    }
+
     void hidingTheChipEndsTheDrag() {
         Board b;
         QTest::mousePress(b.chip, Qt::LeftButton, Qt::NoModifier, kGrab);
+        fingerEvent(b.chip, QEvent::MouseButtonPress, kGrab);
         b.chip->hide();
         QCOMPARE(dragOutline(), nullptr);
+        QCOMPARE(dragOutline(DragPointer::Finger), nullptr);
     }
 };
 

@@ -14,9 +14,16 @@ namespace tik {
 namespace {
 
 constexpr int kOutlineLinePx = 2;
+constexpr int kPointers = 2;
 
-// The outline of the drag under way; there is one mouse, so at most one drag runs.
-QPointer<QWidget> g_outline;
+// The outline of each pointer's drag under way (a pointer drags one chip at a time), and the
+// pointer whose drag began last.
+QPointer<QWidget> g_outlines[kPointers];
+DragPointer g_last = DragPointer::Mouse;
+
+int slot(DragPointer pointer) {
+    return pointer == DragPointer::Finger ? 1 : 0;
+}
 
 // Kept as a child of a drop target: its handler.
 class DropHandler : public QObject {
@@ -51,13 +58,17 @@ QRect globalRect(const QWidget* widget) {
     return QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size());
 }
 
-// Watches one chip: its press starts the drag, its moves carry the outline, its release drops.
+// Watches one chip: a press starts a drag, the moves carry its outline, the release drops. The
+// mouse and a finger each drag on their own, with their own outline and grab.
 class DragSource : public QObject {
 public:
     explicit DragSource(Label* chip) : QObject(chip), chip_(chip) {
         chip->installEventFilter(this);
     }
-    ~DragSource() override { endOutline(); }
+    ~DragSource() override {
+        endOutline(DragPointer::Mouse);
+        endOutline(DragPointer::Finger);
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -70,29 +81,33 @@ protected:
             // The second press of a quick double press starts a drag as well.
             const auto* mouse = static_cast<QMouseEvent*>(event);
             if (mouse->button() == Qt::LeftButton) {
-                begin(mouse->position().toPoint());
-                if (isTouchMouse(mouse)) {
+                const DragPointer pointer = pointerOf(mouse);
+                begin(pointer, mouse->position().toPoint());
+                if (pointer == DragPointer::Finger) {
                     // A finger would hide the chip: its outline rides just above the fingertip.
-                    grab_ = fingertipGrab(chip_->size());
-                    follow(mouse->position().toPoint());
+                    drag(pointer).grab = fingertipGrab(chip_->size());
+                    follow(pointer, mouse->position().toPoint());
                 }
             }
             break;
         }
-        case QEvent::MouseMove:
-            if (outline_) {
-                follow(static_cast<QMouseEvent*>(event)->position().toPoint());
+        case QEvent::MouseMove: {
+            const auto* mouse = static_cast<QMouseEvent*>(event);
+            if (drag(pointerOf(mouse)).outline) {
+                follow(pointerOf(mouse), mouse->position().toPoint());
             }
             break;
+        }
         case QEvent::MouseButtonRelease: {
             const auto* mouse = static_cast<QMouseEvent*>(event);
-            if (mouse->button() == Qt::LeftButton && outline_) {
-                finish(mouse->position().toPoint());
+            if (mouse->button() == Qt::LeftButton && drag(pointerOf(mouse)).outline) {
+                finish(pointerOf(mouse), mouse->position().toPoint());
             }
             break;
         }
         case QEvent::Hide:
-            endOutline();
+            endOutline(DragPointer::Mouse);
+            endOutline(DragPointer::Finger);
             break;
         default:
             break;
@@ -101,27 +116,41 @@ protected:
     }
 
 private:
-    void begin(QPoint at) {
-        if (g_outline) {
-            delete g_outline; // a drag whose release never came
+    struct Drag {
+        QPointer<QWidget> outline;
+        QPoint grab;
+    };
+
+    static DragPointer pointerOf(const QMouseEvent* mouse) {
+        return isTouchMouse(mouse) ? DragPointer::Finger : DragPointer::Mouse;
+    }
+    Drag& drag(DragPointer pointer) { return drags_[slot(pointer)]; }
+
+    void begin(DragPointer pointer, QPoint at) {
+        QPointer<QWidget>& running = g_outlines[slot(pointer)];
+        if (running) {
+            delete running; // this pointer's drag whose release never came
         }
         QWidget* window = chip_->window();
-        grab_ = at;
-        outline_ = new Shape(window, Shape::Kind::RectangleOutline, Qt::black, kOutlineLinePx);
-        outline_->setGeometry(QRect(chip_->mapTo(window, QPoint(0, 0)), chip_->size()));
-        outline_->raise();
-        outline_->show();
-        g_outline = outline_;
+        Drag& d = drag(pointer);
+        d.grab = at;
+        d.outline = new Shape(window, Shape::Kind::RectangleOutline, Qt::black, kOutlineLinePx);
+        d.outline->setGeometry(QRect(chip_->mapTo(window, QPoint(0, 0)), chip_->size()));
+        d.outline->raise();
+        d.outline->show();
+        running = d.outline;
+        g_last = pointer;
     }
 
-    void follow(QPoint at) {
+    void follow(DragPointer pointer, QPoint at) {
         QWidget* window = chip_->window();
-        outline_->move(window->mapFromGlobal(chip_->mapToGlobal(at)) - grab_);
+        Drag& d = drag(pointer);
+        d.outline->move(window->mapFromGlobal(chip_->mapToGlobal(at)) - d.grab);
     }
 
-    void finish(QPoint at) {
+    void finish(DragPointer pointer, QPoint at) {
         const QPoint global = chip_->mapToGlobal(at);
-        endOutline();
+        endOutline(pointer);
         for (QWidget* widget = widgetUnderPoint(chip_, global); widget != nullptr;
              widget = widget->parentWidget()) {
             if (const DropHandler* handler = handlerOf(widget)) {
@@ -134,15 +163,14 @@ private:
         }
     }
 
-    void endOutline() {
-        if (outline_) {
-            delete outline_;
+    void endOutline(DragPointer pointer) {
+        if (QPointer<QWidget>& outline = drag(pointer).outline) {
+            delete outline;
         }
     }
 
     Label* chip_;
-    QPointer<QWidget> outline_;
-    QPoint grab_;
+    Drag drags_[kPointers];
 };
 
 } // namespace
@@ -161,8 +189,15 @@ void setDropHandler(QWidget* target, std::function<void(Label* chip)> onDrop) {
     new DropHandler(target, std::move(onDrop));
 }
 
+QWidget* dragOutline(DragPointer pointer) {
+    return g_outlines[slot(pointer)];
+}
+
 QWidget* dragOutline() {
-    return g_outline;
+    const DragPointer other =
+        g_last == DragPointer::Mouse ? DragPointer::Finger : DragPointer::Mouse;
+    QWidget* last = dragOutline(g_last);
+    return last != nullptr ? last : dragOutline(other);
 }
 
 QWidget* widgetUnderPoint(QWidget* origin, QPoint global) {
