@@ -15,9 +15,11 @@
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPointingDevice>
 #include <QStyleHints>
 #include <QTest>
+#include <functional>
 
 using namespace tik;
 
@@ -41,14 +43,55 @@ QPoint onStage(QWidget* stage, QWidget* control, QPoint local = QPoint(-1, -1)) 
     return control->mapTo(stage, local.x() < 0 ? control->rect().center() : local);
 }
 
-void fingerDown(QWidget* stage, QPoint at) {
-    QTest::touchEvent(stage, touchScreen()).press(0, at, stage);
+// One finger, `id` as the platform numbers it (X11 gives each new touch a new one).
+void fingerDown(QWidget* stage, QPoint at, int id = 0) {
+    QTest::touchEvent(stage, touchScreen()).press(id, at, stage);
 }
-void fingerMove(QWidget* stage, QPoint at) {
-    QTest::touchEvent(stage, touchScreen()).move(0, at, stage);
+void fingerMove(QWidget* stage, QPoint at, int id = 0) {
+    QTest::touchEvent(stage, touchScreen()).move(id, at, stage);
 }
-void fingerUp(QWidget* stage, QPoint at) {
-    QTest::touchEvent(stage, touchScreen()).release(0, at, stage);
+void fingerUp(QWidget* stage, QPoint at, int id = 0) {
+    QTest::touchEvent(stage, touchScreen()).release(id, at, stage);
+}
+// The platform takes the touch away, as Qt tells the widgets that hold its fingers.
+void touchCancelled(QWidget* stage) {
+    QTouchEvent cancel(QEvent::TouchCancel, touchScreen());
+    QCoreApplication::sendEvent(stage, &cancel);
+}
+
+// How a finger went without a lift the stage saw.
+enum class Lost { Cancelled, LiftUnderABox, LiftNeverCame };
+
+// Loses the finger `id` at `at` that way.
+void loseFinger(TestGame& t, Lost how, QPoint at, int id) {
+    QWidget* stage = &t.game().shell().stage();
+    switch (how) {
+    case Lost::Cancelled:
+        touchCancelled(stage);
+        break;
+    case Lost::LiftUnderABox:
+        t.game().shell().setMessageBoxRunner([&](QMessageBox& box) {
+            box.show();
+            fingerUp(stage, at, id);
+            box.hide();
+        });
+        t.game().shell().showMessage(stage, QStringLiteral("Kutu"), QStringLiteral("Kutu"));
+        break;
+    case Lost::LiftNeverCame:
+        break;
+    }
+}
+
+// The real mouse, through the stage's window as the platform delivers it: Qt's own mouse state,
+// the press grabbing the control under it. `at` is on the stage (the window).
+void mouseDown(QWidget* stage, QPoint at, Qt::MouseButton button = Qt::LeftButton) {
+    QTest::mousePress(stage->windowHandle(), button, Qt::NoModifier, at);
+}
+void mouseMoveTo(QWidget* stage, QPoint at) {
+    QTest::mouseMove(stage->windowHandle(), at);
+}
+void mouseUp(QWidget* stage, QPoint at, Qt::MouseButton button = Qt::LeftButton) {
+    QTest::mouseRelease(stage->windowHandle(), button, Qt::NoModifier, at);
 }
 
 // Presses for the digit row 6 9 1 8 3 4 2 5 7 to read 1..9: (index, right button, count).
@@ -65,6 +108,8 @@ const char* const kColours[] = {"sari",  "kırmızı", "yeşil", "mavi",
                                 "pembe", "gri",     "beyaz", "siyah"};
 
 } // namespace
+
+Q_DECLARE_METATYPE(Lost)
 
 class TouchInputTest : public QObject {
     Q_OBJECT
@@ -149,6 +194,12 @@ private slots:
             << h << h + i << QPoint() << 0 << 2;
         QTest::newRow("a right click elsewhere after the lift")
             << h << h + 10 << QPoint(d + 1, 0) << 0 << 2;
+        QTest::newRow("platform's click during the hold, at the distance")
+            << h << h / 2 << QPoint(-d, d) << 0 << 1;
+        QTest::newRow("the mouse's right click elsewhere during the hold")
+            << h << h / 2 << QPoint(d + 1, 0) << 0 << 2;
+        QTest::newRow("the mouse's right click elsewhere during a short touch")
+            << h - 1 << h / 2 << QPoint(0, -d - 1) << 1 << 1;
     }
     void holdAtTheThresholds() {
         QFETCH(int, heldMs);
@@ -185,6 +236,29 @@ private slots:
         }
         QCOMPARE(left, lefts);
         QCOMPARE(right, rights);
+    }
+
+    // A finger gone without its lift lets its press go where no control counts it, and is
+    // forgotten: what it held back is dropped, and the next touch starts afresh.
+    void cancelLetsGoUncounted() {
+        TouchGestures g(kLimits);
+        const QPoint at(100, 100);
+        const QPoint there(300, 120);
+        g.down(at, 0, false);
+        g.up(at, 10);
+        g.down(at, 100, false);
+        g.move(there);
+        QCOMPARE(g.cancel(), (Steps{{Kind::LetGo, Qt::LeftButton, there}}));
+        QVERIFY(!g.isDown());
+        QVERIFY(g.up(there, 150).empty());
+        QVERIFY(g.cancel().empty());
+        QCOMPARE(g.down(at, 200, false), (Steps{{Kind::Press, Qt::LeftButton, at}}));
+
+        TouchGestures held(kLimits);
+        QVERIFY(held.down(at, 0, true).empty());
+        QVERIFY(held.cancel().empty());
+        QVERIFY(!held.isHolding());
+        QVERIFY(held.up(at, 5 * kLimits.holdMs).empty());
     }
 
     // Every task of a game played by a finger through Qt's touch events on the stage: the taps,
@@ -352,6 +426,222 @@ private slots:
         QCOMPARE(tagOf(digit), QStringLiteral("4"));
         QTest::mouseClick(digit, Qt::RightButton);
         QCOMPARE(tagOf(digit), QStringLiteral("4"));
+    }
+
+    // A finger that went without a lift the stage saw (the platform cancelled the touch, it lifted
+    // while a message box covered the stage, its lift never came) counts nothing, neither then
+    // nor when the next touch shows it gone; the next finger plays, whatever its id.
+    void nextFingerPlaysAfterALostOne_data() {
+        QTest::addColumn<bool>("onChip"); // a chip dragged onto its frame, or a digit held
+        QTest::addColumn<Lost>("how");
+        QTest::addColumn<int>("nextId");
+        for (const bool chip : {false, true}) {
+            const char* what = chip ? "chip on its frame" : "digit held";
+            const auto row = [&](const char* how) -> QTestData& {
+                return QTest::addRow("%s, %s", what, how) << chip;
+            };
+            row("cancelled, next finger 1") << Lost::Cancelled << 1;
+            row("lifted under a box, next finger 1") << Lost::LiftUnderABox << 1;
+            row("lift never came, next finger 1") << Lost::LiftNeverCame << 1;
+            row("lift never came, next finger 0 again") << Lost::LiftNeverCame << 0;
+            row("lifted under a box, next finger 0 again") << Lost::LiftUnderABox << 0;
+        }
+    }
+    void nextFingerPlaysAfterALostOne() {
+        QFETCH(bool, onChip);
+        QFETCH(Lost, how);
+        QFETCH(int, nextId);
+        TestGame t;
+        Screen* screen = t.reach(QString::fromLatin1(onChip ? "surukle" : "sagsol"));
+        QWidget* stage = &t.game().shell().stage();
+        const int hold = QGuiApplication::styleHints()->mousePressAndHoldInterval();
+        const bool heard = how != Lost::LiftNeverCame;
+        if (!onChip) {
+            QWidget* digit = screen->findChild<QWidget*>(QStringLiteral("topsay(0)"));
+            const QPoint at = onStage(stage, digit);
+            fingerDown(stage, at);
+            t.advance(hold + 100);
+            QVERIFY(holdRing(stage) != nullptr);
+            loseFinger(t, how, at, 0);
+            QCOMPARE(holdRing(stage) == nullptr, heard);
+            t.advance(1000);
+            fingerDown(stage, at, nextId);
+            QCOMPARE(tagOf(digit), QStringLiteral("6")); // the lost hold counted nothing
+            fingerUp(stage, at, nextId);
+            QCOMPARE(tagOf(digit), QStringLiteral("7"));
+            fingerDown(stage, at, nextId + 1);
+            t.advance(hold);
+            fingerUp(stage, at, nextId + 1);
+            QCOMPARE(tagOf(digit), QStringLiteral("6"));
+            return;
+        }
+        QWidget* chip = screen->findChild<QWidget*>(QStringLiteral("k_sari"));
+        const QPoint from = onStage(stage, chip);
+        const QPoint to = onStage(stage, screen->findChild<QWidget*>(QStringLiteral("h_sari")));
+        fingerDown(stage, from);
+        fingerMove(stage, to);
+        QVERIFY(dragOutline() != nullptr);
+        loseFinger(t, how, to, 0);
+        QCOMPARE(dragOutline() == nullptr, heard);
+        fingerDown(stage, from, nextId);
+        QVERIFY2(chip->isVisible(), "the lost finger dropped its chip");
+        QVERIFY(dragOutline(DragPointer::Finger) != nullptr);
+        fingerMove(stage, to, nextId);
+        fingerUp(stage, to, nextId);
+        QVERIFY2(chip->isHidden(), "the next finger's drop was lost");
+        QCOMPARE(dragOutline(), nullptr);
+        QVERIFY(t.game().chain().run().task(QStringLiteral("surukle"))->wrongMoves.empty());
+    }
+
+    // A second finger while the first is down is not played, and does not end the first: each
+    // touch event lists every finger down, the first among them.
+    void aSecondFingerIsNotPlayed() {
+        TestGame t;
+        Screen* sagsol = t.reach(QStringLiteral("sagsol"));
+        QWidget* stage = &t.game().shell().stage();
+        QWidget* first = sagsol->findChild<QWidget*>(QStringLiteral("topsay(0)"));
+        QWidget* second = sagsol->findChild<QWidget*>(QStringLiteral("topsay(3)"));
+        const int hold = QGuiApplication::styleHints()->mousePressAndHoldInterval();
+        auto fingers = QTest::touchEvent(stage, touchScreen(), false);
+        fingers.press(0, onStage(stage, first), stage).commit();
+        t.advance(hold / 4);
+        fingers.stationary(0).press(1, onStage(stage, second), stage).commit();
+        t.advance(hold);
+        QVERIFY(holdRing(stage) != nullptr);
+        fingers.release(0, onStage(stage, first), stage).stationary(1).commit();
+        QCOMPARE(tagOf(first), QStringLiteral("5"));
+        QCOMPARE(tagOf(second), QStringLiteral("8"));
+        fingers.release(1, onStage(stage, second), stage).commit();
+        QCOMPARE(tagOf(second), QStringLiteral("8"));
+    }
+
+    // A finger holding a digit and the mouse clicking another at the same time: each counts its
+    // own, the mouse's right button is not taken for the platform's gesture of the hold.
+    void fingerHoldsWhileTheMouseClicks_data() {
+        QTest::addColumn<bool>("held");
+        QTest::addColumn<Qt::MouseButton>("button");
+        QTest::addColumn<QString>("fingerTag"); // digit 0, a 6
+        QTest::addColumn<QString>("mouseTag");  // digit 3, an 8
+        QTest::newRow("held, the mouse's right click")
+            << true << Qt::RightButton << QStringLiteral("5") << QStringLiteral("7");
+        QTest::newRow("short, the mouse's right click")
+            << false << Qt::RightButton << QStringLiteral("7") << QStringLiteral("7");
+        QTest::newRow("held, the mouse's left click")
+            << true << Qt::LeftButton << QStringLiteral("5") << QStringLiteral("9");
+        QTest::newRow("short, the mouse's left click")
+            << false << Qt::LeftButton << QStringLiteral("7") << QStringLiteral("9");
+    }
+    void fingerHoldsWhileTheMouseClicks() {
+        QFETCH(bool, held);
+        QFETCH(Qt::MouseButton, button);
+        QFETCH(QString, fingerTag);
+        QFETCH(QString, mouseTag);
+        TestGame t;
+        Screen* sagsol = t.reach(QStringLiteral("sagsol"));
+        QWidget* stage = &t.game().shell().stage();
+        QWidget* fingered = sagsol->findChild<QWidget*>(QStringLiteral("topsay(0)"));
+        QWidget* clicked = sagsol->findChild<QWidget*>(QStringLiteral("topsay(3)"));
+        const int hold = QGuiApplication::styleHints()->mousePressAndHoldInterval();
+        const QPoint at = onStage(stage, fingered);
+        const QPoint apart = onStage(stage, clicked) - at;
+        QVERIFY(std::abs(apart.x()) > QGuiApplication::styleHints()->touchDoubleTapDistance());
+
+        fingerDown(stage, at, 4);
+        t.advance(hold / 4);
+        mouseDown(stage, at + apart, button);
+        mouseUp(stage, at + apart, button);
+        QCOMPARE(tagOf(clicked), mouseTag);
+        QCOMPARE(tagOf(fingered), QStringLiteral("6"));
+        t.advance(held ? hold : 0);
+        QVERIFY(holdRing(stage) != nullptr); // the hold goes on
+        fingerUp(stage, at, 4);
+        QCOMPARE(tagOf(fingered), fingerTag);
+        QCOMPARE(tagOf(clicked), mouseTag);
+    }
+
+    // A finger and the mouse each drag a chip at once, in every order: each has its own outline
+    // and its own drop. On the same chip, the first to let go drops it, once.
+    void fingerAndMouseDragAtOnce_data() {
+        QTest::addColumn<bool>("fingerFirst");
+        QTest::addColumn<bool>("fingerLetsGoFirst");
+        QTest::addColumn<bool>("sameChip");
+        for (const bool same : {false, true}) {
+            const char* chips = same ? "the same chip" : "two chips";
+            QTest::addRow("%s: finger, mouse; finger lets go first", chips) << true << true << same;
+            QTest::addRow("%s: finger, mouse; mouse lets go first", chips) << true << false << same;
+            QTest::addRow("%s: mouse, finger; finger lets go first", chips)
+                << false << true << same;
+            QTest::addRow("%s: mouse, finger; mouse lets go first", chips)
+                << false << false << same;
+        }
+    }
+    void fingerAndMouseDragAtOnce() {
+        QFETCH(bool, fingerFirst);
+        QFETCH(bool, fingerLetsGoFirst);
+        QFETCH(bool, sameChip);
+        TestGame t;
+        Screen* surukle = t.reach(QStringLiteral("surukle"));
+        QWidget* stage = &t.game().shell().stage();
+        auto named = [&](const char* name) {
+            return surukle->findChild<QWidget*>(QString::fromUtf8(name));
+        };
+        QVERIFY(stage->isWindow());
+        QWidget* fingerChip = named("k_sari");
+        QWidget* mouseChip = named(sameChip ? "k_sari" : "k_mavi");
+        const QPoint fingerFrom = onStage(stage, fingerChip);
+        const QPoint fingerTo = onStage(stage, named("h_sari"));
+        const QPoint mouseGrab(5, 7);
+        const QPoint mouseFrom = onStage(stage, mouseChip, mouseGrab);
+        const QPoint mouseTo = onStage(stage, named(sameChip ? "h_sari" : "h_mavi"));
+
+        const std::function<void()> fingerDrags = [&] {
+            fingerDown(stage, fingerFrom, 3);
+            fingerMove(stage, fingerTo, 3);
+        };
+        const std::function<void()> mouseDrags = [&] {
+            mouseDown(stage, mouseFrom);
+            mouseMoveTo(stage, mouseTo);
+        };
+        const std::function<void()> fingerLetsGo = [&] { fingerUp(stage, fingerTo, 3); };
+        const std::function<void()> mouseLetsGo = [&] { mouseUp(stage, mouseTo); };
+        (fingerFirst ? fingerDrags : mouseDrags)();
+        (fingerFirst ? mouseDrags : fingerDrags)();
+
+        QWidget* byFinger = dragOutline(DragPointer::Finger);
+        QWidget* byMouse = dragOutline(DragPointer::Mouse);
+        QVERIFY(byFinger != nullptr && byMouse != nullptr && byFinger != byMouse);
+        QVERIFY(byFinger->isVisible() && byMouse->isVisible());
+        QCOMPARE(byMouse->pos(), mouseTo - mouseGrab);
+        QVERIFY(byFinger->geometry().bottom() < fingerTo.y());
+        QVERIFY(byFinger->geometry().left() < fingerTo.x() &&
+                fingerTo.x() < byFinger->geometry().right());
+
+        (fingerLetsGoFirst ? fingerLetsGo : mouseLetsGo)();
+        QVERIFY2(fingerLetsGoFirst ? fingerChip->isHidden() : mouseChip->isHidden(),
+                 "the first drop was lost");
+        QCOMPARE(dragOutline(fingerLetsGoFirst ? DragPointer::Finger : DragPointer::Mouse),
+                 nullptr);
+        // A chip that is placed is dragged no further.
+        QCOMPARE(dragOutline(fingerLetsGoFirst ? DragPointer::Mouse : DragPointer::Finger) !=
+                     nullptr,
+                 !sameChip);
+        (fingerLetsGoFirst ? mouseLetsGo : fingerLetsGo)();
+        QVERIFY2(fingerChip->isHidden() && mouseChip->isHidden(), "the second drop was lost");
+        QCOMPARE(dragOutline(), nullptr);
+        QVERIFY(t.game().chain().run().task(QStringLiteral("surukle"))->wrongMoves.empty());
+
+        // Both play on: the finger and the mouse each place one more.
+        QWidget* next = named("k_yeşil");
+        fingerDown(stage, onStage(stage, next), 8);
+        fingerMove(stage, onStage(stage, named("h_yeşil")), 8);
+        fingerUp(stage, onStage(stage, named("h_yeşil")), 8);
+        QVERIFY(next->isHidden());
+        QWidget* last = named("k_gri");
+        mouseDown(stage, onStage(stage, last));
+        mouseMoveTo(stage, onStage(stage, named("h_gri")));
+        mouseUp(stage, onStage(stage, named("h_gri")));
+        QVERIFY(last->isHidden());
+        QVERIFY(t.game().chain().run().task(QStringLiteral("surukle"))->wrongMoves.empty());
     }
 
     // The name from an on-screen keyboard: as key events, and as an input method's text.

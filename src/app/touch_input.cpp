@@ -37,14 +37,15 @@ TouchThresholds TouchThresholds::fromPlatform() {
             .holdMs = hints->mousePressAndHoldInterval()};
 }
 
-bool TouchGestures::nearPrevious(QPoint at, std::int64_t ms) const {
-    if (!previousTap_) {
-        return false;
-    }
-    const QPoint delta = at - previousTap_->at;
-    return ms - previousTap_->ms < limits_.doubleTapIntervalMs &&
-           std::abs(delta.x()) <= limits_.doubleTapDistance &&
+bool TouchGestures::near(QPoint at, QPoint other) const {
+    const QPoint delta = at - other;
+    return std::abs(delta.x()) <= limits_.doubleTapDistance &&
            std::abs(delta.y()) <= limits_.doubleTapDistance;
+}
+
+bool TouchGestures::nearPrevious(QPoint at, std::int64_t ms) const {
+    return previousTap_ && ms - previousTap_->ms < limits_.doubleTapIntervalMs &&
+           near(at, previousTap_->at);
 }
 
 TouchGestures::Steps TouchGestures::down(QPoint at, std::int64_t ms, bool takesHold) {
@@ -102,22 +103,21 @@ TouchGestures::Steps TouchGestures::cancel() {
     if (finger.takesHold) {
         return {};
     }
-    return {{Kind::Release, Qt::LeftButton, finger.last}};
+    return {{Kind::LetGo, Qt::LeftButton, finger.last}};
 }
 
 bool TouchGestures::platformRightPress(QPoint at, std::int64_t ms) {
     if (down_ && down_->takesHold) {
-        down_->platformTook = true;
-        previousTap_.reset();
+        if (near(at, down_->at)) {
+            down_->platformTook = true;
+            previousTap_.reset();
+        }
         return false;
     }
-    if (heldRight_) {
-        const QPoint delta = at - heldRight_->at;
-        const bool same = ms - heldRight_->ms < limits_.doubleTapIntervalMs &&
-                          std::abs(delta.x()) <= limits_.doubleTapDistance &&
-                          std::abs(delta.y()) <= limits_.doubleTapDistance;
+    if (heldRight_ && ms - heldRight_->ms < limits_.doubleTapIntervalMs &&
+        near(at, heldRight_->at)) {
         heldRight_.reset();
-        return same;
+        return true;
     }
     return false;
 }
@@ -191,8 +191,10 @@ bool takesHold(const QWidget* widget) {
 
 // Takes the stage's touch events (so Qt makes no mouse events of them) and plays the first
 // finger as the mouse: each step goes to the control under the finger when it touched, as the
-// mouse's press grabs it. Real right-button presses anywhere in the program are checked against
-// a hold, so a platform that turns the hold into a right click counts it once.
+// mouse's press grabs it. The steps are sent straight to that control, past Qt's own mouse
+// state, so the real mouse keeps its press and its grab beside the finger. Real right-button
+// presses in the window are checked against a hold, so a platform that turns the hold into a
+// right click at the finger counts it once.
 class TouchRouter : public QObject {
 public:
     TouchRouter(QWidget* stage, TimerService& timers, std::function<void()> touched)
@@ -235,14 +237,16 @@ protected:
 private:
     void touch(QTouchEvent* event) {
         event->accept();
-        const QList<QEventPoint>& points = event->points();
-        const auto finger = std::find_if(points.begin(), points.end(),
-                                         [this](const auto& p) { return isOurFinger(p); });
         if (event->type() == QEvent::TouchCancel) {
-            play(gestures_.cancel());
-            endRing();
+            letGo();
             return;
         }
+        const QList<QEventPoint>& points = event->points();
+        if (fingerId_ >= 0 && fingerGone(*event)) {
+            letGo();
+        }
+        const auto finger = std::find_if(points.begin(), points.end(),
+                                         [this](const auto& p) { return isOurFinger(p); });
         if (finger == points.end()) {
             return;
         }
@@ -251,12 +255,7 @@ private:
         switch (finger->state()) {
         case QEventPoint::State::Pressed:
             if (gestures_.isDown()) {
-                if (event->type() != QEvent::TouchBegin) {
-                    return; // a second finger
-                }
-                // A new touch while the last one never said it lifted: it did.
-                endRing();
-                play(gestures_.up(gestures_.lastAt(), now));
+                letGo(); // our finger touched again: it lifted unseen
             }
             fingerId_ = finger->id();
             target_ = widgetUnderPoint(stage_, global);
@@ -281,6 +280,29 @@ private:
         }
     }
 
+    // Our finger lifted where the stage could not see it (a message box covered the stage) when
+    // a touch begins anew (Qt begins one only when no finger is down on the stage), or when a
+    // finger lands and ours is not among the fingers down (each touch event lists them all).
+    bool fingerGone(const QTouchEvent& event) const {
+        if (event.type() == QEvent::TouchBegin) {
+            return true;
+        }
+        bool ours = false;
+        bool landed = false;
+        for (const QEventPoint& point : event.points()) {
+            ours = ours || point.id() == fingerId_;
+            landed = landed || point.state() == QEventPoint::State::Pressed;
+        }
+        return landed && !ours;
+    }
+
+    // Our finger is gone without a lift that counts: its press is let go, and it is forgotten.
+    void letGo() {
+        endRing();
+        play(gestures_.cancel());
+        fingerId_ = -1;
+    }
+
     // The first finger: the one that touched while no other was down.
     bool isOurFinger(const QEventPoint& point) const {
         return fingerId_ < 0 ? point.state() == QEventPoint::State::Pressed
@@ -298,6 +320,10 @@ private:
                 : step.kind == TouchGestures::Kind::DoubleClick ? QEvent::MouseButtonDblClick
                 : step.kind == TouchGestures::Kind::Move        ? QEvent::MouseMove
                                                                 : QEvent::MouseButtonRelease;
+            // Let go just outside the window's corner: on no control, so none counts it.
+            const QPoint at = step.kind == TouchGestures::Kind::LetGo
+                                  ? stage_->window()->mapToGlobal(QPoint(-1, -1))
+                                  : step.at;
             const bool held = step.kind == TouchGestures::Kind::Press ||
                               step.kind == TouchGestures::Kind::DoubleClick ||
                               step.kind == TouchGestures::Kind::Move;
@@ -305,8 +331,8 @@ private:
                 step.kind == TouchGestures::Kind::Move ? Qt::NoButton : step.button;
             // The mouse's device, marked as made by the program: with the touch screen's device
             // Qt would hand the finger's next touch points to the control as their grabber.
-            QMouseEvent mouse(type, target->mapFromGlobal(QPointF(step.at)),
-                              stage_->mapFromGlobal(QPointF(step.at)), QPointF(step.at), button,
+            QMouseEvent mouse(type, target->mapFromGlobal(QPointF(at)),
+                              stage_->mapFromGlobal(QPointF(at)), QPointF(at), button,
                               held ? Qt::MouseButtons(step.button) : Qt::NoButton, Qt::NoModifier,
                               Qt::MouseEventSynthesizedByApplication);
             ours_ = true;
@@ -326,7 +352,9 @@ private:
                 : gestures_.platformRightPress(event->globalPosition().toPoint(), timers_.now());
         if (event->type() != QEvent::MouseButtonRelease) {
             swallowRelease_ = swallowed;
-            endRing();
+            if (!gestures_.isHolding()) {
+                endRing(); // the platform took the hold
+            }
         }
         return swallowed;
     }

@@ -35,7 +35,9 @@ struct TouchThresholds {
 // a touch is a left press at once, its moves mouse moves and its lift the release.
 class TouchGestures {
 public:
-    enum class Kind { Press, DoubleClick, Move, Release };
+    // `LetGo` ends a press given without counting it: the button comes up away from every
+    // control, so nothing is clicked and a dragged chip is dropped nowhere.
+    enum class Kind { Press, DoubleClick, Move, Release, LetGo };
     struct MouseStep {
         Kind kind;
         Qt::MouseButton button;
@@ -49,13 +51,15 @@ public:
     Steps down(QPoint at, std::int64_t ms, bool takesHold);
     Steps move(QPoint at);
     Steps up(QPoint at, std::int64_t ms);
-    // The finger was taken away by the platform (a touch cancelled): a press given is released
-    // where it is, a press held back is dropped.
+    // The finger is gone without a lift that counts (the platform cancelled the touch, or its
+    // lift never arrived): a press given is let go (`LetGo`), a press held back is dropped.
     Steps cancel();
 
-    // A real right-button press arrived from the platform (its own press-and-hold gesture) at
-    // `at`, `ms`. True when it is the one the lift of a hold already counted, and must be
-    // swallowed; false when it counts: during a hold, the lift then counts nothing.
+    // A real right-button press arrived at `at`, `ms`. Within the double-tap distance of a hold
+    // it is the platform's own press-and-hold gesture: it counts, and the hold's lift then counts
+    // nothing. Within the distance of a hold's lift just counted as the right button (less than
+    // the double-tap interval after it) it is that gesture arriving late: true, it must be
+    // swallowed. Anywhere else it is the mouse's own and leaves the finger alone (false).
     bool platformRightPress(QPoint at, std::int64_t ms);
 
     bool isDown() const { return down_.has_value(); }
@@ -79,6 +83,7 @@ private:
         QPoint at;
         std::int64_t ms = 0;
     };
+    bool near(QPoint at, QPoint other) const;
     bool nearPrevious(QPoint at, std::int64_t ms) const;
 
     TouchThresholds limits_;
@@ -96,7 +101,10 @@ QPoint fingertipGrab(QSize size);
 
 // The board's touch, on the stage `stage`: it takes Qt's touch events itself, plays them as mouse
 // events to the control under the finger, draws the hold's ring (timed by `timers`) and calls
-// `touched` at every touch.
+// `touched` at every touch. A finger that is gone without its lift (a cancelled touch, a lift
+// lost while a message box covered the stage) is let go as soon as that is known, so the next
+// finger plays, whatever its id. The real mouse plays beside the finger: neither takes the
+// other's press.
 void installTouchInput(QWidget* stage, TimerService& timers, std::function<void()> touched);
 
 // Marks a place that takes holds: a finger held on it, or on a control inside it, is the right
