@@ -235,6 +235,7 @@ protected:
 private:
     void touch(QTouchEvent* event) {
         event->accept();
+        stamp_ = event->timestamp();
         const QList<QEventPoint>& points = event->points();
         const auto finger = std::find_if(points.begin(), points.end(),
                                          [this](const auto& p) { return isOurFinger(p); });
@@ -309,6 +310,8 @@ private:
                               stage_->mapFromGlobal(QPointF(step.at)), QPointF(step.at), button,
                               held ? Qt::MouseButtons(step.button) : Qt::NoButton, Qt::NoModifier,
                               Qt::MouseEventSynthesizedByApplication);
+            // When the finger did it: the game takes an input's instant from its timestamp.
+            mouse.setTimestamp(stamp_);
             ours_ = true;
             QCoreApplication::sendEvent(target, &mouse);
             ours_ = false;
@@ -356,6 +359,7 @@ private:
     Timer* frame_;
     QPointer<QWidget> target_;
     int fingerId_ = -1;
+    ulong stamp_ = 0; // the timestamp of the touch event being played
     bool ours_ = false;
     bool swallowRelease_ = false;
 };
