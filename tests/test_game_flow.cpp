@@ -7,6 +7,7 @@
 #include "results/game_history.h"
 #include "results/score_places.h"
 #include "screens/number_order.h"
+#include "screens/sagsol.h"
 #include "screens/sure.h"
 
 #include <QAbstractButton>
@@ -14,8 +15,11 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTest>
 #include <QWindow>
+#include <functional>
+#include <map>
 #include <numeric>
 #include <optional>
 #include <utility>
@@ -39,11 +43,17 @@ const Presses kSortingPresses[] = {
 const char* const kColours[] = {"sari",  "kırmızı", "yeşil", "mavi",
                                 "pembe", "gri",     "beyaz", "siyah"};
 
-void drag(QWidget* chip, QWidget* target) {
+// Presses on the chip and carries it over the target; returns where to release it.
+QPoint grabAndCarry(QWidget* chip, QWidget* target) {
     const QPoint grab(5, 5);
     QTest::mousePress(chip, Qt::LeftButton, Qt::NoModifier, grab);
     const QPoint at = chip->mapFromGlobal(target->mapToGlobal(target->rect().center()));
     QTest::mouseMove(chip, at);
+    return at;
+}
+
+void drag(QWidget* chip, QWidget* target) {
+    const QPoint at = grabAndCarry(chip, target);
     QTest::mouseRelease(chip, Qt::LeftButton, Qt::NoModifier, at);
 }
 
@@ -271,6 +281,140 @@ private slots:
 
         clickOn(eniyiler->findChild<QAbstractButton*>(QStringLiteral("cikis")));
         QVERIFY(t.ended());
+    }
+
+    // The window's thread busy before an input is handled (a keymap reloaded for a letter typed
+    // by a remapped key, a slow disk) moves none of the run's instants: each is when its input
+    // happened, from the event's timestamp; so the Score is the time from the press on "Tamam" to
+    // the last drop as they happened.
+    void aBusyThreadMovesNoInstantOfTheRun_data() {
+        QTest::addColumn<QStringList>("late"); // the inputs handled late
+        QTest::addColumn<int>("busyMs");       // how late
+        QTest::newRow("none") << QStringList() << 0;
+        QTest::newRow("tamam, a keymap reloaded") << QStringList{"tamam"} << 110;
+        QTest::newRow("tamam, 0.5 s") << QStringList{"tamam"} << 500;
+        QTest::newRow("the last drop") << QStringList{"last drop"} << 450;
+        QTest::newRow("both, under load") << QStringList{"tamam", "last drop"} << 305;
+        QTest::newRow("a wrong click") << QStringList{"tek wrong"} << 250;
+        QTest::newRow("the last click") << QStringList{"tek last"} << 400;
+        QTest::newRow("the last double-click") << QStringList{"cift last"} << 180;
+        QTest::newRow("a wrong digit press") << QStringList{"sagsol wrong"} << 333;
+        QTest::newRow("the last digit press") << QStringList{"sagsol last"} << 120;
+        QTest::newRow("a wrong drop") << QStringList{"surukle wrong"} << 490;
+        QTest::newRow("every one")
+            << QStringList{"tamam",        "tek wrong",   "tek last",      "cift last",
+                           "sagsol wrong", "sagsol last", "surukle wrong", "last drop"}
+            << 220;
+    }
+    void aBusyThreadMovesNoInstantOfTheRun() {
+        QFETCH(QStringList, late);
+        QFETCH(int, busyMs);
+        TestGame t;
+        std::map<QString, std::int64_t> happened;
+        auto input = [&](const QString& name, const std::function<void()>& send) {
+            happened[name] = t.clock().nowMs();
+            if (late.contains(name)) {
+                t.handledLate(busyMs, send);
+            } else {
+                send();
+            }
+        };
+
+        t.game().chain().start();
+        auto* box = t.control<QLineEdit>(QStringLiteral("giris"), QStringLiteral("kullanici"));
+        box->setText(QStringLiteral("Ku"));
+        t.advance(300);
+        // The last letter, which the keyboard's layout lacks, then "Tamam" at once.
+        QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, QStringLiteral("ş"),
+                            Qt::NoModifier);
+        t.advance(40);
+        input("tamam", [&] {
+            clickOn(t.control<QAbstractButton>(QStringLiteral("giris"), QStringLiteral("tamam")));
+        });
+        const Run& run = t.game().chain().run();
+        QCOMPARE(run.name, QStringLiteral("Kuş"));
+        QCOMPARE(run.startedAt, std::optional<std::int64_t>(happened["tamam"]));
+
+        auto* tek = t.game().chain().screen<NumberOrder>(QStringLiteral("tek"));
+        t.advance(50);
+        input("tek wrong", [&] { clickOn(tek->sayim(3)); });
+        t.advance(3000);
+        for (int i = 0; i < 9; ++i) {
+            t.advance(20);
+            input(i == 8 ? "tek last" : "", [&] { clickOn(tek->sayim(i)); });
+        }
+        t.advance(3000);
+
+        auto* cift = t.game().chain().screen<NumberOrder>(QStringLiteral("cift"));
+        QVERIFY(cift != nullptr && cift->isVisible());
+        for (int i = 0; i < 9; ++i) {
+            t.advance(20);
+            input(i == 8 ? "cift last" : "", [&] { doubleClickOn(cift->sayim(i)); });
+        }
+        t.advance(3000);
+
+        auto* sagsol = t.game().chain().screen<Sagsol>(QStringLiteral("sagsol"));
+        QVERIFY(sagsol != nullptr && sagsol->isVisible());
+        t.advance(20);
+        input("sagsol wrong", [&] { clickOn(sagsol->topsay(0)); }); // 6 to 7, away from 1
+        for (Presses p : kSortingPresses) {
+            p.count += p.index == 0 ? 1 : 0;
+            for (int k = 0; k < p.count; ++k) {
+                t.advance(20);
+                const bool last = p.index == 8 && k == p.count - 1;
+                input(last ? "sagsol last" : "",
+                      [&] { QTest::mouseClick(sagsol->topsay(p.index), p.button); });
+            }
+        }
+        t.advance(3000);
+
+        Screen* surukle = t.game().chain().find(QStringLiteral("surukle"));
+        QVERIFY(surukle != nullptr && surukle->isVisible());
+        auto chip = [&](const char* colour) {
+            return surukle->findChild<QWidget*>(QStringLiteral("k_") + QString::fromUtf8(colour));
+        };
+        auto frame = [&](const char* colour) {
+            return surukle->findChild<QWidget*>(QStringLiteral("h_") + QString::fromUtf8(colour));
+        };
+        t.advance(20);
+        input("surukle wrong", [&] { drag(chip("sari"), frame("kırmızı")); });
+        t.advance(1500);
+        for (const char* colour : kColours) {
+            t.advance(20);
+            // The chip is taken and carried on time; its release is the input that may wait.
+            const QPoint at = grabAndCarry(chip(colour), frame(colour));
+            const bool last = colour == kColours[std::size(kColours) - 1];
+            input(last ? "last drop" : "",
+                  [&] { QTest::mouseRelease(chip(colour), Qt::LeftButton, Qt::NoModifier, at); });
+        }
+
+        QCOMPARE(run.stoppedAt, std::optional<std::int64_t>(happened["last drop"]));
+        QCOMPARE(run.time, qint64((happened["last drop"] - happened["tamam"]) / 10));
+        struct Expected {
+            const char* task;
+            std::int64_t finished;
+            std::int64_t wrong;
+        };
+        const Expected expected[] = {
+            {"tek", happened["tek last"], happened["tek wrong"]},
+            {"cift", happened["cift last"], -1},
+            {"sagsol", happened["sagsol last"], happened["sagsol wrong"]},
+            {"surukle", happened["last drop"], happened["surukle wrong"]},
+        };
+        for (const Expected& e : expected) {
+            const TaskRun* task = run.task(QString::fromLatin1(e.task));
+            QVERIFY2(task != nullptr, e.task);
+            QCOMPARE(task->finishedAt, std::optional<std::int64_t>(e.finished));
+            QCOMPARE(int(task->wrongMoves.size()), e.wrong < 0 ? 0 : 1);
+            if (e.wrong >= 0) {
+                QCOMPARE(task->wrongMoves[0].at, e.wrong);
+            }
+        }
+        t.advance(3000);
+        Screen* bitis = t.game().chain().find(QStringLiteral("bitis"));
+        QVERIFY(bitis != nullptr && bitis->isVisible());
+        QCOMPARE(bitis->findChild<QLabel*>(QStringLiteral("mxn"))->text(),
+                 QString::number(run.time));
     }
 
     // The run notes when each task was shown and finished and every wrong move, at the instants

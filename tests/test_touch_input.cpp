@@ -358,6 +358,74 @@ private slots:
         QVERIFY(games[0].byTouch);
     }
 
+    // A finger's input keeps the instant its touch happened, however late the window's thread
+    // handles it: the mouse events played from a touch carry the touch's timestamp.
+    void aFingersInputKeepsItsInstant_data() {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<int>("busyMs");
+        for (int busy : {120, 480}) {
+            QTest::addRow("a wrong tap, %d ms late", busy) << QStringLiteral("tap") << busy;
+            QTest::addRow("a wrong digit, %d ms late", busy) << QStringLiteral("digit") << busy;
+            QTest::addRow("the last drop, %d ms late", busy) << QStringLiteral("drop") << busy;
+        }
+    }
+    void aFingersInputKeepsItsInstant() {
+        QFETCH(QString, input);
+        QFETCH(int, busyMs);
+        TestGame t;
+        QWidget* stage = &t.game().shell().stage();
+        const Run& run = t.game().chain().run();
+        std::int64_t happened = -1;
+        if (input == QLatin1String("tap")) {
+            auto* tek = qobject_cast<NumberOrder*>(t.reach(QStringLiteral("tek")));
+            QVERIFY(tek != nullptr);
+            const QPoint at = onStage(stage, tek->sayim(3));
+            t.advance(100);
+            happened = t.clock().nowMs();
+            t.handledLate(busyMs, [&] {
+                fingerDown(stage, at);
+                fingerUp(stage, at);
+            });
+            QCOMPARE(run.task(QStringLiteral("tek"))->wrongMoves.size(), std::size_t(1));
+            QCOMPARE(run.task(QStringLiteral("tek"))->wrongMoves[0].at, happened);
+        } else if (input == QLatin1String("digit")) {
+            auto* sagsol = qobject_cast<Sagsol*>(t.reach(QStringLiteral("sagsol")));
+            QVERIFY(sagsol != nullptr);
+            // A short touch on 6 is the left button, 6 to 7, away from 1: given at the lift.
+            const QPoint at = onStage(stage, sagsol->topsay(0));
+            fingerDown(stage, at);
+            t.advance(100);
+            happened = t.clock().nowMs();
+            t.handledLate(busyMs, [&] { fingerUp(stage, at); });
+            QCOMPARE(tagOf(sagsol->topsay(0)), QStringLiteral("7"));
+            QCOMPARE(run.task(QStringLiteral("sagsol"))->wrongMoves.size(), std::size_t(1));
+            QCOMPARE(run.task(QStringLiteral("sagsol"))->wrongMoves[0].at, happened);
+        } else {
+            Screen* surukle = t.reach(QStringLiteral("surukle"));
+            QVERIFY(surukle != nullptr);
+            for (const char* colour : kColours) {
+                t.advance(50);
+                const QString tag = QString::fromUtf8(colour);
+                const QPoint from =
+                    onStage(stage, surukle->findChild<QWidget*>(QStringLiteral("k_") + tag));
+                const QPoint to =
+                    onStage(stage, surukle->findChild<QWidget*>(QStringLiteral("h_") + tag));
+                fingerDown(stage, from);
+                fingerMove(stage, to);
+                t.advance(20);
+                happened = t.clock().nowMs();
+                if (colour == kColours[std::size(kColours) - 1]) {
+                    t.handledLate(busyMs, [&] { fingerUp(stage, to); });
+                } else {
+                    fingerUp(stage, to);
+                }
+            }
+            QCOMPARE(run.stoppedAt, std::optional<std::int64_t>(happened));
+            QCOMPARE(run.time, qint64((happened - *run.startedAt) / 10));
+        }
+        QVERIFY(run.byTouch);
+    }
+
     // The same edges through Qt's touch events on the double-click task, with the platform's own
     // thresholds: the first number hides only when the second tap is a double-click.
     void doubleTapOnTheStage_data() {

@@ -2,6 +2,7 @@
 // record of the run.
 #include "app/chain.h"
 
+#include "app/input_clock.h"
 #include "app/screen.h"
 #include "app/shell.h"
 #include "timing/timer_service.h"
@@ -34,7 +35,7 @@ const ScreenRow* Chain::rowOf(const QString& name) const {
 }
 
 std::int64_t Chain::inputInstant() const {
-    return shell_.timers().now();
+    return shell_.inputClock().instant();
 }
 
 Screen* Chain::load(const QString& name) {

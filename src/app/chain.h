@@ -38,7 +38,8 @@ public:
     // The row of that screen, or null.
     const ScreenRow* rowOf(const QString& name) const;
 
-    // The instant of the input being handled: input is taken with the clock as it stands.
+    // The instant of the input being handled: when it happened (its event's own timestamp on
+    // the timer service's clock, see InputClock), not when its handler runs.
     std::int64_t inputInstant() const;
 
     // Builds the screen hidden and runs its load step, the first time only; above a timed task

@@ -1,6 +1,7 @@
 // Shell: the stage, the message box, background work and the program's end.
 #include "app/shell.h"
 
+#include "app/input_clock.h"
 #include "app/screen.h"
 #include "app/stage.h"
 #include "timing/timer_service.h"
@@ -21,8 +22,8 @@ struct Shell::Mailbox {
 };
 
 Shell::Shell(TimerService& timers, QObject* parent)
-    : QObject(parent), timers_(timers), stage_(std::make_unique<Stage>()),
-      mailbox_(std::make_shared<Mailbox>()) {
+    : QObject(parent), timers_(timers), inputClock_(std::make_unique<InputClock>(timers)),
+      stage_(std::make_unique<Stage>()), mailbox_(std::make_shared<Mailbox>()) {
     mailbox_->shell = this;
     stage_->setCloseHandler([this] { endProgram(); });
     quit_ = [] { QCoreApplication::exit(0); };

@@ -13,6 +13,7 @@ class QString;
 
 namespace tik {
 
+class InputClock;
 class Stage;
 
 // The host of every screen. Knows no screen by name and nothing of the chain.
@@ -28,6 +29,8 @@ public:
     QWidget* stageWidget() const override;
     const Geometry& design() const override;
     TimerService& timers() const override { return timers_; }
+    // The instants of the input events, each when it happened.
+    const InputClock& inputClock() const { return *inputClock_; }
     void present() override;
     QList<Screen*> layers() const override;
     void bringToFront(Screen* front) override;
@@ -52,6 +55,7 @@ public:
 
 private:
     TimerService& timers_;
+    std::unique_ptr<InputClock> inputClock_;
     std::unique_ptr<Stage> stage_;
     bool ended_ = false;
     std::function<void()> quit_;

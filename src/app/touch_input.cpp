@@ -237,6 +237,7 @@ protected:
 private:
     void touch(QTouchEvent* event) {
         event->accept();
+        stamp_ = event->timestamp();
         if (event->type() == QEvent::TouchCancel) {
             letGo();
             return;
@@ -335,6 +336,8 @@ private:
                               stage_->mapFromGlobal(QPointF(at)), QPointF(at), button,
                               held ? Qt::MouseButtons(step.button) : Qt::NoButton, Qt::NoModifier,
                               Qt::MouseEventSynthesizedByApplication);
+            // When the finger did it: the game takes an input's instant from its timestamp.
+            mouse.setTimestamp(stamp_);
             ours_ = true;
             QCoreApplication::sendEvent(target, &mouse);
             ours_ = false;
@@ -384,6 +387,7 @@ private:
     Timer* frame_;
     QPointer<QWidget> target_;
     int fingerId_ = -1;
+    ulong stamp_ = 0; // the timestamp of the touch event being played
     bool ours_ = false;
     bool swallowRelease_ = false;
 };

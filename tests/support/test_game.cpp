@@ -4,14 +4,17 @@
 #include "app/controls.h"
 #include "app/screen.h"
 #include "app/stage.h"
+#include "app/touch_input.h"
 #include "program/screens.h"
 #include "results/score_book.h"
 #include "screens/sure.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFile>
 #include <QFontMetrics>
+#include <QInputEvent>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTest>
@@ -33,6 +36,51 @@ void quietOffscreenWarnings(QtMsgType type, const QMessageLogContext& context, c
     }
 }
 
+// Stamps every input event with the time `stamp` gives.
+class InputStamps : public QObject {
+public:
+    explicit InputStamps(std::function<std::int64_t()> stamp) : stamp_(std::move(stamp)) {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~InputStamps() override { QCoreApplication::instance()->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+            // The program stamps the mouse events it makes of a finger's touch itself.
+            if (isTouchMouse(static_cast<QMouseEvent*>(event))) {
+                break;
+            }
+            [[fallthrough]];
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::Wheel:
+            static_cast<QInputEvent*>(event)->setTimestamp(ulong(stamp_()));
+            break;
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+        case QEvent::TouchCancel:
+            // A touch as the widget gets it; Qt follows each finger by the stamps of the
+            // window's touches (and of their points), which stay as they are.
+            if (watched->isWidgetType()) {
+                static_cast<QInputEvent*>(event)->QInputEvent::setTimestamp(ulong(stamp_()));
+            }
+            break;
+        default:
+            break;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<std::int64_t()> stamp_;
+};
+
 } // namespace
 
 TestGame::TestGame(QSize screen, GameTable table) {
@@ -49,6 +97,9 @@ TestGame::TestGame(QSize screen, GameTable table) {
         const ScreenRow* row = game.chain().rowOf(name);
         return row != nullptr ? row->make(game, name) : nullptr;
     });
+    // Made after the game, so it stamps each event before the game sees it.
+    stamps_ = std::make_unique<InputStamps>(
+        [this] { return kStampBase + happenedAt_.value_or(clock_.nowMs()); });
     game_->shell().stage().setWindowedSize(screen);
     game_->shell().setQuitHandler([this] { ++quitCalls_; });
     // The program folder is a fresh temporary folder; the user folder is the account's own.
@@ -62,6 +113,7 @@ TestGame::TestGame(QSize screen, GameTable table) {
 }
 
 TestGame::~TestGame() {
+    stamps_.reset();
     game_.reset();
     timers_.reset();
 }
@@ -71,6 +123,14 @@ void TestGame::advance(std::int64_t ms) {
     timers_->runDue();
     // File work started by a tick (the result screen's record) is waited for: it reads no clock.
     game_->shell().waitForBackground();
+}
+
+void TestGame::handledLate(std::int64_t ms, const std::function<void()>& input) {
+    happenedAt_ = clock_.nowMs();
+    clock_.set(*happenedAt_ + ms);
+    input();
+    happenedAt_.reset();
+    timers_->runDue();
 }
 
 void TestGame::advanceInSteps(std::int64_t ms, std::int64_t step) {

@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QWidget;
 
@@ -45,6 +46,15 @@ public:
     void advance(std::int64_t ms);
     // Moves the clock on in steps of `step` ms, running due ticks after each step.
     void advanceInSteps(std::int64_t ms, std::int64_t step);
+
+    // Every input event is stamped as the window system stamps it: with the time it is sent, on
+    // the game's clock (plus kStampBase, as a window system's clock has an origin of its own;
+    // QTest's own stamps count up by themselves).
+    static constexpr std::int64_t kStampBase = 4'000'000;
+    // Input that happens now and is handled `ms` later, the window's thread busy in between: the
+    // clock moves on by ms (no tick runs meanwhile), `input` sends its events, stamped with the
+    // time they happened, and then the ticks that fell due run.
+    void handledLate(std::int64_t ms, const std::function<void()>& input);
 
     bool ended() const { return quitCalls_ > 0; }
     int quitCalls() const { return quitCalls_; }
@@ -88,6 +98,8 @@ private:
     ManualClock clock_;
     std::unique_ptr<TimerService> timers_;
     std::unique_ptr<Game> game_;
+    std::unique_ptr<QObject> stamps_;
+    std::optional<std::int64_t> happenedAt_; // while handledLate sends its input
     QTemporaryDir dir_;
     int quitCalls_ = 0;
 };
