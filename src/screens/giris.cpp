@@ -139,7 +139,6 @@ Giris::Giris(Shell& shell, Chain& chain, const QString& name, QStringList classe
     setKeyboard(Keyboard::Taken);
     build(controls());
     kullanici_ = control<QLineEdit>(QStringLiteral("kullanici"));
-    followKeyboard(this, kullanici_);
     kullanici_->setMaxLength(kNameLength);
     sinifim_ = control<QComboBox>(QStringLiteral("sinifim"));
     // With classes off the list keeps its design's entries, hidden.
@@ -158,9 +157,15 @@ Giris::Giris(Shell& shell, Chain& chain, const QString& name, QStringList classe
     }
     setTabOrder(tamam, cikis);
     kullanici_->setFocus();
+    keptClearOfKeyboard_ = {kullanici_, tamam, sinifim_, cikis};
+    followKeyboard(this, keptClearOfKeyboard_);
 
     connect(tamam, &Button::clicked, this, &Giris::tamamPressed);
     connect(cikis, &Button::clicked, this, [this] { shell_.endProgram(); });
+}
+
+void Giris::makeRoomForKeyboard(QRect keyboard) {
+    tik::makeRoomForKeyboard(this, keptClearOfKeyboard_, keyboard);
 }
 
 bool Giris::classesOn() const {
