@@ -30,8 +30,10 @@ public:
     // platform's keyboard is followed by this.
     void makeRoomForKeyboard(QRect keyboard);
 
-    // The most characters the name box takes: a pupil's name and surname, with room to spare.
-    // The score files keep the first 16 of them (kMaxNameLength), the history all.
+    // The most characters the name box takes (UTF-16 units: an emoji takes two): a pupil's name
+    // and surname, with room to spare. The score files keep the first 16 of them
+    // (kMaxNameLength), the history all. No control character ever enters the box, typed, pasted
+    // or given by an input method, and the limit never splits a character.
     static constexpr int kNameLength = 40;
 
     static const QString kEmptyNameText;
