@@ -2,6 +2,7 @@
 #include "results/class_setting.h"
 
 #include "results/code_page.h"
+#include "results/setting_words.h"
 
 #include <QStringDecoder>
 
@@ -54,10 +55,12 @@ ClassSetting parseClassesValue(const QByteArray& raw) {
         }
         value = value.mid(1, value.size() - 2).trimmed();
     }
-    if (value.isEmpty() || value.compare("no", Qt::CaseInsensitive) == 0) {
+    // "1" and "0" are classes' names here, not yes and no.
+    const std::optional<bool> word = settingYesNo(value, false);
+    if (value.isEmpty() || word == false) {
         return setting;
     }
-    if (value.compare("yes", Qt::CaseInsensitive) == 0) {
+    if (word == true) {
         setting.classes = designClasses();
         return setting;
     }
