@@ -263,9 +263,10 @@ private slots:
         writeHistory(dir.path(), historyGames());
         const Listed listed = run({"--history", "--name", "Cem"}, dir.path());
         QCOMPARE(listed.out.section(QLatin1Char('\n'), 1, 1),
-                 QStringLiteral("2026-12-14 10:23:05  Cem  5A     ogr    pc1         20:34:56  "
-                                "20:34:53       0:00:01   0:00:01  0:00:01               1        "
-                                "            0                    12            3  1.0.0  fare   hayır"));
+                 QStringLiteral(
+                     "2026-12-14 10:23:05  Cem  5A     ogr    pc1         20:34:56  "
+                     "20:34:53       0:00:01   0:00:01  0:00:01               1        "
+                     "            0                    12            3  1.0.0  fare   hayır"));
     }
 
     // The version is text, to the left of its column, however short; the colour help follows.
@@ -278,10 +279,11 @@ private slots:
         game.colourHelp = true;
         writeHistory(dir.path(), {game});
         const Listed listed = run({"--history"}, dir.path());
-        QCOMPARE(listed.out.section(QLatin1Char('\n'), 1, 1),
-                 QStringLiteral("2026-12-14 10:23:05  Cem  5A     ogr    pc1         20:34:56  "
-                                "20:34:53       0:00:01   0:00:01  0:00:01               1        "
-                                "            0                    12            3  1.1    fare   evet"));
+        QCOMPARE(
+            listed.out.section(QLatin1Char('\n'), 1, 1),
+            QStringLiteral("2026-12-14 10:23:05  Cem  5A     ogr    pc1         20:34:56  "
+                           "20:34:53       0:00:01   0:00:01  0:00:01               1        "
+                           "            0                    12            3  1.1    fare   evet"));
     }
 
     // --history --csv gives the history's own bytes, filtered; a class's list comes from it.
@@ -570,6 +572,15 @@ private slots:
                               "sırasıyla:\n  1. ") +
                    program + QStringLiteral("yazılabilir\n  2. ") + user + created +
                    QStringLiteral("\nSonraki oyunun yeri: programın klasörü: PROGRAM\n");
+        QTest::newRow("a misspelt key")
+            << QStringLiteral("colour help misspelt")
+            << QStringLiteral("Ayar dosyası /etc/tikmaraton.conf: ScoreFolder yok; ortak klasör "
+                              "kullanılmıyor\nSınıflar: kapalı\nRenk yardımı: açık\nAyar "
+                              "dosyasından yok sayılan anahtarlar: \"ColorHelp\", \"Sinif\" "
+                              "(bilinenler: ScoreFolder, Classes, ColourHelp)\nOyunların "
+                              "yerleri, sırasıyla:\n  1. ") +
+                   program + QStringLiteral("yazılabilir\n  2. ") + user + created +
+                   QStringLiteral("\nSonraki oyunun yeri: programın klasörü: PROGRAM\n");
         QTest::newRow("nothing writable")
             << QStringLiteral("blocked")
             << QStringLiteral("Ayar dosyası /etc/tikmaraton.conf: yok; ortak klasör "
@@ -594,6 +605,12 @@ private slots:
             const SystemSetting read = parseSystemSetting("Classes=5A,6B,5A\n");
             setup.setting = read.lab;
             setup.classes = read.classes;
+        } else if (how == QLatin1String("colour help misspelt")) {
+            const SystemSetting read =
+                parseSystemSetting("ColorHelp=yes\nSinif=5A\nColourHelp=AÇIK # the colour help\n");
+            setup.setting = read.lab;
+            setup.colourHelp = read.colourHelp;
+            setup.unknownKeys = read.unknownKeys;
         } else if (how.startsWith(QLatin1String("colour help"))) {
             const SystemSetting read = parseSystemSetting(
                 how.endsWith(QLatin1String("unknown")) ? "ColourHelp=belki\n" : "ColourHelp=yes\n");

@@ -125,6 +125,41 @@ private slots:
         QCOMPARE(sort.presses(), 35);
     }
 
+    // A name or a class with control characters, whatever way it reached the run: the record
+    // keeps each as a space, and its line is one line.
+    void controlCharactersNeverReachTheRecord_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("recorded");
+        QTest::newRow("line feed") << QStringLiteral("Ali\nVeli") << QStringLiteral("Ali Veli");
+        QTest::newRow("CR LF") << QStringLiteral("Ali\r\nVeli") << QStringLiteral("Ali  Veli");
+        QTest::newRow("tab and NUL")
+            << QString::fromUtf16(u"A\tl\0i", 5) << QStringLiteral("A l i");
+        QTest::newRow("DEL and C1")
+            << QStringLiteral("a\u007Fb\u0085c\u009Fd") << QStringLiteral("a b c d");
+        QTest::newRow("line and paragraph separators")
+            << QStringLiteral("a\u2028b\u2029c") << QStringLiteral("a b c");
+        QTest::newRow("emoji kept")
+            << QStringLiteral("Ece \U0001F600") << QStringLiteral("Ece \U0001F600");
+    }
+    void controlCharactersNeverReachTheRecord() {
+        QFETCH(QString, name);
+        QFETCH(QString, recorded);
+        Run run = runOf(0, {100, 200, 300, 400}, 40);
+        run.name = name;
+        run.classText = name;
+        const HistoryRecord record = tik::historyRecordOf(run, QDateTime::currentDateTime(),
+                                                          tik::HistoryOrigin{name, name, "1"});
+        QCOMPARE(record.name, recorded);
+        QCOMPARE(record.classText, recorded);
+        QCOMPARE(record.account, recorded);
+        QCOMPARE(record.computer, recorded);
+        const QByteArray line = tik::historyLine(record);
+        QCOMPARE(line.count('\n'), 1);
+        QCOMPARE(line.count('\r'), 1);
+        QVERIFY(line.endsWith("\r\n"));
+        QVERIFY(!line.contains('\0'));
+    }
+
     void whoWhereAndWhen() {
         const Run run = runOf(0, {100, 200, 300, 400}, 40);
         const QDateTime at(QDate(2026, 12, 14), QTime(10, 23, 5, 678), Qt::OffsetFromUTC, 10800);

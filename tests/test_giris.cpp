@@ -10,8 +10,11 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QStyle>
@@ -24,6 +27,10 @@ using namespace tik;
 
 class GirisTest : public QObject {
     Q_OBJECT
+
+    // How a text comes into the name box: pasted with Ctrl+V, inserted by the program, in a key
+    // event's text, committed by an input method.
+    enum Way { Paste, Insert, Key, Commit };
 
 private slots:
     void controlsStandAtTheirPlacesWithTheirTexts_data() {
@@ -301,6 +308,120 @@ private slots:
         QCOMPARE(box->text(), name.left(40));
         clickOn(t.control<QAbstractButton>("giris", "tamam"));
         QCOMPARE(t.game().chain().run().name, name.left(40));
+    }
+
+    // Whatever way a text comes into the name box, no control character enters it: a run of
+    // breaks between words becomes one space, any other control is left out; and the limit cuts
+    // before a character that does not fit whole, never through it.
+    void nameBoxTakesNoControlsAndSplitsNoCharacter_data() {
+        QTest::addColumn<int>("way");
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<int>("at"); // the cursor in `before`; -1: at its end
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("expected");
+        const QString x37(37, QLatin1Char('x'));
+        const QString x38(38, QLatin1Char('x'));
+        const QString x39(39, QLatin1Char('x'));
+        const QString emoji = QStringLiteral("\U0001F600");
+        const QString flag = QStringLiteral("\U0001F1F9\U0001F1F7"); // one character, 4 units
+        const QString nul(QChar(0));
+        QTest::newRow("paste: line feed between words")
+            << int(Paste) << QString() << -1 << "Ali\nVeli"
+            << "Ali Veli";
+        QTest::newRow("paste: a spreadsheet cell with its line end")
+            << int(Paste) << QString() << -1 << "Ayşe Yılmaz\r\n"
+            << "Ayşe Yılmaz";
+        QTest::newRow("paste: two cells") << int(Paste) << QString() << -1 << "Ayşe\tYılmaz\r\n"
+                                          << "Ayşe Yılmaz";
+        QTest::newRow("paste: NUL") << int(Paste) << QString() << -1 << "A" + nul + "li"
+                                    << "Ali";
+        QTest::newRow("paste: DEL and C1")
+            << int(Paste) << QString() << -1 << "a\u007Fb\u009Fc\u0080"
+            << "abc";
+        QTest::newRow("paste: NEL, line and paragraph separators")
+            << int(Paste) << QString() << -1 << "a\u0085b\u2028c\u2029"
+            << "a b c";
+        QTest::newRow("paste: a break after the name typed")
+            << int(Paste) << "Ayşe" << -1 << "\nYılmaz"
+            << "Ayşe Yılmaz";
+        QTest::newRow("paste: a break beside a space")
+            << int(Paste) << QString() << -1 << "Ali \r\nVeli"
+            << "Ali Veli";
+        QTest::newRow("paste: only controls") << int(Paste) << "Ali" << -1 << "\r\n\t"
+                                              << "Ali";
+        QTest::newRow("insert: CR LF") << int(Insert) << QString() << -1 << "x\r\ny"
+                                       << "x y";
+        QTest::newRow("insert: vertical tab and form feed")
+            << int(Insert) << QString() << -1 << "a\vb\fc"
+            << "a b c";
+        QTest::newRow("key: a line separator in its text")
+            << int(Key) << QString() << -1 << "a\u2028b"
+            << "a b";
+        QTest::newRow("key: a NUL in its text") << int(Key) << "Al" << -1 << "i" + nul << "Ali";
+        QTest::newRow("commit: line feed") << int(Commit) << QString() << -1 << "Ali\nVeli"
+                                           << "Ali Veli";
+        QTest::newRow("commit: NUL alone") << int(Commit) << "Ali" << -1 << nul << "Ali";
+        QTest::newRow("commit: half an emoji")
+            << int(Commit) << "Ali" << -1 << QString(QChar(0xD83D)) << "Ali";
+        QTest::newRow("commit: an emoji past the limit")
+            << int(Commit) << x39 << -1 << emoji << x39;
+        QTest::newRow("commit: an emoji up to the limit")
+            << int(Commit) << x38 << -1 << emoji << x38 + emoji;
+        QTest::newRow("key: an emoji past the limit") << int(Key) << x39 << -1 << emoji << x39;
+        QTest::newRow("paste: letters and an emoji past the limit")
+            << int(Paste) << x37 << -1 << "ab" + emoji << x37 + "ab";
+        QTest::newRow("paste: a flag past the limit") << int(Paste) << x37 << -1 << flag << x37;
+        QTest::newRow("commit: a letter and its combining mark past the limit")
+            << int(Commit) << x39 << -1 << "e\u0301" << x39;
+        QTest::newRow("commit: a letter and its combining mark up to the limit")
+            << int(Commit) << x38 << -1 << "e\u0301" << x38 + "e\u0301";
+        QTest::newRow("paste: controls take no room")
+            << int(Paste) << QString(36, QLatin1Char('x')) << -1 << "\n\nabcd"
+            << QString(36, QLatin1Char('x')) + " abc";
+        QTest::newRow("commit: in the middle, cut to the limit")
+            << int(Commit) << "A" + x37 + "B" << 1 << "ab" + emoji << "Aa" + x37 + "B";
+        QTest::newRow("commit: an emoji in the middle past the limit")
+            << int(Commit) << "A" + x37 + "B" << 1 << "a" + emoji << "Aa" + x37 + "B";
+    }
+    void nameBoxTakesNoControlsAndSplitsNoCharacter() {
+        QFETCH(int, way);
+        QFETCH(QString, before);
+        QFETCH(int, at);
+        QFETCH(QString, input);
+        QFETCH(QString, expected);
+        TestGame t;
+        t.game().chain().start();
+        auto* box = t.control<QLineEdit>("giris", "kullanici");
+        box->setText(before);
+        QCOMPARE(box->text(), before);
+        if (at >= 0) {
+            box->setCursorPosition(at);
+        }
+        switch (Way(way)) {
+        case Paste:
+            QGuiApplication::clipboard()->setText(input);
+            QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+            break;
+        case Insert:
+            box->insert(input);
+            break;
+        case Key: {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, input);
+            QCoreApplication::sendEvent(box, &press);
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, input);
+            QCoreApplication::sendEvent(box, &release);
+            break;
+        }
+        case Commit: {
+            QInputMethodEvent commit;
+            commit.setCommitString(input);
+            QCoreApplication::sendEvent(box, &commit);
+            break;
+        }
+        }
+        QCOMPARE(box->text(), expected);
+        clickOn(t.control<QAbstractButton>("giris", "tamam"));
+        QCOMPARE(t.game().chain().run().name, expected);
     }
 
     void cikisEndsTheProgramWithOrWithoutAName_data() {

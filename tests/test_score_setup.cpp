@@ -1,6 +1,7 @@
 // Tests of the score files' start-up: the group given up for good and the system setting file.
 #include "results/class_setting.h"
 #include "results/score_setup.h"
+#include "results/setting_words.h"
 #include "score_file_checks.h"
 
 #include <QDir>
@@ -38,6 +39,12 @@ private slots:
     void classesSetting_data();
     void classesSetting();
     void classesIgnoredLine();
+    void yesAndNoWords_data();
+    void yesAndNoWords();
+    void commentAfterAValue_data();
+    void commentAfterAValue();
+    void unknownKeys_data();
+    void unknownKeys();
     void installedProgramFolder_data();
     void installedProgramFolder();
 };
@@ -513,6 +520,147 @@ void TestScoreSetup::classesIgnoredLine() {
                                             "sayılanlar: \"5A\" (ikinci kez yazılmış), ")),
              qPrintable(line));
     QVERIFY2(line.endsWith(QStringLiteral(" ve 2 tane daha")), qPrintable(line));
+    QVERIFY(!line.contains(QLatin1Char('\n')));
+    QVERIFY(!line.contains(QChar(1)));
+}
+
+// The yes and no of ColourHelp and Classes, in Turkish and English, in any case and by Turkish
+// rules too; "1" and "0" are yes and no for the colour help but class names for the classes.
+
+void TestScoreSetup::yesAndNoWords_data() {
+    QTest::addColumn<QByteArray>("word");
+    QTest::addColumn<int>("meaning"); // 1 yes, 0 no, -1 not a yes or no
+
+    for (const char* yes :
+         {"yes",  "YES",  "Yes", "evet", "EVET", "Evet", "açık", "AÇIK", "Açık",     "acik",
+          "ACIK", "AÇİK", "on",  "On",   "ON",   "true", "TRUE", "1",    "\"Evet\"", "'AÇIK'"}) {
+        QTest::addRow("yes: %s", yes) << QByteArray(yes) << 1;
+    }
+    for (const char* no :
+         {"no", "NO", "No", "hayır", "HAYIR", "Hayır", "hayir", "HAYİR", "kapalı", "KAPALI",
+          "Kapalı", "kapali", "off", "OFF", "false", "False", "0", "'HAYIR'"}) {
+        QTest::addRow("no: %s", no) << QByteArray(no) << 0;
+    }
+    QTest::newRow("empty") << QByteArray() << 0;
+    for (const char* other : {"belki", "yess", "evetler", "2", "ja", "oui"}) {
+        QTest::addRow("neither: %s", other) << QByteArray(other) << -1;
+    }
+}
+
+void TestScoreSetup::yesAndNoWords() {
+    QFETCH(QByteArray, word);
+    QFETCH(int, meaning);
+    const tik::ColourHelpSetting colour =
+        tik::parseSystemSetting("ColourHelp=" + word + "\n").colourHelp;
+    QCOMPARE(colour.on, meaning == 1);
+    QCOMPARE(colour.ignored.isEmpty(), meaning != -1);
+    const tik::ClassSetting classes = tik::parseSystemSetting("Classes=" + word + "\n").classes;
+    QVERIFY(classes.ignored.isEmpty());
+    if (word == "1" || word == "0" || meaning == -1) {
+        QCOMPARE(classes.classes, QStringList{QString::fromUtf8(word)});
+    } else {
+        QCOMPARE(classes.classes, meaning == 1 ? tik::designClasses() : QStringList());
+    }
+}
+
+// A comment after a value starts at a "#" after a space or a tab, outside the value's quotes;
+// any other "#" is the value's own (a lab folder's path may hold one).
+
+void TestScoreSetup::commentAfterAValue_data() {
+    QTest::addColumn<QByteArray>("contents");
+    QTest::addColumn<bool>("colourHelp");
+    QTest::addColumn<bool>("colourIgnored");
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QStringList>("classes");
+
+    const QStringList none;
+    QTest::newRow("yes, a comment")
+        << QByteArray("ColourHelp=yes # a comment\n") << true << false << QString() << none;
+    QTest::newRow("after a tab") << QByteArray("ColourHelp=evet\t# sekme\r\n") << true << false
+                                 << QString() << none;
+    QTest::newRow("Turkish capitals and a comment")
+        << QByteArray("ColourHelp = AÇIK   # açık\n") << true << false << QString() << none;
+    QTest::newRow("no space before #: the value's own")
+        << QByteArray("ColourHelp=yes#x\n") << false << true << QString() << none;
+    QTest::newRow("a comment alone")
+        << QByteArray("ColourHelp= # later\n") << false << false << QString() << none;
+    QTest::newRow("quoted, then a comment")
+        << QByteArray("ColourHelp=\"yes\" # quoted\n") << true << false << QString() << none;
+    QTest::newRow("a folder with # in its name")
+        << QByteArray("ScoreFolder=/srv/lab#2\n") << false << false << "/srv/lab#2" << none;
+    QTest::newRow("a folder, then a comment")
+        << QByteArray("ScoreFolder=/srv/lab # the lab's share\n") << false << false << "/srv/lab"
+        << none;
+    QTest::newRow("a quoted folder holding \" #\", then a comment")
+        << QByteArray("ScoreFolder=\"/srv/lab #2\" # quoted\n") << false << false << "/srv/lab #2"
+        << none;
+    QTest::newRow("a folder in single quotes holding \" #\"")
+        << QByteArray("ScoreFolder='/srv/lab #2'\n") << false << false << "/srv/lab #2" << none;
+    QTest::newRow("classes, then a comment")
+        << QByteArray("Classes=5A, 5B # two classes\n") << false << false << QString()
+        << QStringList{"5A", "5B"};
+    QTest::newRow("a class starting with #")
+        << QByteArray("Classes=5A,#1\n") << false << false << QString() << QStringList{"5A", "#1"};
+    QTest::newRow("quoted classes holding \" #\"") << QByteArray("Classes=\"5A, #1\"\n") << false
+                                                   << false << QString() << QStringList{"5A", "#1"};
+}
+
+void TestScoreSetup::commentAfterAValue() {
+    QFETCH(QByteArray, contents);
+    QFETCH(bool, colourHelp);
+    QFETCH(bool, colourIgnored);
+    QFETCH(QString, folder);
+    QFETCH(QStringList, classes);
+    const tik::SystemSetting read = tik::parseSystemSetting(contents);
+    QCOMPARE(read.colourHelp.on, colourHelp);
+    QCOMPARE(!read.colourHelp.ignored.isEmpty(), colourIgnored);
+    QVERIFY2(read.lab.problem.isEmpty(), qPrintable(read.lab.problem));
+    QCOMPARE(read.lab.folder, folder);
+    QCOMPARE(read.classes.classes, classes);
+    QVERIFY(read.classes.ignored.isEmpty());
+    QVERIFY(read.unknownKeys.isEmpty());
+}
+
+// A key the setting does not know (a misspelt one) is named, each once, in order; the line for
+// standard error names them and the keys the setting knows.
+
+void TestScoreSetup::unknownKeys_data() {
+    QTest::addColumn<QByteArray>("contents");
+    QTest::addColumn<QStringList>("keys");
+
+    QTest::newRow("a misspelt key")
+        << QByteArray("ColorHelp=yes\n") << QStringList{"\"ColorHelp\""};
+    QTest::newRow("the known keys in any case")
+        << QByteArray("scorefolder=/srv/lab\nCLASSES=yes\n colourhelp = yes\n") << QStringList();
+    QTest::newRow("each once, in order")
+        << QByteArray("ColorHelp=yes\nScoreDir=/srv/lab\nColorHelp=no\nColourHelp=yes\n")
+        << QStringList{"\"ColorHelp\"", "\"ScoreDir\""};
+    QTest::newRow("comments and lines without = are no keys")
+        << QByteArray("# ColorHelp=yes\n; Foo=1\nColourHelp\n\n") << QStringList();
+    QTest::newRow("a control character shown as ?")
+        << QByteArray("Colour\x01Help=yes\n") << QStringList{"\"Colour?Help\""};
+    QTest::newRow("no key before =") << QByteArray("=yes\n") << QStringList{"\"\""};
+}
+
+void TestScoreSetup::unknownKeys() {
+    QFETCH(QByteArray, contents);
+    QFETCH(QStringList, keys);
+    const tik::SystemSetting read = tik::parseSystemSetting(contents);
+    QCOMPARE(read.unknownKeys, keys);
+    if (!contents.toLower().contains("colourhelp")) {
+        QVERIFY(!read.colourHelp.on); // a misspelt key turns nothing on
+    }
+    if (keys.isEmpty()) {
+        return;
+    }
+    const QString line = tik::unknownKeysLine(QStringLiteral("/etc/tikmaraton.conf"), keys);
+    QVERIFY2(line.startsWith(QStringLiteral("/etc/tikmaraton.conf: bilinmeyen anahtar")),
+             qPrintable(line));
+    for (const QString& key : keys) {
+        QVERIFY2(line.contains(key), qPrintable(line));
+    }
+    QVERIFY2(line.endsWith(QStringLiteral(" (bilinenler: ScoreFolder, Classes, ColourHelp)")),
+             qPrintable(line));
     QVERIFY(!line.contains(QLatin1Char('\n')));
     QVERIFY(!line.contains(QChar(1)));
 }

@@ -8,6 +8,7 @@
 #include "app/screen.h"
 #include "app/touch_input.h"
 #include "results/history_format.h"
+#include "screens/giris.h"
 #include "screens/number_order.h"
 #include "screens/sagsol.h"
 
@@ -730,20 +731,22 @@ private slots:
         QCOMPARE(box->text(), QStringLiteral("Ayşe"));
     }
 
-    void liftAboveAKeyboard_data() {
+    void shiftClearOfAKeyboard_data() {
         QTest::addColumn<QRect>("keyboard");
-        QTest::addColumn<int>("lift");
+        QTest::addColumn<int>("shift");
         // The box (100, 400, 200 × 30): its bottom row is 429; 8 pixels kept free beneath it.
         QTest::newRow("no keyboard") << QRect() << 0;
         QTest::newRow("a keyboard one row below the room") << QRect(0, 438, 800, 162) << 0;
-        QTest::newRow("a keyboard on the room's last row") << QRect(0, 437, 800, 163) << 1;
-        QTest::newRow("a keyboard over the box") << QRect(0, 300, 800, 300) << 138;
-        QTest::newRow("a keyboard over the whole window") << QRect(0, 0, 800, 600) << 400;
+        QTest::newRow("a keyboard on the room's last row") << QRect(0, 437, 800, 163) << -1;
+        QTest::newRow("a keyboard over the box") << QRect(0, 300, 800, 300) << -138;
+        // No room anywhere: nothing to gain by moving.
+        QTest::newRow("a keyboard over the whole window") << QRect(0, 0, 800, 600) << 0;
     }
-    void liftAboveAKeyboard() {
+    void shiftClearOfAKeyboard() {
         QFETCH(QRect, keyboard);
-        QFETCH(int, lift);
-        QCOMPARE(liftAbove(QRect(100, 400, 200, 30), keyboard, 8), lift);
+        QFETCH(int, shift);
+        QCOMPARE(keyboardShift({QRect(100, 400, 200, 30)}, keyboard, QRect(0, 0, 800, 600), 8),
+                 shift);
     }
 
     // A keyboard over the lower part of the screen, up to just above the name box's bottom: the
@@ -751,20 +754,20 @@ private slots:
     void nameBoxStaysAboveTheKeyboard() {
         TestGame t;
         t.game().chain().start();
-        Screen* giris = t.game().chain().find(QStringLiteral("giris"));
+        auto* giris = static_cast<Giris*>(t.game().chain().find(QStringLiteral("giris")));
         auto* box = t.control<QLineEdit>(QStringLiteral("giris"), QStringLiteral("kullanici"));
         QWidget* stage = &t.game().shell().stage();
         const QRect before(box->mapTo(stage, QPoint(0, 0)), box->size());
         const QRect keyboard(0, before.bottom() - 5, stage->width(),
                              stage->height() - before.bottom() + 5);
-        makeRoomForKeyboard(giris, box, keyboard);
+        giris->makeRoomForKeyboard(keyboard);
         const QRect seen(box->mapTo(stage, QPoint(0, 0)), box->size());
         QVERIFY(seen.bottom() < keyboard.top());
         QVERIFY(seen.top() >= 0);
         QCOMPARE(seen.x(), before.x());
-        makeRoomForKeyboard(giris, box, keyboard); // told again: no further
+        giris->makeRoomForKeyboard(keyboard); // told again: no further
         QCOMPARE(QRect(box->mapTo(stage, QPoint(0, 0)), box->size()), seen);
-        makeRoomForKeyboard(giris, box, QRect());
+        giris->makeRoomForKeyboard(QRect());
         QCOMPARE(QRect(box->mapTo(stage, QPoint(0, 0)), box->size()), before);
     }
 };

@@ -1,11 +1,14 @@
-// Room for an on-screen keyboard: the layer's lift from the keyboard's rectangle.
+// Room for an on-screen keyboard: the shift of a layer's controls from the keyboard's rectangle.
 #include "app/keyboard_room.h"
+
+#include "app/screen.h"
 
 #include <QGuiApplication>
 #include <QInputMethod>
 #include <QPointer>
 #include <QWidget>
-#include <algorithm>
+#include <cstdlib>
+#include <optional>
 
 namespace tik {
 
@@ -13,31 +16,77 @@ namespace {
 
 constexpr int kKeyboardMargin = 8;
 
-} // namespace
-
-int liftAbove(QRect box, QRect keyboard, int margin) {
-    if (keyboard.isEmpty() || keyboard.top() > box.bottom() + margin) {
+// The smallest shift that puts `area` clear of `keyboard` (with `margin`) inside `window`, if any.
+std::optional<int> shiftClear(QRect area, QRect keyboard, QRect window, int margin) {
+    if (!area.adjusted(-margin, -margin, margin, margin).intersects(keyboard)) {
         return 0;
     }
-    return std::clamp(box.bottom() + margin - keyboard.top() + 1, 0, std::max(0, box.top()));
+    const int up = keyboard.top() - margin - 1 - area.bottom();
+    const int down = keyboard.bottom() + margin + 1 - area.top();
+    const bool upFits = area.top() + up >= window.top();
+    const bool downFits = area.bottom() + down <= window.bottom();
+    if (upFits && downFits) {
+        return std::abs(up) <= std::abs(down) ? up : down;
+    }
+    if (upFits) {
+        return up;
+    }
+    if (downFits) {
+        return down;
+    }
+    return std::nullopt;
 }
 
-void makeRoomForKeyboard(QWidget* layer, QWidget* box, QRect keyboard) {
-    // Where the box stands with the full-screen layer in its place, at the window's top.
-    const QRect placed(box->mapTo(layer->window(), QPoint(0, 0)) - QPoint(0, layer->y()),
-                       box->size());
-    layer->move(layer->x(), -liftAbove(placed, keyboard, kKeyboardMargin));
+} // namespace
+
+int keyboardShift(const QList<QRect>& keep, QRect keyboard, QRect window, int margin) {
+    if (keyboard.isEmpty()) {
+        return 0;
+    }
+    for (qsizetype count = keep.size(); count > 0; --count) {
+        QRect area;
+        for (qsizetype i = 0; i < count; ++i) {
+            area |= keep[i];
+        }
+        if (const std::optional<int> shift = shiftClear(area, keyboard, window, margin)) {
+            return *shift;
+        }
+    }
+    return 0;
 }
 
-void followKeyboard(QWidget* layer, QWidget* box) {
+void makeRoomForKeyboard(Screen* layer, const QList<QWidget*>& keep, QRect keyboard) {
+    QWidget* window = layer->window();
+    QList<QRect> places;
+    for (QWidget* widget : keep) {
+        if (widget != nullptr && widget->isVisibleTo(layer)) {
+            // Where the control stands with the layer's controls in their places.
+            places.append(
+                QRect(widget->mapTo(window, QPoint(0, 0)) - QPoint(0, layer->contentShift()),
+                      widget->size()));
+        }
+    }
+    layer->setContentShift(keyboardShift(places, keyboard, window->rect(), kKeyboardMargin));
+}
+
+void followKeyboard(Screen* layer, const QList<QWidget*>& keep) {
     QInputMethod* method = QGuiApplication::inputMethod();
-    QObject::connect(method, &QInputMethod::keyboardRectangleChanged, layer,
-                     [layer, box = QPointer<QWidget>(box), method] {
-                         if (box != nullptr && layer->isVisible()) {
-                             makeRoomForKeyboard(layer, box,
-                                                 method->keyboardRectangle().toAlignedRect());
-                         }
-                     });
+    QList<QPointer<QWidget>> kept;
+    for (QWidget* widget : keep) {
+        kept.append(widget);
+    }
+    QObject::connect(method, &QInputMethod::keyboardRectangleChanged, layer, [layer, kept, method] {
+        if (!layer->isVisible()) {
+            return;
+        }
+        QList<QWidget*> keep;
+        for (const QPointer<QWidget>& widget : kept) {
+            if (widget != nullptr) {
+                keep.append(widget);
+            }
+        }
+        makeRoomForKeyboard(layer, keep, method->keyboardRectangle().toAlignedRect());
+    });
 }
 
 } // namespace tik

@@ -1,23 +1,31 @@
-// Room for an on-screen keyboard: a layer moves up so that its text box stays above the keyboard.
+// Room for an on-screen keyboard: a layer's controls move up or down so that the ones it needs
+// stay clear of the keyboard, while the layer itself keeps filling the stage.
 #pragma once
 
+#include <QList>
 #include <QRect>
 
 class QWidget;
 
 namespace tik {
 
-// How far up a box at `box` must move to stand `margin` pixels above a keyboard at `keyboard`
-// (both in the window's coordinates); 0 when the keyboard does not reach it or is not shown. Never
-// more than the box's own top, so the box never leaves the window.
-int liftAbove(QRect box, QRect keyboard, int margin);
+class Screen;
 
-// Moves the full-screen `layer` up by liftAbove() for `box` and the keyboard at `keyboard`
-// (window coordinates; empty: no keyboard), back to its place when the keyboard goes.
-void makeRoomForKeyboard(QWidget* layer, QWidget* box, QRect keyboard);
+// The vertical shift (pixels; negative: up, positive: down) that puts the rectangles of `keep`
+// clear of a keyboard at `keyboard`, each at least `margin` pixels from it, and all within
+// `window` (every rectangle in the window's coordinates). `keep` is in order of need: when not all
+// of them fit beside the keyboard, the last is given up, then the one before it, and so on. The
+// smallest move that clears them, above or below the keyboard; 0 when the keyboard does not reach
+// them, is not shown (empty), or leaves no room even for the first.
+int keyboardShift(const QList<QRect>& keep, QRect keyboard, QRect window, int margin);
 
-// Follows the platform's on-screen keyboard (QInputMethod's keyboard rectangle) for `box` on
-// `layer`.
-void followKeyboard(QWidget* layer, QWidget* box);
+// Moves the controls of `layer` by keyboardShift() for the controls `keep` (in order of need) and
+// the keyboard at `keyboard` (window coordinates; empty: no keyboard), back to their places when
+// the keyboard goes. The layer stays where it is, so its background still fills the stage.
+void makeRoomForKeyboard(Screen* layer, const QList<QWidget*>& keep, QRect keyboard);
+
+// Follows the platform's on-screen keyboard (QInputMethod's keyboard rectangle) for `keep` on
+// `layer` while the layer is shown.
+void followKeyboard(Screen* layer, const QList<QWidget*>& keep);
 
 } // namespace tik

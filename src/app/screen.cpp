@@ -138,14 +138,29 @@ void Screen::relayout() {
     }
 }
 
+void Screen::setContentShift(int dy) {
+    if (dy == contentShift_) {
+        return;
+    }
+    const QPoint by(0, dy - contentShift_);
+    contentShift_ = dy;
+    for (const Built& b : built_) {
+        if (b.widget && b.widget->parentWidget() == this) {
+            b.widget->move(b.widget->pos() + by);
+        }
+    }
+}
+
 void Screen::place(const Built& control) {
     const Geometry& g = design();
     const ControlSpec& spec = control.spec;
     QWidget* widget = control.widget;
     const QRect& r = spec.twips;
     const bool onStageArea = widget->parentWidget() == this && kind_ == Kind::FullScreen;
-    widget->setGeometry(onStageArea ? g.screenRect(r.x(), r.y(), r.width(), r.height())
-                                    : g.rect(r.x(), r.y(), r.width(), r.height()));
+    const QRect designed = onStageArea ? g.screenRect(r.x(), r.y(), r.width(), r.height())
+                                       : g.rect(r.x(), r.y(), r.width(), r.height());
+    widget->setGeometry(widget->parentWidget() == this ? designed.translated(0, contentShift_)
+                                                       : designed);
     if (!spec.font.family.isEmpty()) {
         const QFont font = g.font(spec.font.family, spec.font.points, spec.font.bold);
         if (auto* label = qobject_cast<Label*>(widget)) {

@@ -53,6 +53,12 @@ public:
     // rectangle and font from its design values.
     void relayout();
 
+    // Moves the controls placed directly on the layer `dy` pixels down (negative: up) from their
+    // design places, the layer itself staying where it is; 0 puts them back. Kept through
+    // relayout().
+    void setContentShift(int dy);
+    int contentShift() const { return contentShift_; }
+
     // Every control built from the table, with its design, in table order.
     struct Built {
         QPointer<QWidget> widget;
@@ -89,6 +95,7 @@ private:
     Kind kind_;
     Keyboard keyboard_ = Keyboard::Ignored;
     QRect designRect_;
+    int contentShift_ = 0;
     bool loaded_ = false;
     QPointer<Screen> owner_;
     std::vector<Built> built_;

@@ -3,6 +3,7 @@
 #include "program/command_line.h"
 
 #include "results/score_setup.h"
+#include "results/setting_words.h"
 
 #include <QRegularExpression>
 
@@ -228,10 +229,15 @@ QString colourHelpText(const ColourHelpSetting& colourHelp) {
 
 QString checkText(const QString& settingFile, const LabSetting& setting,
                   const ClassSetting& classes, const std::vector<PlaceProbe>& places,
-                  const ColourHelpSetting& colourHelp) {
+                  const ColourHelpSetting& colourHelp, const QStringList& unknownKeys) {
     QString text = QStringLiteral("Ayar dosyası %1: %2\n").arg(settingFile, settingText(setting));
     text += classesText(classes);
     text += colourHelpText(colourHelp);
+    if (!unknownKeys.isEmpty()) {
+        text += QStringLiteral("Ayar dosyasından yok sayılan anahtarlar: %1 (bilinenler: %2)\n")
+                    .arg(unknownKeys.join(QStringLiteral(", ")),
+                         settingKeys().join(QStringLiteral(", ")));
+    }
     text += QStringLiteral("Oyunların yerleri, sırasıyla:\n");
     const PlaceProbe* next = nullptr;
     for (std::size_t i = 0; i < places.size(); ++i) {
@@ -344,7 +350,7 @@ int runCommand(const CommandLine& command, const ScoreFiles& scoreFiles, QTextSt
                              ? QString::fromLatin1(kSystemSettingFile)
                              : scoreFiles.settingFile(),
                          scoreFiles.setting(), scoreFiles.classes(), scoreFiles.probe(),
-                         scoreFiles.colourHelp());
+                         scoreFiles.colourHelp(), scoreFiles.unknownKeys());
         break;
     case CommandLine::Action::Help:
         out << helpText();

@@ -38,11 +38,12 @@ CommandLine parseCommandLine(const QStringList& arguments);
 QString programVersion();
 
 // What --check prints: the setting file and what was read from it (or why it cannot be used),
-// the classes it turns on (and what of them it ignored), each place in order with whether it
-// can take a game now, and last the place the next game goes to. Lines end in LF.
+// the classes it turns on (and what of them it ignored), the colour help, the keys of the file
+// that are none of the setting's (`unknownKeys`, shown), each place in order with whether it can
+// take a game now, and last the place the next game goes to. Lines end in LF.
 QString checkText(const QString& settingFile, const LabSetting& setting,
                   const ClassSetting& classes, const std::vector<PlaceProbe>& places,
-                  const ColourHelpSetting& colourHelp = {});
+                  const ColourHelpSetting& colourHelp = {}, const QStringList& unknownKeys = {});
 
 QString helpText();
 QString versionText();

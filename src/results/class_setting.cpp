@@ -2,6 +2,7 @@
 #include "results/class_setting.h"
 
 #include "results/code_page.h"
+#include "results/setting_words.h"
 
 #include <QStringDecoder>
 
@@ -22,10 +23,6 @@ namespace {
 constexpr qsizetype kShownChars = 20;
 constexpr qsizetype kShownParts = 10;
 
-bool isControl(char32_t cp) {
-    return cp < 0x20 || (cp >= 0x7F && cp < 0xA0) || cp == 0x2028 || cp == 0x2029;
-}
-
 // The entry as the line shows it: control characters as "?", cut after kShownChars characters.
 QString shown(const QString& entry) {
     QString out;
@@ -35,7 +32,7 @@ QString shown(const QString& entry) {
             out += QChar(0x2026);
             break;
         }
-        out += isControl(cp) ? QString(QLatin1Char('?')) : QString::fromUcs4(&cp, 1);
+        out += isControlCharacter(cp) ? QString(QLatin1Char('?')) : QString::fromUcs4(&cp, 1);
     }
     return QLatin1Char('"') + out + QLatin1Char('"');
 }
@@ -58,10 +55,12 @@ ClassSetting parseClassesValue(const QByteArray& raw) {
         }
         value = value.mid(1, value.size() - 2).trimmed();
     }
-    if (value.isEmpty() || value.compare("no", Qt::CaseInsensitive) == 0) {
+    // "1" and "0" are classes' names here, not yes and no.
+    const std::optional<bool> word = settingYesNo(value, false);
+    if (value.isEmpty() || word == false) {
         return setting;
     }
-    if (value.compare("yes", Qt::CaseInsensitive) == 0) {
+    if (word == true) {
         setting.classes = designClasses();
         return setting;
     }
@@ -78,7 +77,7 @@ ClassSetting parseClassesValue(const QByteArray& raw) {
         if (utf8.hasError()) {
             why = QStringLiteral("UTF-8 değil");
         } else if (std::any_of(codePoints.begin(), codePoints.end(),
-                               [](uint cp) { return isControl(char32_t(cp)); })) {
+                               [](uint cp) { return isControlCharacter(char32_t(cp)); })) {
             why = QStringLiteral("denetim karakteri var");
         } else if (codePoints.size() > kMaxClassLength) {
             why = QStringLiteral("%1 karakterden uzun").arg(kMaxClassLength);

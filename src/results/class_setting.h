@@ -26,8 +26,10 @@ struct ClassSetting {
     bool operator==(const ClassSetting& other) const = default;
 };
 
-// The classes of one value, spaces around it already gone. Empty (or "no") turns classes off;
-// "yes" (in any case) offers the entry screen's own fourteen; anything else is a list separated
+// The classes of one value, spaces around it already gone. Empty or a no word of settingYesNo()
+// ("no", "hayır", "kapalı", "off", "false"; in any case) turns classes off; a yes word ("yes",
+// "evet", "açık", "on", "true") offers the entry screen's own fourteen ("1" and "0" are
+// classes here); anything else is a list separated
 // by commas, each entry trimmed. Empty entries are skipped; an entry is ignored (and named in
 // `ignored`) when it is not UTF-8, holds a control character, is longer than kMaxClassLength
 // characters, would not be written to the score log exactly as it stands (a character

@@ -60,11 +60,6 @@ int encodeChar(char32_t cp) {
     return -1;
 }
 
-// C0 and C1 controls, DEL, and the Unicode line and paragraph separators.
-bool isControl(char32_t cp) {
-    return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F) || cp == 0x2028 || cp == 0x2029;
-}
-
 // Calls f(codePoint) for each character; a surrogate pair is one character, a lone surrogate
 // is passed on as it is (and so fails to encode).
 template <class F> void forEachCodePoint(QStringView text, F f) {
@@ -83,6 +78,20 @@ template <class F> void forEachCodePoint(QStringView text, F f) {
 
 } // namespace
 
+bool isControlCharacter(char32_t cp) {
+    return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F) || cp == 0x2028 || cp == 0x2029;
+}
+
+QString oneLineText(const QString& text) {
+    QString out = text;
+    for (QChar& c : out) {
+        if (isControlCharacter(c.unicode())) {
+            c = QLatin1Char(' ');
+        }
+    }
+    return out;
+}
+
 // The replacements that keep a text on one line of a record and inside one item: NFC, controls
 // to a space, "," to ";", '"' to "'", anything the code page lacks to "?"; at most maxChars.
 QString recordableText(const QString& text, qsizetype maxChars) {
@@ -93,7 +102,7 @@ QString recordableText(const QString& text, qsizetype maxChars) {
         if (out.size() >= maxChars) {
             return false;
         }
-        if (isControl(cp)) {
+        if (isControlCharacter(cp)) {
             out.append(QLatin1Char(' '));
         } else if (cp == U',') {
             out.append(QLatin1Char(';'));

@@ -20,6 +20,14 @@ QString recordableName(const QString& typed);
 // maxChars characters.
 QString recordableText(const QString& text, qsizetype maxChars);
 
+// Whether a character is a control character: C0, DEL, C1, or the Unicode line or paragraph
+// separator. None of them has a place in a name, a class or a field of a record.
+bool isControlCharacter(char32_t cp);
+
+// The text with each control character replaced by a space, nothing else changed: what a record
+// keeps of a text that must stay on one line.
+QString oneLineText(const QString& text);
+
 // Windows-1254 on every Qt build (a table of our own: no silent fallback to Latin-1 or UTF-8).
 // Characters outside the code page become "?".
 QByteArray toWindows1254(const QString& text);

@@ -1,6 +1,8 @@
 // The system setting's colour help: yes or no, and what else the value said.
 #include "results/colour_help_setting.h"
 
+#include "results/setting_words.h"
+
 #include <QStringList>
 
 namespace tik {
@@ -12,18 +14,10 @@ ColourHelpSetting parseColourHelpValue(const QByteArray& raw) {
     if (value.size() >= 2 && isQuote(value.front()) && value.front() == value.back()) {
         value = value.mid(1, value.size() - 2).trimmed();
     }
-    const QString word = QString::fromUtf8(value).toLower();
-    static const QStringList yes{QStringLiteral("yes"), QStringLiteral("evet"),
-                                 QStringLiteral("on"), QStringLiteral("true"), QStringLiteral("1")};
-    static const QStringList no{QString(),
-                                QStringLiteral("no"),
-                                QStringLiteral("hayır"),
-                                QStringLiteral("off"),
-                                QStringLiteral("false"),
-                                QStringLiteral("0")};
-    if (yes.contains(word)) {
-        setting.on = true;
-    } else if (!no.contains(word)) {
+    const std::optional<bool> word = settingYesNo(value);
+    if (word.has_value()) {
+        setting.on = *word;
+    } else if (!value.isEmpty()) {
         QString shown = QString::fromUtf8(raw.left(20));
         for (QChar& c : shown) {
             if (c.category() == QChar::Other_Control) {

@@ -18,10 +18,10 @@ struct ColourHelpSetting {
     bool operator==(const ColourHelpSetting& other) const = default;
 };
 
-// The colour help of one value, spaces around it already gone: "yes" (in any case, also "evet",
-// "on", "true", "1") turns it on; empty, "no" ("hayır", "off", "false", "0") leaves it off, as
-// does any other value, which is then named in `ignored`. The value may stand in matching
-// quotes.
+// The colour help of one value, spaces around it already gone: a yes word of settingYesNo()
+// ("evet", "açık", "yes", "on", "true", "1", in any case, Turkish or not) turns it on; empty or a
+// no word ("hayır", "kapalı", "no", "off", "false", "0") leaves it off, as does any other value,
+// which is then named in `ignored`. The value may stand in matching quotes.
 ColourHelpSetting parseColourHelpValue(const QByteArray& value);
 
 // The one line for standard error that names a value the setting file's ColourHelp ignored (no

@@ -1,6 +1,7 @@
 // A finished game's line of the history from its run.
 #include "results/game_history.h"
 
+#include "results/code_page.h"
 #include "rules/run.h"
 
 #include <QSysInfo>
@@ -44,10 +45,11 @@ HistoryRecord historyRecordOf(const Run& run, const QDateTime& playedAt,
                               const HistoryOrigin& origin, TaskList tasks) {
     HistoryRecord record;
     record.playedAt = playedAt.addMSecs(-playedAt.time().msec());
-    record.name = run.name;
-    record.classText = run.classText;
-    record.account = origin.account;
-    record.computer = origin.computer;
+    // However a text reached the run, the record keeps it on one line.
+    record.name = oneLineText(run.name);
+    record.classText = oneLineText(run.classText);
+    record.account = oneLineText(origin.account);
+    record.computer = oneLineText(origin.computer);
     record.version = origin.version;
     record.byTouch = run.byTouch;
     record.colourHelp = run.colourHelp;

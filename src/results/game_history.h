@@ -29,7 +29,9 @@ HistoryOrigin thisComputer(const QString& version);
 // stopwatch counts (⌊(finished − started) / 10 ms⌋), the last task taking the rest, so they add
 // up to the Score exactly. A time and a wrong-move count per task of `tasks`, in their order:
 // the run's wrong moves, or for a task whose wrong moves are extra presses (the digits), the
-// presses beyond the fewest that could have completed it.
+// presses beyond the fewest that could have completed it. A control character in the name, the
+// class, the account or the computer's name becomes a space (oneLineText), so no record is ever
+// split, however the text reached the run.
 HistoryRecord historyRecordOf(const Run& run, const QDateTime& playedAt,
                               const HistoryOrigin& origin, TaskList tasks = gameTasks());
 

@@ -51,6 +51,7 @@ struct ScoreSetup {
     std::shared_ptr<const OpenScoreFiles> perPc; // the per-PC files, null when not held
     ClassSetting classes{};                      // the setting's classes; none when it is off
     ColourHelpSetting colourHelp{};              // the setting's colour help; off by default
+    QStringList unknownKeys;                     // the setting's keys no one knows, shown
     // The program is the installed one (see score_setup.h): its own folder is not the pupils' to
     // write, whoever runs it, so it is no place for score files.
     bool installed = false;

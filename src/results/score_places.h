@@ -115,6 +115,7 @@ public:
     const LabSetting& setting() const { return setup_.setting; }
     const ClassSetting& classes() const { return setup_.classes; }
     const ColourHelpSetting& colourHelp() const { return setup_.colourHelp; }
+    const QStringList& unknownKeys() const { return setup_.unknownKeys; }
     const QString& settingFile() const { return setup_.settingFile; }
 
     // How long an append or a read waits for the other holders of the file lock (3 s).

@@ -2,6 +2,8 @@
 // up for good, the lab folder of the system setting (or why it cannot be used).
 #include "results/score_setup.h"
 
+#include "results/setting_words.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -216,7 +218,7 @@ SystemSetting parseSystemSetting(const QByteArray& contents) {
         text = text.sliced(qsizetype(sizeof kByteOrderMark - 1));
     }
     SystemSetting setting{LabSetting{QString(), QString(), true}, ClassSetting{},
-                          ColourHelpSetting{}};
+                          ColourHelpSetting{}, QStringList{}};
     for (const QByteArray& raw : text.toByteArray().split('\n')) {
         const QByteArray line = raw.trimmed();
         const qsizetype equals = line.indexOf('=');
@@ -224,12 +226,15 @@ SystemSetting parseSystemSetting(const QByteArray& contents) {
             continue;
         }
         const QByteArray key = line.left(equals).trimmed();
+        const QByteArray value = settingValue(QByteArrayView(line).sliced(equals + 1));
         if (key.compare(kScoreFolderKey, Qt::CaseInsensitive) == 0) {
-            setting.lab = settingOfValue(line.mid(equals + 1).trimmed());
+            setting.lab = settingOfValue(value);
         } else if (key.compare(kClassesKey, Qt::CaseInsensitive) == 0) {
-            setting.classes = parseClassesValue(line.mid(equals + 1).trimmed());
+            setting.classes = parseClassesValue(value);
         } else if (key.compare(kColourHelpKey, Qt::CaseInsensitive) == 0) {
-            setting.colourHelp = parseColourHelpValue(line.mid(equals + 1).trimmed());
+            setting.colourHelp = parseColourHelpValue(value);
+        } else if (const QString shown = shownKey(key); !setting.unknownKeys.contains(shown)) {
+            setting.unknownKeys << shown;
         }
     }
     return setting;
@@ -257,7 +262,7 @@ SystemSetting readSystemSetting(const QString& settingFile, bool testFile) {
     if (fd < 0) {
         const QString problem = openProblem(errno);
         return SystemSetting{LabSetting{QString(), problem, !problem.isEmpty()}, ClassSetting{},
-                             ColourHelpSetting{}};
+                             ColourHelpSetting{}, QStringList{}};
     }
     struct stat st {};
     QString problem = ::fstat(fd, &st) == 0
@@ -271,9 +276,9 @@ SystemSetting readSystemSetting(const QString& settingFile, bool testFile) {
         }
     }
     ::close(fd);
-    return problem.isEmpty()
-               ? parseSystemSetting(*bytes)
-               : SystemSetting{unusable(problem), ClassSetting{}, ColourHelpSetting{}};
+    return problem.isEmpty() ? parseSystemSetting(*bytes)
+                             : SystemSetting{unusable(problem), ClassSetting{}, ColourHelpSetting{},
+                                             QStringList{}};
 #endif
 }
 
@@ -323,6 +328,7 @@ ScoreSetup takeSystemScoreFiles() {
     setup.setting = read.lab;
     setup.classes = read.classes;
     setup.colourHelp = read.colourHelp;
+    setup.unknownKeys = read.unknownKeys;
     if (!setup.setting.problem.isEmpty()) {
         reportSettingProblem(settingProblemLine(settingFile, setup.setting.problem));
     }
@@ -331,6 +337,9 @@ ScoreSetup takeSystemScoreFiles() {
     }
     if (!setup.colourHelp.ignored.isEmpty()) {
         reportSettingProblem(colourHelpIgnoredLine(settingFile, setup.colourHelp.ignored));
+    }
+    if (!setup.unknownKeys.isEmpty()) {
+        reportSettingProblem(unknownKeysLine(settingFile, setup.unknownKeys));
     }
     return setup;
 }

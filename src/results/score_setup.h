@@ -51,18 +51,21 @@ struct SystemSetting {
     LabSetting lab;
     ClassSetting classes;
     ColourHelpSetting colourHelp;
+    // Each key the file has that is none of the three, once, as shownKey() shows it, in order.
+    QStringList unknownKeys;
 };
 
 // The ScoreFolder and the Classes of a setting file. The file must be a regular file owned by root,
 // readable by every account and writable by no one else, at most 64 KiB; otherwise it is found but
 // cannot be used, and `problem` says why. Lines "key=value" (a UTF-8 byte-order mark before the
 // first is skipped); spaces around key and value are ignored, the key in any case; lines starting
-// with
-// "#" or ";" and lines without "=" are skipped, as is every other key. The value may stand in
-// matching double or single quotes and must then be an absolute path; the last ScoreFolder line
-// counts. An empty value names no folder. The last Classes line counts too (see class_setting.h);
-// a file that cannot be used gives no classes. The last ColourHelp line counts (see
-// colour_help_setting.h); a file that cannot be used leaves the help off. A test's file
+// with "#" or ";" and lines without "=" are skipped. A value may be followed by a comment, from a
+// "#" after a space or a tab outside its quotes (settingValue). Every other key is skipped and
+// named in `unknownKeys`. The value may stand in matching double or single quotes and must then
+// be an absolute path; the last ScoreFolder line counts. An empty value names no folder. The last
+// Classes line counts too (see class_setting.h); a file that cannot be used gives no classes. The
+// last ColourHelp line counts (see colour_help_setting.h); a file that cannot be used leaves the
+// help off. A test's file
 // (`testFile`) may also be owned by the account that runs the program, and need not be readable by
 // every account.
 SystemSetting readSystemSetting(const QString& settingFile, bool testFile = false);

@@ -6,9 +6,12 @@
 #include "app/keyboard_room.h"
 #include "app/shell.h"
 #include "results/class_setting.h"
+#include "results/code_page.h"
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QTextBoundaryFinder>
+#include <QValidator>
 
 namespace tik {
 
@@ -28,6 +31,113 @@ const QString kCredit = QStringLiteral("Tıkmaraton 1.0");
 const QString kTitle = QStringLiteral("Tıkmaraton");
 const QString kArial = QStringLiteral("Arial");
 const QString kSansSerif = QStringLiteral("MS Sans Serif");
+
+// A character that ends a line or a cell where a text was copied from: tab, line feed, vertical
+// tab, form feed, carriage return, NEL, the line and paragraph separators.
+bool isBreak(char32_t cp) {
+    return (cp >= 0x09 && cp <= 0x0D) || cp == 0x85 || cp == 0x2028 || cp == 0x2029;
+}
+
+// The name box's rule for every change, typed, pasted or given by an input method: no control
+// character (nor half of a surrogate pair) enters it. A run of breaks between two words (a pasted
+// "Ayşe<TAB>Yılmaz", a line end) becomes one space, one at either end of the text none, and any
+// other control character is left out. Past `maxUnits` UTF-16 units, the end of what the change
+// brought is cut, before the whole character (a surrogate pair, a letter and its combining marks)
+// that would not fit.
+class NameValidator final : public QValidator {
+public:
+    NameValidator(qsizetype maxUnits, QObject* parent) : QValidator(parent), max_(maxUnits) {}
+
+    State validate(QString& input, int& pos) const override {
+        qsizetype cursor = pos;
+        QString text = withoutControls(input, cursor);
+        if (text.size() > max_) {
+            cursor = cutToFit(text);
+        }
+        input = text;
+        pos = int(cursor);
+        accepted_ = text;
+        return Acceptable;
+    }
+
+private:
+    // `text` without its control characters and lone surrogates; `cursor` moved with it.
+    static QString withoutControls(const QString& text, qsizetype& cursor) {
+        QString out;
+        out.reserve(text.size());
+        qsizetype movedCursor = -1;
+        bool broken = false; // breaks left out since the last character kept
+        for (qsizetype i = 0; i < text.size();) {
+            if (movedCursor < 0 && i >= cursor) {
+                movedCursor = out.size();
+            }
+            const QChar c = text[i];
+            qsizetype length = 1;
+            char32_t cp = c.unicode();
+            if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+                cp = QChar::surrogateToUcs4(c, text[i + 1]);
+                length = 2;
+            } else if (c.isSurrogate()) {
+                ++i;
+                continue;
+            }
+            if (isControlCharacter(cp)) {
+                broken = broken || isBreak(cp);
+                i += length;
+                continue;
+            }
+            if (broken && !out.isEmpty() && !out.back().isSpace() && !c.isSpace()) {
+                out.append(QLatin1Char(' '));
+            }
+            broken = false;
+            out.append(QStringView(text).sliced(i, length));
+            i += length;
+        }
+        cursor = movedCursor < 0 ? out.size() : movedCursor;
+        return out;
+    }
+
+    // Cuts the end of what this change brought to `text` (the part it does not share with the
+    // text accepted before, at its start or at its end) so that it fits; returns where that part
+    // now ends.
+    qsizetype cutToFit(QString& text) const {
+        const qsizetype shared = std::min(text.size(), accepted_.size());
+        qsizetype head = 0;
+        while (head < shared && text[head] == accepted_[head]) {
+            ++head;
+        }
+        if (head > 0 && text[head - 1].isHighSurrogate()) {
+            --head;
+        }
+        qsizetype tail = 0;
+        while (tail < shared - head &&
+               text[text.size() - 1 - tail] == accepted_[accepted_.size() - 1 - tail]) {
+            ++tail;
+        }
+        if (tail > 0 && text[text.size() - tail].isLowSurrogate()) {
+            --tail;
+        }
+        const qsizetype end = text.size() - tail;
+        qsizetype cut = std::max(head, end - (text.size() - max_));
+        QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, text);
+        characters.setPosition(cut);
+        if (!characters.isAtBoundary()) {
+            cut = std::max(head, characters.toPreviousBoundary());
+        }
+        text.remove(cut, end - cut);
+        if (text.size() > max_) {
+            // Too long before this change already: its end goes.
+            QTextBoundaryFinder whole(QTextBoundaryFinder::Grapheme, text);
+            whole.setPosition(max_);
+            text.truncate(whole.isAtBoundary() ? max_ : whole.toPreviousBoundary());
+            cut = std::min(cut, text.size());
+        }
+        return cut;
+    }
+
+    qsizetype max_;
+    mutable QString accepted_; // the text of the last answer: what a change starts from
+};
 
 // Top to bottom within each container.
 ControlTable controls() {
@@ -139,8 +249,7 @@ Giris::Giris(Shell& shell, Chain& chain, const QString& name, QStringList classe
     setKeyboard(Keyboard::Taken);
     build(controls());
     kullanici_ = control<QLineEdit>(QStringLiteral("kullanici"));
-    followKeyboard(this, kullanici_);
-    kullanici_->setMaxLength(kNameLength);
+    kullanici_->setValidator(new NameValidator(kNameLength, kullanici_));
     sinifim_ = control<QComboBox>(QStringLiteral("sinifim"));
     // With classes off the list keeps its design's entries, hidden.
     sinifim_->addItems(classesOn() ? classes_ : designClasses());
@@ -158,9 +267,15 @@ Giris::Giris(Shell& shell, Chain& chain, const QString& name, QStringList classe
     }
     setTabOrder(tamam, cikis);
     kullanici_->setFocus();
+    keptClearOfKeyboard_ = {kullanici_, tamam, sinifim_, cikis};
+    followKeyboard(this, keptClearOfKeyboard_);
 
     connect(tamam, &Button::clicked, this, &Giris::tamamPressed);
     connect(cikis, &Button::clicked, this, [this] { shell_.endProgram(); });
+}
+
+void Giris::makeRoomForKeyboard(QRect keyboard) {
+    tik::makeRoomForKeyboard(this, keptClearOfKeyboard_, keyboard);
 }
 
 bool Giris::classesOn() const {

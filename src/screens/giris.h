@@ -24,8 +24,16 @@ public:
     // The text of the class entry selected; empty when none is, as always with classes off.
     QString selectedClass() const;
 
-    // The most characters the name box takes: a pupil's name and surname, with room to spare.
-    // The score files keep the first 16 of them (kMaxNameLength), the history all.
+    // An on-screen keyboard now stands at `keyboard` (window coordinates; empty: none): the
+    // screen's controls move up or down so that the name box and "Tamam" (then the class list and
+    // "Çıkış", where there is room) stay clear of it; the background stays in place. The
+    // platform's keyboard is followed by this.
+    void makeRoomForKeyboard(QRect keyboard);
+
+    // The most characters the name box takes (UTF-16 units: an emoji takes two): a pupil's name
+    // and surname, with room to spare. The score files keep the first 16 of them
+    // (kMaxNameLength), the history all. No control character ever enters the box, typed, pasted
+    // or given by an input method, and the limit never splits a character.
     static constexpr int kNameLength = 40;
 
     static const QString kEmptyNameText;
@@ -42,6 +50,8 @@ private:
 
     QLineEdit* kullanici_ = nullptr;
     QComboBox* sinifim_ = nullptr;
+    // In order of need.
+    QList<QWidget*> keptClearOfKeyboard_;
 };
 
 } // namespace tik

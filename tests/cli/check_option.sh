@@ -2,7 +2,8 @@
 # check_option.sh: `tikmaraton --check` as a process, for the account running the test and, as
 # root, for a pupil's account: the exit status, the setting line, the classes' and the colour
 # help's lines, each place in order and the place of the next game; and that nothing was written
-# or created on the way.
+# or created on the way. Then, with a setting file of the test's own, a misspelt key named on
+# standard error and in the output.
 #
 # Usage: check_option.sh TIKMARATON WORK
 # The setting file is the system's own (/etc/tikmaraton.conf, absent on a build machine): when it
@@ -51,6 +52,7 @@ check_as() {
         fail "$home: colour help line: ${lines[at]}"
     at=$((at + 1))
     [[ ${lines[at]} == "Renk yardımından yok sayılan: "* ]] && at=$((at + 1))
+    [[ ${lines[at]} == "Ayar dosyasından yok sayılan anahtarlar: "* ]] && at=$((at + 1))
     [[ ${lines[at]} == "Oyunların yerleri, sırasıyla:" ]] || fail "$home: ${lines[at]}"
     [[ ${lines[-1]} == "Sonraki oyunun yeri: "* || ${lines[-1]} == "Sonraki oyun hiçbir yere"* ]] ||
         fail "$home: last line: ${lines[-1]}"
@@ -91,4 +93,23 @@ if (($(id -u) == 0)) && command -v setpriv >/dev/null; then
         check_as "$WORK/pupil" user setpriv --reuid=nobody --regid=nogroup --clear-groups
     fi
 fi
+
+# A setting file of the test's own (a build from source reads it instead of the system's): a
+# misspelt key is named once on standard error and in --check's lines; Turkish capitals and a
+# comment after a value are understood.
+SETTING_FILE=$WORK/tikmaraton.conf
+printf 'ColorHelp=yes\nColourHelp=AÇIK # renk yardımı\nClasses=HAYIR\n' >"$SETTING_FILE"
+chmod 644 "$SETTING_FILE"
+mkdir -p "$WORK/typo"
+status=0
+env -u XDG_DATA_HOME HOME="$WORK/typo" TIKMARATON_SETTING_FILE="$SETTING_FILE" "$PROGRAM" --check \
+    >"$WORK/typo.out" 2>"$WORK/typo.err" || status=$?
+((status == 0)) || fail "own setting file: exit status $status"
+UNKNOWN='"ColorHelp" (bilinenler: ScoreFolder, Classes, ColourHelp)'
+for line in "Ayar dosyası $SETTING_FILE: ScoreFolder yok; ortak klasör kullanılmıyor" \
+    "Sınıflar: kapalı" "Renk yardımı: açık" "Ayar dosyasından yok sayılan anahtarlar: $UNKNOWN"; do
+    grep -Fqx -- "$line" "$WORK/typo.out" || fail "own setting file: no line \"$line\": $(cat "$WORK/typo.out")"
+done
+[[ $(cat "$WORK/typo.err") == "tikmaraton: $SETTING_FILE: bilinmeyen anahtar yok sayıldı: $UNKNOWN" ]] ||
+    fail "own setting file: standard error: $(cat "$WORK/typo.err")"
 exit "$FAILED"
