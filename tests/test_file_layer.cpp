@@ -109,6 +109,11 @@ private slots:
     void concurrentAppends();
     void opensOnlyRegularFiles_data();
     void opensOnlyRegularFiles();
+    void readEndsAtTheLastLineEnd_data();
+    void readEndsAtTheLastLineEnd();
+    void readerStopsNoWriter_data();
+    void readerStopsNoWriter();
+    void writersLockNoByteAReaderReads();
 };
 
 void TestFileLayer::appendStartsOnANewLine_data() {
@@ -518,7 +523,121 @@ void TestFileLayer::opensOnlyRegularFiles() {
     const std::chrono::milliseconds wait(100);
     QVERIFY(tik::appendToFileOf(dir.path(), name, "Veli\r\n", wait, {}));
     const QByteArray expected = opens ? QByteArray("Ali\r\nVeli\r\n") : QByteArray("Veli\r\n");
-    QCOMPARE(tik::readFileOf(dir.path(), name, wait), std::optional(expected));
+    QCOMPARE(tik::readFileOf(dir.path(), name), std::optional(expected));
+}
+
+void TestFileLayer::readEndsAtTheLastLineEnd_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QByteArray>("read");
+
+    const QByteArray ali("Ali\r\n 5 \r\n");
+    QTest::newRow("empty") << QByteArray() << QByteArray();
+    QTest::newRow("whole records") << ali << ali;
+    QTest::newRow("a name being written") << ali + "Ve" << ali;
+    QTest::newRow("a score being written") << ali + "Veli\r\n 1" << ali + "Veli\r\n";
+    QTest::newRow("CR written, LF not yet") << ali + "Veli\r\n 17 \r" << ali + "Veli\r\n 17 \r";
+    QTest::newRow("LF ends") << QByteArray("Ali\n 5 \n") << QByteArray("Ali\n 5 \n");
+    QTest::newRow("CR ends") << QByteArray("Ali\r 5 \r") << QByteArray("Ali\r 5 \r");
+    QTest::newRow("no line end at all") << QByteArray("Ali") << QByteArray();
+    // The file is read in pieces of 64 KiB: the last line end lies pieces before the end.
+    QByteArray many;
+    while (many.size() < 200000) {
+        many += ali;
+    }
+    QTest::newRow("many pieces") << many << many;
+    QTest::newRow("many pieces, a line being written") << many + QByteArray(3, 'N') << many;
+    QTest::newRow("a line being written longer than a piece")
+        << ali + QByteArray(150000, 'N') << ali;
+}
+
+// A read ends at the last line end of the file: a record whose write has begun but not ended is
+// not read at all, nor half of it.
+void TestFileLayer::readEndsAtTheLastLineEnd() {
+    QFETCH(QByteArray, file);
+    QFETCH(QByteArray, read);
+    QTemporaryDir dir;
+    const QString name = QStringLiteral("f.txt");
+    writeFile(dir.filePath(name), file);
+    QCOMPARE(tik::readFileOf(dir.path(), name), std::optional(read));
+}
+
+void TestFileLayer::readerStopsNoWriter_data() {
+    QTest::addColumn<int>("atPiece");
+    QTest::addColumn<QByteArray>("tail");
+    QTest::newRow("first piece") << 0 << QByteArray();
+    QTest::newRow("a middle piece") << 1 << QByteArray();
+    QTest::newRow("last piece") << 3 << QByteArray();
+    QTest::newRow("a record was being written as the read began") << 1 << QByteArray("Ve");
+}
+
+// A game that ends while a reader is in the middle of the file (a teacher's `--history | less`)
+// takes the lock at once and appends; the reader reads on, the file exactly as it stood when its
+// read began, up to its last line end.
+void TestFileLayer::readerStopsNoWriter() {
+    QFETCH(int, atPiece);
+    QFETCH(QByteArray, tail);
+    QTemporaryDir dir;
+    const QString name = QStringLiteral("f.txt");
+    QByteArray before;
+    while (before.size() < 3 * 65536 + 100) { // four pieces
+        before += "Ali\r\n 5 \r\n";
+    }
+    writeFile(dir.filePath(name), before + tail);
+    const QByteArray record("Veli\r\n 17 \r\n");
+
+    const int reader = tik::openRegularFile(dir.path(), name, tik::OpenFor::Reading);
+    QVERIFY(reader >= 0);
+    int piece = 0;
+    bool appended = false;
+    QByteArray read;
+    const bool whole = tik::readPieces(reader, [&](QByteArrayView bytes) {
+        if (piece++ == atPiece) {
+            const int writer = tik::openRegularFile(dir.path(), name, tik::OpenFor::Appending);
+            appended = tik::appendRecord(writer, record, std::chrono::milliseconds(0), {});
+            tik::closeFile(writer);
+        }
+        read += bytes;
+    });
+    tik::closeFile(reader);
+    QVERIFY(whole);
+    QVERIFY(appended);
+    QVERIFY(piece > atPiece);
+    QCOMPARE(read, before);
+    // A torn tail gets its line end before the record (see appendLocked).
+    const QByteArray after = before + tail + (tail.isEmpty() ? QByteArray() : "\r\n") + record;
+    QCOMPARE(readFile(dir.filePath(name)), after);
+    QCOMPARE(tik::readFileOf(dir.path(), name), std::optional(after));
+}
+
+// While a writer holds the lock, every byte of the file can be read: where locks are enforced
+// against reads (Windows, an SMB server), a reader is never refused.
+void TestFileLayer::writersLockNoByteAReaderReads() {
+    QTemporaryDir dir;
+    const QString name = QStringLiteral("f.txt");
+    const QByteArray bytes("Ali\r\n 5 \r\n");
+    writeFile(dir.filePath(name), bytes);
+    const int writer = tik::openRegularFile(dir.path(), name, tik::OpenFor::Appending);
+    QVERIFY(tik::lockWithin(writer, tik::LockKind::Exclusive, std::chrono::milliseconds(0)));
+    QCOMPARE(tik::readFileOf(dir.path(), name), std::optional(bytes));
+    // A second writer still waits for the first.
+    const int second = tik::openRegularFile(dir.path(), name, tik::OpenFor::Appending);
+    QVERIFY(!tik::lockWithin(second, tik::LockKind::Exclusive, std::chrono::milliseconds(0)));
+#ifndef Q_OS_WIN
+    // No lock is held on any byte a file of up to 2^62 bytes has.
+    const int other = tik::openRegularFile(dir.path(), name, tik::OpenFor::Reading);
+    struct flock range {};
+    range.l_type = F_RDLCK;
+    range.l_whence = SEEK_SET;
+    range.l_start = 0;
+    range.l_len = off_t(1) << 62;
+    QCOMPARE(::fcntl(other, F_OFD_GETLK, &range), 0);
+    QCOMPARE(range.l_type, short(F_UNLCK));
+    tik::closeFile(other);
+#endif
+    tik::unlock(writer);
+    QVERIFY(tik::lockWithin(second, tik::LockKind::Exclusive, std::chrono::milliseconds(0)));
+    tik::closeFile(second);
+    tik::closeFile(writer);
 }
 
 // The test binary doubles as the appending process of concurrentAppends() (and of

@@ -17,6 +17,11 @@
 #include <mutex>
 #include <thread>
 
+#ifndef Q_OS_WIN
+#include <csignal>
+#include <sys/wait.h>
+#endif
+
 using tik::FolderAnswer;
 using tik::FolderJob;
 using tik::KeptGame;
@@ -173,6 +178,8 @@ private slots:
     void workerProcessDoesTheJob_data();
     void workerProcessDoesTheJob();
     void prestartedWorkerTakesItsJob();
+    void endedOrStoppedWorkerIsReplaced_data();
+    void endedOrStoppedWorkerIsReplaced();
 };
 
 void TestScoreWorker::wireFormatRoundTrip() {
@@ -531,6 +538,23 @@ FolderJob gameJob(const QString& folder) {
 
 const QByteArray kGameRecord = QByteArray::fromHex("4B75FE0D0A2039383736200D0A");
 
+// Waits until the child has ended or is stopped, its state left to be reported to whoever asks
+// next.
+bool endedOrStopped(pid_t pid) {
+    siginfo_t info{};
+    return ::waitid(P_PID, id_t(pid), &info, WEXITED | WSTOPPED | WNOWAIT) == 0 &&
+           info.si_pid == pid;
+}
+
+// Whether the child has ended: reaped already, or waiting to be.
+bool ended(pid_t pid) {
+    siginfo_t info{};
+    if (::waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0) {
+        return errno == ECHILD;
+    }
+    return info.si_pid == pid;
+}
+
 // The worker's answers after its question, once agreed to or not: the note, then the file read.
 void finishJob(tik::JobAnswers& answers, bool agree, const QByteArray& expected) {
     const QDeadlineTimer patience(60000); // a sanitizer build starts slowly
@@ -593,6 +617,60 @@ void TestScoreWorker::prestartedWorkerTakesItsJob() {
     finishJob(*answers, true, kGameRecord);
     QCOMPARE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
              QStringList{QStringLiteral("yeni")});
+#endif
+}
+
+void TestScoreWorker::endedOrStoppedWorkerIsReplaced_data() {
+    QTest::addColumn<int>("signal");
+#ifndef Q_OS_WIN
+    QTest::newRow("killed") << int(SIGKILL);
+    QTest::newRow("terminated") << int(SIGTERM);
+    QTest::newRow("stopped") << int(SIGSTOP);
+#endif
+}
+
+// A worker started ahead that ended or was stopped before its job is never given the job: a
+// fresh worker does it, and the game is written in its first place.
+void TestScoreWorker::endedOrStoppedWorkerIsReplaced() {
+#ifdef Q_OS_WIN
+    QSKIP("Windows runs the jobs on threads");
+#else
+    QFETCH(int, signal);
+    QTemporaryDir dir;
+    const QString program = dir.filePath(QStringLiteral("program"));
+    QVERIFY(QDir().mkpath(program));
+    tik::setWorkerProgram(QStringLiteral(TIK_PROGRAM));
+    const auto noWorkerProgram = qScopeGuard([] { tik::setWorkerProgram(QString()); });
+    ScoreFiles files = ScoreFiles::forProgram({}, program, dir.filePath(QStringLiteral("user")));
+    auto pool = std::make_shared<tik::WorkerPool>(QStringLiteral(TIK_PROGRAM));
+    pool->prestart(files.workerPlaces());
+    const std::vector<qint64> workers = pool->waiting();
+    QCOMPARE(int(workers.size()), files.workerPlaces());
+    // Nothing is left stopped, whatever happens below: only a child of ours can still be
+    // reported stopped, so the pid cannot be another process's.
+    const auto noneStopped = qScopeGuard([&] {
+        for (const qint64 pid : workers) {
+            siginfo_t info{};
+            if (::waitid(P_PID, id_t(pid), &info, WSTOPPED | WNOHANG | WNOWAIT) == 0 &&
+                info.si_pid == pid_t(pid)) {
+                ::kill(pid_t(pid), SIGKILL);
+            }
+        }
+    });
+    for (const qint64 pid : workers) {
+        QCOMPARE(::kill(pid_t(pid), signal), 0);
+        QVERIFY(endedOrStopped(pid_t(pid)));
+    }
+    files.setWorkerPool(pool);
+
+    QCOMPARE(files.recordGame(QStringLiteral("Kuş"), 9876, QString()), ScoreFiles::Outcome::Saved);
+    QCOMPARE(readFile(QDir(program).filePath(ScoreFiles::kScoreFileName)), kGameRecord);
+    QCOMPARE(listed(files.readScoreFile()), QStringList{QStringLiteral("Kuş=9876")});
+    QVERIFY(pool->waiting().empty());
+    // A stopped worker is not left stopped: it is ended (and reaped, or left to be).
+    for (const qint64 pid : workers) {
+        QTRY_VERIFY_WITH_TIMEOUT(ended(pid_t(pid)), 10000);
+    }
 #endif
 }
 

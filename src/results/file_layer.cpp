@@ -1,9 +1,11 @@
 // The file layer's rules, the same on every system: bounded lock waits, the all-or-nothing
-// append and the read in pieces, over the system's calls.
+// append and the read in pieces without a lock, over the system's calls.
 #include "results/file_layer.h"
 
 #include <QDeadlineTimer>
 #include <QThread>
+
+#include <algorithm>
 
 namespace tik {
 
@@ -83,48 +85,76 @@ bool appendRecord(int fd, const QByteArray& record, std::chrono::milliseconds lo
     return ok;
 }
 
-// The whole file under the shared lock, a piece at a time. A writer that holds the lock too long
-// is not waited for: the file is read as it stands, and a half-written record is skipped by the
-// reader.
-bool readPieces(int fd, std::chrono::milliseconds lockWait,
-                const std::function<void(QByteArrayView)>& take) {
-    const bool locked = lockWithin(fd, LockKind::Shared, lockWait);
-    constexpr qint64 kChunk = 1 << 16;
+namespace {
+
+constexpr qint64 kChunk = 1 << 16;
+
+// Where the last line within the first `size` bytes ends: just after its last CR or LF, 0 when no
+// line ends there, -1 on an error. It is looked for from the end, a chunk at a time (almost
+// always within the last one). A read that comes short (a failed append cut away meanwhile) only
+// leaves less to look at.
+qint64 endOfLastLine(int fd, qint64 size, QByteArray& chunk) {
+    qint64 end = size;
+    while (end > 0) {
+        const qint64 from = std::max<qint64>(0, end - kChunk);
+        const qint64 n = os::readAt(fd, from, chunk.data(), end - from);
+        if (n < 0) {
+            return -1;
+        }
+        for (qint64 i = n; i > 0; --i) {
+            if (chunk[i - 1] == '\n' || chunk[i - 1] == '\r') {
+                return from + i;
+            }
+        }
+        end = from;
+    }
+    return 0;
+}
+
+} // namespace
+
+// The file as it stood when the read began, a piece at a time, without a lock: up to the last
+// line end within the size seen first (see file_layer.h).
+bool readPieces(int fd, const std::function<void(QByteArrayView)>& take) {
+    const qint64 size = os::sizeOf(fd);
+    if (size < 0) {
+        return false;
+    }
     QByteArray chunk(kChunk, Qt::Uninitialized);
+    const qint64 end = endOfLastLine(fd, size, chunk);
+    if (end < 0) {
+        return false;
+    }
     qint64 at = 0;
-    bool ok = true;
-    for (;;) {
-        const qint64 n = os::readAt(fd, at, chunk.data(), kChunk);
-        if (n <= 0) {
-            ok = n == 0;
-            break;
+    while (at < end) {
+        const qint64 n = os::readAt(fd, at, chunk.data(), std::min(kChunk, end - at));
+        if (n < 0) {
+            return false;
+        }
+        if (n == 0) {
+            break; // cut back meanwhile: only a failed append's own bytes are ever cut away
         }
         take(QByteArrayView(chunk.constData(), n));
         at += n;
     }
-    if (locked) {
-        unlock(fd);
-    }
-    return ok;
+    return true;
 }
 
 // A small file (a journal, a ledger) whole.
-std::optional<QByteArray> readWhole(int fd, std::chrono::milliseconds lockWait) {
+std::optional<QByteArray> readWhole(int fd) {
     QByteArray bytes;
-    if (!readPieces(fd, lockWait, [&](QByteArrayView piece) { bytes.append(piece); })) {
+    if (!readPieces(fd, [&](QByteArrayView piece) { bytes.append(piece); })) {
         return std::nullopt;
     }
     return bytes;
 }
 
-// The contents of a file of the folder, read under its shared lock; nothing when it cannot be.
-std::optional<QByteArray> readFileOf(const QString& folder, const QString& name,
-                                     std::chrono::milliseconds lockWait) {
+std::optional<QByteArray> readFileOf(const QString& folder, const QString& name) {
     const int fd = openRegularFile(folder, name, OpenFor::Reading);
     if (fd < 0) {
         return std::nullopt;
     }
-    auto bytes = readWhole(fd, lockWait);
+    auto bytes = readWhole(fd);
     closeFile(fd);
     return bytes;
 }

@@ -1,5 +1,6 @@
 // The file layer: score files as descriptors of regular files, opened without following a
-// symbolic link, locked over the whole file, appended all or nothing and read in pieces. What
+// symbolic link, locked by their writers, appended all or nothing and read in pieces without a
+// lock. What
 // differs between the systems lies in file_layer_posix.cpp and file_layer_windows.cpp (one of
 // them is built); what is written here holds for both.
 #pragma once
@@ -28,10 +29,13 @@ enum class OpenFor {
 int openRegularFile(const QString& folder, const QString& name, OpenFor purpose);
 void closeFile(int fd); // -1 is no file
 
-// The file lock: POSIX record locks over the whole file, on the open file description where the
-// system has them (they hold on NFS and SMB mounts); LockFileEx over the same bytes on Windows,
-// so Linux and Windows PCs sharing a folder on a server keep out of each other's way. No lock
-// files.
+// The file lock, taken by writers only: a POSIX record lock, on the open file description where
+// the system has them (they hold on NFS and SMB mounts); LockFileEx on Windows. Every system locks
+// the same one byte, at 2^62, far beyond the end of any score file: writers exclude each other
+// through it, so Linux and Windows PCs sharing a folder on a server keep out of each other's way,
+// and since no read ever reaches that byte, a reader is never refused where locks are mandatory
+// (Windows, an SMB server). A whole-file lock (as an older version of the game takes, or another
+// program) covers the byte too. No lock files.
 enum class LockKind { Shared, Exclusive };
 // Non-blocking attempts until the lock is had or the wait is over: a blocking wait could not be
 // bounded without a signal.
@@ -45,17 +49,18 @@ bool appendLocked(int fd, const QByteArray& bytes, const WriteFunction& write);
 bool appendRecord(int fd, const QByteArray& bytes, std::chrono::milliseconds lockWait,
                   const WriteFunction& write);
 
-// The whole file under the shared lock, a piece at a time. A writer that holds the lock too long
-// is not waited for: the file is read as it stands, and a half-written record is skipped by the
-// reader.
-bool readPieces(int fd, std::chrono::milliseconds lockWait,
-                const std::function<void(QByteArrayView)>& take);
-// A small file (a journal, a ledger) whole.
-std::optional<QByteArray> readWhole(int fd, std::chrono::milliseconds lockWait);
+// The file as it stood when the read began, a piece at a time, without a lock, so that no writer
+// ever waits for a reader (a teacher's `--history | less` holds its read as long as it likes).
+// The files are only ever appended to, each append one write under the lock, so the bytes up to
+// the size seen first stay as they are; the read takes no more than that size, however the file
+// grows meanwhile, and ends at the last line end (CR or LF) within it: an append in progress when
+// the read began, its last line not yet ended, is left to the next read.
+bool readPieces(int fd, const std::function<void(QByteArrayView)>& take);
+// A small file (a journal, a ledger) whole, read as readPieces does.
+std::optional<QByteArray> readWhole(int fd);
 
-// The contents of a file of the folder, read under its shared lock; nothing when it cannot be.
-std::optional<QByteArray> readFileOf(const QString& folder, const QString& name,
-                                     std::chrono::milliseconds lockWait);
+// The contents of a file of the folder, read as readPieces does; nothing when it cannot be.
+std::optional<QByteArray> readFileOf(const QString& folder, const QString& name);
 // Appends to a file of the folder (created when missing); nothing to append is done at once.
 bool appendToFileOf(const QString& folder, const QString& name, const QByteArray& bytes,
                     std::chrono::milliseconds lockWait, const WriteFunction& write);

@@ -1,5 +1,5 @@
 // The file layer on POSIX systems: descriptors opened with openat(O_NOFOLLOW | O_NONBLOCK), kept
-// only when they are regular files, and open-file-description record locks.
+// only when they are regular files, and open-file-description record locks on one byte.
 #include "results/file_layer.h"
 
 #include <QFile>
@@ -53,13 +53,19 @@ constexpr int kSetLock = F_OFD_SETLK;
 constexpr int kSetLock = F_SETLK;
 #endif
 
-// The whole file, from its first byte to beyond its end (so appends are covered).
-struct flock wholeFile(short type) {
+// The lock's byte: one byte at 2^62, far beyond the end of any score file, the byte
+// file_layer_windows.cpp locks too (see file_layer.h). No read ever reaches it, so readers need
+// no lock, and on an SMB mount, where the server enforces the locks against reads, none is
+// refused.
+static_assert(sizeof(off_t) >= 8, "the lock's byte lies beyond 32-bit offsets");
+constexpr off_t kLockedByte = off_t(1) << 62;
+
+struct flock lockedByte(short type) {
     struct flock range {};
     range.l_type = type;
     range.l_whence = SEEK_SET;
-    range.l_start = 0;
-    range.l_len = 0;
+    range.l_start = kLockedByte;
+    range.l_len = 1;
     return range;
 }
 
@@ -117,7 +123,7 @@ void closeFile(int fd) {
 }
 
 void unlock(int fd) {
-    struct flock range = wholeFile(F_UNLCK);
+    struct flock range = lockedByte(F_UNLCK);
     ::fcntl(fd, kSetLock, &range);
 }
 
@@ -159,7 +165,7 @@ bool truncateTo(int fd, qint64 size) {
 }
 
 TryLock tryLock(int fd, LockKind kind) {
-    struct flock range = wholeFile(kind == LockKind::Exclusive ? F_WRLCK : F_RDLCK);
+    struct flock range = lockedByte(kind == LockKind::Exclusive ? F_WRLCK : F_RDLCK);
     for (;;) {
         if (::fcntl(fd, kSetLock, &range) == 0) {
             return TryLock::Locked;

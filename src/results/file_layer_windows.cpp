@@ -1,5 +1,5 @@
 // The file layer on Windows: descriptors opened with _wsopen_s (no reparse points, disk files
-// only) and LockFileEx over the bytes a POSIX lock of the whole file covers.
+// only) and LockFileEx on the one byte the POSIX side locks.
 #include "results/file_layer.h"
 
 #include <QDir>
@@ -19,10 +19,19 @@ namespace tik {
 
 namespace {
 
-// Bytes 0 to 2^63 - 1: what a POSIX lock of length 0 ("to the end of any file") covers, and what
-// a Linux client asks an SMB server to lock for it.
-constexpr DWORD kLockedBytesLow = 0;
-constexpr DWORD kLockedBytesHigh = 0x80000000;
+// The lock's byte: one byte at 2^62 (offset high word 0x40000000), far beyond the end of any
+// score file, the byte file_layer_posix.cpp locks too (see file_layer.h). Windows refuses a read
+// of bytes another handle holds locked; no read ever reaches this byte, so readers, which take no
+// lock, are never refused. A Linux client's lock over the whole file (an older version of the
+// game) covers it as well.
+constexpr DWORD kLockedByteOffsetHigh = 0x40000000;
+
+OVERLAPPED lockedByte() {
+    OVERLAPPED at{};
+    at.Offset = 0;
+    at.OffsetHigh = kLockedByteOffsetHigh;
+    return at;
+}
 
 } // namespace
 
@@ -59,8 +68,8 @@ void closeFile(int fd) {
 
 void unlock(int fd) {
     const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
-    OVERLAPPED whole{};
-    UnlockFileEx(handle, 0, kLockedBytesLow, kLockedBytesHigh, &whole);
+    OVERLAPPED at = lockedByte();
+    UnlockFileEx(handle, 0, 1, 0, &at);
 }
 
 namespace os {
@@ -98,12 +107,12 @@ TryLock tryLock(int fd, LockKind kind) {
     if (handle == INVALID_HANDLE_VALUE) {
         return TryLock::Unsupported;
     }
-    OVERLAPPED whole{};
+    OVERLAPPED at = lockedByte();
     DWORD flags = LOCKFILE_FAIL_IMMEDIATELY;
     if (kind == LockKind::Exclusive) {
         flags |= LOCKFILE_EXCLUSIVE_LOCK;
     }
-    if (LockFileEx(handle, flags, 0, kLockedBytesLow, kLockedBytesHigh, &whole)) {
+    if (LockFileEx(handle, flags, 0, 1, 0, &at)) {
         return TryLock::Locked;
     }
     return GetLastError() == ERROR_LOCK_VIOLATION ? TryLock::Busy : TryLock::Unsupported;

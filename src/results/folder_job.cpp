@@ -73,7 +73,7 @@ bool noteInLab(int scoreFile, const FolderJob& job, const std::vector<KeptGame>&
     const int ledger = openRegularFile(job.folder, kLedgerName, OpenFor::Appending);
     QSet<QByteArray> held;
     if (ledger >= 0) {
-        if (const auto ids = readWhole(ledger, wait)) {
+        if (const auto ids = readWhole(ledger)) {
             held = ledgerIds(*ids);
         }
     }
@@ -175,7 +175,7 @@ void runFolderJob(const FolderJob& job, const AnswerSink& answer, const WriteFun
     std::vector<KeptGame> kept = job.carry;
     std::vector<std::vector<KeptGame>> fromJournals;
     for (const QString& folder : job.lab ? job.journalFolders : QStringList()) {
-        const auto journal = readFileOf(folder, kJournalName, wait);
+        const auto journal = readFileOf(folder, kJournalName);
         fromJournals.push_back(journal ? pendingKeptGames(*journal) : std::vector<KeptGame>());
         addKeptGames(kept, fromJournals.back());
     }
@@ -239,7 +239,7 @@ void runFolderJob(const FolderJob& job, const AnswerSink& answer, const WriteFun
         if (fd >= 0) {
             FolderAnswer part;
             part.kind = FolderAnswer::Kind::ReadPart;
-            read = readPieces(fd, wait, [&](QByteArrayView piece) {
+            read = readPieces(fd, [&](QByteArrayView piece) {
                 part.bytes = piece.toByteArray();
                 answer(part);
             });
@@ -248,7 +248,7 @@ void runFolderJob(const FolderJob& job, const AnswerSink& answer, const WriteFun
         if (read) {
             last.kind = FolderAnswer::Kind::Read;
             if (job.lab && !kept.empty()) {
-                const auto ledger = readFileOf(job.folder, kLedgerName, wait);
+                const auto ledger = readFileOf(job.folder, kLedgerName);
                 last.pending = keptGamesNotIn(kept, ledger ? ledgerIds(*ledger) : home);
             }
         }

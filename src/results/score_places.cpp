@@ -234,7 +234,7 @@ std::vector<KeptGame> ScoreFiles::heldKeptGames() const {
     std::vector<KeptGame> kept;
     for (const ScorePlace& place : places_) {
         if (place.held != nullptr && place.held->journal() >= 0) {
-            if (const auto journal = readWhole(place.held->journal(), lockWait_)) {
+            if (const auto journal = readWhole(place.held->journal())) {
                 addKeptGames(kept, pendingKeptGames(*journal));
             }
         }

@@ -76,8 +76,8 @@ const ScoreFiles::Seen* ScoreFiles::readPlace(std::size_t index) const {
     Seen seen;
     if (place.held != nullptr) {
         ScoreFileParser parser;
-        const bool read = readPieces(place.held->scoreFile(), lockWait_,
-                                     [&](QByteArrayView piece) { parser.feed(piece); });
+        const bool read =
+            readPieces(place.held->scoreFile(), [&](QByteArrayView piece) { parser.feed(piece); });
         parser.finish();
         if (read) {
             seen.list = parser.takeRecords();
@@ -160,7 +160,7 @@ ScoreFiles::HistoryRead ScoreFiles::readHistoryOf(std::size_t index,
         if (place.held->history() < 0) {
             return HistoryRead::Whole;
         }
-        if (readPieces(place.held->history(), lockWait_, [&](QByteArrayView piece) {
+        if (readPieces(place.held->history(), [&](QByteArrayView piece) {
                 given = true;
                 take(piece);
             })) {

@@ -165,10 +165,38 @@ std::optional<std::pair<pid_t, int>> spawnWorker(const QString& program) {
 }
 
 // Hands the job to a waiting worker. A job is small: it fits in the socket's buffer, so this
-// never waits for the worker.
-std::unique_ptr<JobAnswers> giveJob(pid_t pid, int socket, const FolderJob& job) {
-    sendAll(socket, framed(encodeJob(job)));
-    return std::make_unique<ProcessAnswers>(pid, socket);
+// never waits for the worker. False when the worker's end of the socket is gone.
+bool sendJob(int socket, const FolderJob& job) {
+    return sendAll(socket, framed(encodeJob(job)));
+}
+
+// What became of a worker started ahead, as its job is handed out.
+enum class Waited {
+    Waiting,
+    Gone,     // ended, and reaped now (or no child of ours any more)
+    Unusable, // stopped, or its end of the socket gone while it lives on: still our child
+};
+
+// Asked as the job is handed out, at the cost of two system calls and no wait. waitpid with
+// WNOHANG | WUNTRACED tells of our own child both that it ended (SIGKILL, SIGTERM, a crash; it is
+// reaped then) and that it is stopped (SIGSTOP, SIGTSTP: reported while the stop lasts), on any
+// POSIX system; /proc/PID/stat is Linux's alone and would have to be parsed, and a ping over the
+// socket would cost every job a round trip and a deadline that a sound worker on a busy PC might
+// miss. A waiting worker never writes, so a socket that reads as ready has lost its other end.
+Waited stateOf(pid_t pid, int socket) {
+    int status = 0;
+    pid_t seen = -1;
+    do {
+        seen = ::waitpid(pid, &status, WNOHANG | WUNTRACED);
+    } while (seen < 0 && errno == EINTR);
+    if (seen == pid && WIFSTOPPED(status)) {
+        return Waited::Unusable;
+    }
+    if (seen != 0) {
+        return Waited::Gone;
+    }
+    pollfd hangup{socket, POLLIN, 0};
+    return ::poll(&hangup, 1, 0) == 0 ? Waited::Waiting : Waited::Unusable;
 }
 
 // Reads exactly `size` bytes, waiting at most `waitMs` for each piece (-1: as long as it takes).
@@ -312,7 +340,8 @@ std::unique_ptr<JobAnswers> startWorkerProcess(const QString& program, const Fol
     if (!worker.has_value()) {
         return startWorkerThread(job);
     }
-    return giveJob(worker->first, worker->second, job);
+    sendJob(worker->second, job);
+    return std::make_unique<ProcessAnswers>(worker->first, worker->second);
 #endif
 }
 
@@ -326,6 +355,17 @@ WorkerPool::~WorkerPool() {
         int status = 0;
         ::waitpid(pid_t(worker.pid), &status, WNOHANG);
     }
+    reapLeftBehind();
+#endif
+}
+
+// Workers set aside that have ended by now; never waits.
+void WorkerPool::reapLeftBehind() {
+#ifndef Q_OS_WIN
+    std::erase_if(leftBehind_, [](qint64 pid) {
+        int status = 0;
+        return ::waitpid(pid_t(pid), &status, WNOHANG) != 0;
+    });
 #endif
 }
 
@@ -344,17 +384,43 @@ void WorkerPool::prestart(int count) {
 #endif
 }
 
+// A worker that ended or was stopped while it waited is set aside, and the next one is asked; when
+// none is left, a fresh worker is started for the job. A stopped worker holds no job and nothing
+// else, so it is killed (it would otherwise wait stopped for as long as nobody continues it) and
+// reaped later.
 std::unique_ptr<JobAnswers> WorkerPool::start(const FolderJob& job) {
 #ifndef Q_OS_WIN
     std::unique_lock<std::mutex> lock(mutex_);
-    if (!idle_.empty()) {
+    reapLeftBehind();
+    while (!idle_.empty()) {
         const Idle worker = idle_.front();
         idle_.erase(idle_.begin());
-        lock.unlock();
-        return giveJob(pid_t(worker.pid), worker.socket, job);
+        const auto pid = pid_t(worker.pid);
+        Waited state = stateOf(pid, worker.socket);
+        if (state == Waited::Waiting) {
+            if (sendJob(worker.socket, job)) {
+                return std::make_unique<ProcessAnswers>(pid, worker.socket);
+            }
+            state = Waited::Unusable; // gone since; not reaped yet, so still our child
+        }
+        ::close(worker.socket);
+        if (state == Waited::Unusable) {
+            ::kill(pid, SIGKILL);
+            leftBehind_.push_back(worker.pid);
+        }
     }
+    lock.unlock();
 #endif
     return startWorkerProcess(program_, job);
+}
+
+std::vector<qint64> WorkerPool::waiting() const {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<qint64> pids;
+    for (const Idle& worker : idle_) {
+        pids.push_back(worker.pid);
+    }
+    return pids;
 }
 
 int runScoreWorker() {

@@ -54,8 +54,9 @@ std::unique_ptr<JobAnswers> startWorkerThread(const FolderJob& job, WriteFunctio
 std::unique_ptr<JobAnswers> startWorkerProcess(const QString& program, const FolderJob& job);
 
 // Worker processes started ahead of their jobs, each waiting for one: a worker's start-up is
-// then not taken from the deadline of the job it is given. Workers never given a job end when
-// the pool is gone. Safe to use from any thread.
+// then not taken from the deadline of the job it is given. A worker that ended or was stopped
+// while it waited is never given a job: it is replaced by a fresh one when the next job is handed
+// out. Workers never given a job end when the pool is gone. Safe to use from any thread.
 class WorkerPool {
 public:
     explicit WorkerPool(QString program);
@@ -66,15 +67,20 @@ public:
     void prestart(int count);
     // Gives the job to a waiting worker, or to a new one when none waits.
     std::unique_ptr<JobAnswers> start(const FolderJob& job);
+    // The process ids of the workers waiting for a job.
+    std::vector<qint64> waiting() const;
 
 private:
     struct Idle {
         qint64 pid = -1;
         int socket = -1;
     };
+    void reapLeftBehind();
+
     QString program_;
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
     std::vector<Idle> idle_;
+    std::vector<qint64> leftBehind_; // ended workers not yet reaped
 };
 
 // The worker's side: waits for one job on standard input (standard input and output are one

@@ -317,7 +317,7 @@ class LabInstall:
 
     def try_open(self, pupil, mode, path):
         """What happens when the pupil opens path ("rb": with a read lock over the whole file,
-        as a game's read takes; "ab": to append)."""
+        which would hold up the game's appends; "ab": to append)."""
         script = ("import fcntl, sys\n"
                   "try:\n"
                   "    f = open(sys.argv[2], sys.argv[1])\n"
