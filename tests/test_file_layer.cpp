@@ -251,7 +251,7 @@ void TestFileLayer::failedAppendLeavesTheFileAsItWas() {
     }
     QCOMPARE(outcome, ScoreFiles::Outcome::SavedInUserFolder);
     QCOMPARE(readFile(programFile), before); // not one byte of the failed append stays
-    QVERIFY(!QFileInfo::exists(QDir(program).filePath(ScoreFiles::kScoreLogName)));
+    QVERIFY(readFile(QDir(program).filePath(ScoreFiles::kScoreLogName)).isEmpty());
     QCOMPARE(readFile(QDir(user).filePath(ScoreFiles::kScoreFileName)),
              QByteArray("Deneme\r\n 17 \r\n"));
     // The best list: the program folder's games and this account's, each once.

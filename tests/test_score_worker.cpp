@@ -330,7 +330,7 @@ void TestScoreWorker::gameInTheLabsLedgerIsNotWrittenAgain() {
     QCOMPARE(answers.front().kind, FolderAnswer::Kind::Noted);
     QCOMPARE(readFile(lab.labFile()), held);
     QCOMPARE(readFile(lab.labFile(ScoreFiles::kLedgerName)), tik::ledgerLine(id));
-    QVERIFY(!QFile::exists(lab.labFile(ScoreFiles::kScoreLogName)));
+    QVERIFY(readFile(lab.labFile(ScoreFiles::kScoreLogName)).isEmpty());
 }
 
 // The program folder's worker is told to write, then stalls in the write (a slow stick, a

@@ -36,6 +36,18 @@ bool lockWithin(int fd, LockKind kind, std::chrono::milliseconds wait) {
     }
 }
 
+std::optional<QByteArray> appendedBytes(int fd, const QByteArray& record) {
+    const qint64 size = os::sizeOf(fd);
+    if (size < 0) {
+        return std::nullopt;
+    }
+    char last = '\n';
+    if (size > 0 && os::readAt(fd, size - 1, &last, 1) != 1) {
+        return std::nullopt;
+    }
+    return last != '\n' && last != '\r' ? kLineEnd + record : record;
+}
+
 // Appends the bytes, the exclusive lock being held, all or nothing: the size is noted first, and
 // on any error or short write the file is cut back to that size. When the file does not end with
 // a line end (a hand edit, damage from elsewhere), CR LF goes first so that the record starts a
@@ -43,19 +55,12 @@ bool lockWithin(int fd, LockKind kind, std::chrono::milliseconds wait) {
 // all of them: the record is there and is read back, so it must not be written anywhere else.
 bool appendLocked(int fd, const QByteArray& record, const WriteFunction& write) {
     const qint64 size = os::sizeOf(fd);
-    bool ok = size >= 0;
-    QByteArray bytes;
-    if (ok && size > 0) {
-        char last = 0;
-        ok = os::readAt(fd, size - 1, &last, 1) == 1;
-        if (last != '\n' && last != '\r') {
-            bytes = kLineEnd;
-        }
-    }
-    if (!ok) {
+    const std::optional<QByteArray> appended = appendedBytes(fd, record);
+    if (size < 0 || !appended) {
         return false;
     }
-    bytes += record;
+    const QByteArray& bytes = *appended;
+    bool ok = true;
     qint64 done = 0;
     while (ok && done < bytes.size()) {
         const qint64 n = write ? write(fd, bytes.constData() + done, bytes.size() - done)

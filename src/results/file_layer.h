@@ -45,6 +45,9 @@ void unlock(int fd);
 // Appends the bytes, the exclusive lock being held, all or nothing (see file_layer.cpp); a
 // record always starts on a line of its own. Without `write`, the system's write.
 bool appendLocked(int fd, const QByteArray& bytes, const WriteFunction& write);
+// The bytes appendLocked would add to the file as it stands: a line end first when the file
+// does not end with one. Nothing when the file's end cannot be read.
+std::optional<QByteArray> appendedBytes(int fd, const QByteArray& record);
 // The same under the exclusive lock, taken here within `lockWait` and given up again.
 bool appendRecord(int fd, const QByteArray& bytes, std::chrono::milliseconds lockWait,
                   const WriteFunction& write);
@@ -65,6 +68,18 @@ std::optional<QByteArray> readFileOf(const QString& folder, const QString& name)
 bool appendToFileOf(const QString& folder, const QString& name, const QByteArray& bytes,
                     std::chrono::milliseconds lockWait, const WriteFunction& write);
 
+// While one is alive, the signals that ask a process to end (SIGTERM, SIGINT, SIGHUP) are noted
+// instead of acted on, and the first one noted is raised again when the last one goes: a write
+// of several files is not cut between them by a shutdown. Nothing on Windows, where the jobs are
+// threads of the game.
+class EndSignalsHeld {
+public:
+    EndSignalsHeld();
+    ~EndSignalsHeld();
+    EndSignalsHeld(const EndSignalsHeld&) = delete;
+    EndSignalsHeld& operator=(const EndSignalsHeld&) = delete;
+};
+
 // The system's own calls, one file per system.
 namespace os {
 
@@ -73,8 +88,8 @@ qint64 sizeOf(int fd);
 qint64 readAt(int fd, qint64 offset, char* data, qint64 size);
 qint64 write(int fd, const char* data, qint64 size);
 bool syncData(int fd);
-// Cuts the file back to size and checks that it is that size again.
-bool truncateTo(int fd, qint64 size);
+// Cuts the file back to size and checks that it is that size again; with `sync`, on the disk.
+bool truncateTo(int fd, qint64 size, bool sync = true);
 
 enum class TryLock { Locked, Busy, Unsupported };
 TryLock tryLock(int fd, LockKind kind);

@@ -4,8 +4,11 @@
 
 #include <QFile>
 
+#include <array>
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -127,6 +130,55 @@ void unlock(int fd) {
     ::fcntl(fd, kSetLock, &range);
 }
 
+namespace {
+
+// The signals a shutdown or a terminal sends to end a process.
+constexpr std::array kEndSignals{SIGTERM, SIGINT, SIGHUP};
+
+std::mutex heldMutex;
+int heldCount = 0;
+std::array<struct sigaction, kEndSignals.size()> heldBefore{};
+volatile std::sig_atomic_t heldSignal = 0;
+
+extern "C" void noteEndSignal(int signal) {
+    if (heldSignal == 0) {
+        heldSignal = signal;
+    }
+}
+
+} // namespace
+
+// A handler that notes the signal holds for every thread of the process, which a blocked mask
+// (one thread's) would not.
+EndSignalsHeld::EndSignalsHeld() {
+    const std::lock_guard<std::mutex> lock(heldMutex);
+    if (heldCount++ > 0) {
+        return;
+    }
+    heldSignal = 0;
+    struct sigaction noting {};
+    noting.sa_handler = noteEndSignal;
+    sigemptyset(&noting.sa_mask);
+    noting.sa_flags = SA_RESTART;
+    for (std::size_t i = 0; i < kEndSignals.size(); ++i) {
+        ::sigaction(kEndSignals[i], &noting, &heldBefore[i]);
+    }
+}
+
+EndSignalsHeld::~EndSignalsHeld() {
+    const std::lock_guard<std::mutex> lock(heldMutex);
+    if (--heldCount > 0) {
+        return;
+    }
+    for (std::size_t i = 0; i < kEndSignals.size(); ++i) {
+        ::sigaction(kEndSignals[i], &heldBefore[i], nullptr);
+    }
+    if (const int signal = heldSignal; signal != 0) {
+        heldSignal = 0;
+        ::raise(signal);
+    }
+}
+
 namespace os {
 
 qint64 sizeOf(int fd) {
@@ -159,9 +211,9 @@ bool syncData(int fd) {
     return ::fdatasync(fd) == 0;
 }
 
-bool truncateTo(int fd, qint64 size) {
+bool truncateTo(int fd, qint64 size, bool sync) {
     const bool cut = ::ftruncate(fd, off_t(size)) == 0;
-    return cut && syncData(fd) && sizeOf(fd) == size;
+    return cut && (!sync || syncData(fd)) && sizeOf(fd) == size;
 }
 
 TryLock tryLock(int fd, LockKind kind) {

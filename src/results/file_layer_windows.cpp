@@ -72,6 +72,10 @@ void unlock(int fd) {
     UnlockFileEx(handle, 0, 1, 0, &at);
 }
 
+// The jobs run on the game's threads here, and a process is ended without a signal to hold.
+EndSignalsHeld::EndSignalsHeld() = default;
+EndSignalsHeld::~EndSignalsHeld() = default;
+
 namespace os {
 
 qint64 sizeOf(int fd) {
@@ -97,9 +101,9 @@ bool syncData(int fd) {
     return _commit(fd) == 0;
 }
 
-bool truncateTo(int fd, qint64 size) {
+bool truncateTo(int fd, qint64 size, bool sync) {
     const bool cut = _chsize_s(fd, size) == 0;
-    return cut && syncData(fd) && sizeOf(fd) == size;
+    return cut && (!sync || syncData(fd)) && sizeOf(fd) == size;
 }
 
 TryLock tryLock(int fd, LockKind kind) {

@@ -29,95 +29,186 @@ OpenScoreFiles::~OpenScoreFiles() {
     closeFile(history_);
 }
 
-bool appendHistory(int fd, const QByteArray& lines, std::chrono::milliseconds lockWait,
-                   const WriteFunction& write) {
-    if (lines.isEmpty()) {
-        return true;
+bool lockParts(std::vector<FilePart>& parts, std::chrono::milliseconds lockWait) {
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (!lockWithin(parts[i].fd, LockKind::Exclusive, lockWait)) {
+            unlockParts(std::vector<FilePart>(parts.begin(), parts.begin() + qsizetype(i)));
+            return false;
+        }
+        parts[i].before = os::sizeOf(parts[i].fd);
     }
-    if (!lockWithin(fd, LockKind::Exclusive, lockWait)) {
+    return true;
+}
+
+void unlockParts(const std::vector<FilePart>& parts) {
+    for (const FilePart& part : parts) {
+        unlock(part.fd);
+    }
+}
+
+bool appendParts(const std::vector<FilePart>& parts, const WriteFunction& write) {
+    const EndSignalsHeld held;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (parts[i].bytes.isEmpty()) {
+            continue;
+        }
+        if (parts[i].before < 0 || !appendLocked(parts[i].fd, parts[i].bytes, write)) {
+            for (std::size_t done = 0; done < i; ++done) {
+                if (!parts[done].bytes.isEmpty()) {
+                    os::truncateTo(parts[done].fd, parts[done].before);
+                }
+            }
+            return false;
+        }
+    }
+    return true;
+}
+
+bool noteGame(const GameFiles& files, const QByteArray& score, const QByteArray& log,
+              const QByteArray& history, const QByteArray& journal,
+              std::chrono::milliseconds lockWait, const WriteFunction& write,
+              const WriteConsent& consent) {
+    std::vector<FilePart> parts{{files.score, score, -1}};
+    for (const auto& [fd, bytes] : {std::pair{files.log, log}, std::pair{files.history, history},
+                                    std::pair{files.journal, journal}}) {
+        if (fd >= 0 && !bytes.isEmpty()) {
+            parts.push_back({fd, bytes, -1});
+        }
+    }
+    if (!lockParts(parts, lockWait)) {
         return false;
     }
-    // The size is read under the lock: of two first games, one writes the header.
-    const bool ok = appendLocked(fd, os::sizeOf(fd) == 0 ? historyHeader() + lines : lines, write);
-    unlock(fd);
+    for (FilePart& part : parts) {
+        if (part.fd == files.history && part.before == 0) {
+            part.bytes = historyHeader() + part.bytes; // of two first games, one writes it
+        }
+    }
+    const bool ok = (!consent || consent()) && appendParts(parts, write);
+    unlockParts(parts);
     return ok;
 }
 
 namespace {
 
-bool appendHistoryOf(const QString& folder, const QByteArray& lines,
-                     std::chrono::milliseconds lockWait, const WriteFunction& write) {
-    if (lines.isEmpty()) {
-        return true;
-    }
-    const int fd = openRegularFile(folder, kHistoryName, OpenFor::Appending);
-    if (fd < 0) {
-        return false;
-    }
-    const bool ok = appendHistory(fd, lines, lockWait, write);
-    closeFile(fd);
-    return ok;
+// The history's bytes for a game's lines: the header first into an empty history.
+QByteArray historyBytes(const FilePart& history, const QByteArray& lines) {
+    return lines.isEmpty() || history.before != 0 ? lines : historyHeader() + lines;
 }
 
-// The game and the kept games the lab's file lacks, under the score file's lock: the ledger says
-// which it holds, the game's own id included (a game carried home by a later game, or noted by an
-// earlier job of its own, is not written again); all the records go in one write, then their ids
-// into the ledger, then the log. A ledger that cannot be had costs only the carrying: the game
-// itself is still noted. Nothing is written without the game's consent.
+// The files a folder's game goes into beside its score file, opened for appending; -1 for one
+// that cannot be opened.
+struct FolderFiles {
+    explicit FolderFiles(const QString& folder, bool journalToo)
+        : log(openRegularFile(folder, kScoreLogName, OpenFor::Appending)),
+          history(openRegularFile(folder, kHistoryName, OpenFor::Appending)),
+          journal(journalToo ? openRegularFile(folder, kJournalName, OpenFor::Appending) : -1) {}
+    ~FolderFiles() {
+        closeFile(log);
+        closeFile(history);
+        closeFile(journal);
+    }
+    FolderFiles(const FolderFiles&) = delete;
+    FolderFiles& operator=(const FolderFiles&) = delete;
+    int log;
+    int history;
+    int journal;
+};
+
+// The lab's write itself, every file locked: the note first, then the score file, the log, the
+// history and the ledger, then the note cleared. A write that fails leaves its note, so that
+// whatever its undoing could not cut back is cut back by the next writer.
+bool writeToLab(const std::vector<FilePart>& parts, const WriteFunction& write) {
+    const EndSignalsHeld held;
+    LabWriteNote writing;
+    const std::vector<FilePart> files(parts.begin(), parts.begin() + LabWriteNote::Files);
+    for (int file = 0; file < LabWriteNote::Files; ++file) {
+        const auto bytes = appendedBytes(files[file].fd, files[file].bytes);
+        if (files[file].before < 0 || !bytes) {
+            return false;
+        }
+        writing.before[file] = files[file].before;
+        writing.after[file] =
+            files[file].before + (files[file].bytes.isEmpty() ? 0 : bytes->size());
+        if (file == LabWriteNote::Ledger) {
+            writing.ledgerBytes = *bytes;
+        }
+    }
+    const int note = parts.back().fd;
+    return writeLabNote(note, writing, write) && appendParts(files, write) && clearLabNote(note);
+}
+
+// The game and the kept games the lab's file lacks, with the score file's lock held. Every file
+// of the lab is locked for the whole write (the log, the history, the ledger, the note of the
+// write); a write an earlier writer left half done is undone first (see LabWriteNote); the
+// ledger says which of the games the lab holds already (a game carried home by a later game,
+// or noted by an earlier job of its own, is not written again); then, with the game's consent,
+// the note, the records into the score file, the log and the history, and last the ids into the
+// ledger, which is what makes the write count. Any step that fails undoes those before it, so
+// the game is in each of the lab's files once, or in none of them and kept elsewhere.
 bool noteInLab(int scoreFile, const FolderJob& job, const std::vector<KeptGame>& kept,
                QList<QByteArray>& home, const WriteFunction& write, const WriteConsent& consent) {
     const std::chrono::milliseconds wait(job.lockWaitMs);
-    if (!lockWithin(scoreFile, LockKind::Exclusive, wait)) {
+    const std::unique_ptr<LabLedger> ledger = LabLedger::open(job.folder);
+    const FolderFiles files(job.folder, false);
+    const int note = openRegularFile(job.folder, kLabWriteName, OpenFor::Appending);
+    std::vector<FilePart> parts{{scoreFile, {}, -1},
+                                {files.log, {}, -1},
+                                {files.history, {}, -1},
+                                {ledger ? ledger->fd() : -1, {}, -1},
+                                {note, {}, -1}};
+    const bool opened =
+        std::all_of(parts.begin(), parts.end(), [](const FilePart& part) { return part.fd >= 0; });
+    if (!opened || !lockParts(parts, wait)) {
+        closeFile(note);
         return false;
     }
-    const int ledger = openRegularFile(job.folder, kLedgerName, OpenFor::Appending);
-    QSet<QByteArray> held;
-    if (ledger >= 0) {
-        if (const auto ids = readWhole(ledger)) {
-            held = ledgerIds(*ids);
-        }
-    }
-    const bool gameHome = held.contains(job.gameId);
-    const std::vector<KeptGame> carried = keptGamesNotIn(kept, held);
+    enum { Score, Log, History, Ledger, Note };
+    bool ok = settleLabWrite(note, {scoreFile, files.log, files.history, ledger->fd()});
+    ledger->catchUp(); // should it fail, a look-up only reads more of the ledger
+    QList<QByteArray> asked{job.gameId};
     for (const KeptGame& game : kept) {
-        if (held.contains(game.id)) {
-            home << game.id;
-        }
+        asked << game.id;
     }
-    const QByteArray records =
-        (gameHome ? QByteArray() : job.scoreRecord) + keptGameRecords(carried, false);
-    const bool ok =
-        (!consent || consent()) && (records.isEmpty() || appendLocked(scoreFile, records, write));
+    const auto held = ok ? ledger->held(asked) : std::nullopt;
+    ok = held.has_value() && (!consent || consent());
     if (ok) {
-        home << job.gameId;
+        const bool gameHome = held->contains(job.gameId);
+        const std::vector<KeptGame> carried = keptGamesNotIn(kept, *held);
         QByteArray ids = gameHome ? QByteArray() : ledgerLine(job.gameId);
         for (const KeptGame& game : carried) {
             ids += ledgerLine(game.id);
-            home << game.id;
         }
-        if (ledger >= 0) {
-            appendRecord(ledger, ids, wait, write);
+        for (FilePart& part : parts) {
+            part.before = os::sizeOf(part.fd); // as the settling left them
         }
-        const QByteArray log = gameHome ? QByteArray() : job.logRecord;
-        const QByteArray history = gameHome ? QByteArray() : job.historyRecord;
-        appendToFileOf(job.folder, kScoreLogName, log + keptGameRecords(carried, true), wait,
-                       write);
-        appendHistoryOf(job.folder, history + keptGameHistory(carried), wait, write);
+        const QByteArray own = gameHome ? QByteArray() : job.historyRecord;
+        parts[Score].bytes =
+            (gameHome ? QByteArray() : job.scoreRecord) + keptGameRecords(carried, false);
+        parts[Log].bytes =
+            (gameHome ? QByteArray() : job.logRecord) + keptGameRecords(carried, true);
+        parts[History].bytes = historyBytes(parts[History], own + keptGameHistory(carried));
+        parts[Ledger].bytes = ids;
+        ok = ids.isEmpty() || writeToLab(parts, write);
+        if (ok) {
+            for (const KeptGame& game : kept) {
+                home << game.id;
+            }
+            home << job.gameId;
+        }
     }
-    closeFile(ledger);
-    unlock(scoreFile);
+    unlockParts(parts);
+    closeFile(note);
     return ok;
 }
 
-// The game in a folder other than the lab's, with the game's consent given under the lock.
+// The game in a folder other than the lab's.
 bool noteInFolder(int scoreFile, const FolderJob& job, const WriteFunction& write,
                   const WriteConsent& consent) {
-    if (!lockWithin(scoreFile, LockKind::Exclusive, std::chrono::milliseconds(job.lockWaitMs))) {
-        return false;
-    }
-    const bool ok = (!consent || consent()) && appendLocked(scoreFile, job.scoreRecord, write);
-    unlock(scoreFile);
-    return ok;
+    const FolderFiles files(job.folder, !job.keep.id.isEmpty());
+    const QByteArray journal = job.keep.id.isEmpty() ? QByteArray() : keptLine(job.keep);
+    return noteGame({scoreFile, files.log, files.history, files.journal}, job.scoreRecord,
+                    job.logRecord, job.historyRecord, journal,
+                    std::chrono::milliseconds(job.lockWaitMs), write, consent);
 }
 
 // No history in the folder at all (not even one that cannot be opened).
@@ -193,13 +284,6 @@ void runFolderJob(const FolderJob& job, const AnswerSink& answer, const WriteFun
                                 : noteInFolder(fd, job, write, consent);
                 closeFile(fd);
             }
-            if (noted && !job.lab) {
-                appendToFileOf(job.folder, kScoreLogName, job.logRecord, wait, write);
-                appendHistoryOf(job.folder, job.historyRecord, wait, write);
-                if (!job.keep.id.isEmpty()) {
-                    appendToFileOf(job.folder, kJournalName, keptLine(job.keep), wait, write);
-                }
-            }
         }
         home = QSet<QByteArray>(homeIds.begin(), homeIds.end());
         FolderAnswer noteAnswer;
@@ -248,8 +332,13 @@ void runFolderJob(const FolderJob& job, const AnswerSink& answer, const WriteFun
         if (read) {
             last.kind = FolderAnswer::Kind::Read;
             if (job.lab && !kept.empty()) {
-                const auto ledger = readFileOf(job.folder, kLedgerName);
-                last.pending = keptGamesNotIn(kept, ledger ? ledgerIds(*ledger) : home);
+                QList<QByteArray> ids;
+                for (const KeptGame& game : kept) {
+                    ids << game.id;
+                }
+                const auto ledger = LabLedger::openForReading(job.folder);
+                const auto held = ledger ? ledger->held(ids) : std::nullopt;
+                last.pending = keptGamesNotIn(kept, held ? *held : home);
             }
         }
         answer(last);

@@ -5,6 +5,7 @@
 
 #include "results/file_layer.h"
 #include "results/history_format.h"
+#include "results/lab_ledger.h"
 #include "results/score_format.h"
 
 #include <QByteArray>
@@ -24,7 +25,6 @@ namespace tik {
 inline const QString kScoreFileName = QStringLiteral("fare.bmp");
 inline const QString kScoreLogName = QStringLiteral("fare1.bmp");
 inline const QString kJournalName = QStringLiteral("fare-bekleyen.txt"); // see keptLine()
-inline const QString kLedgerName = QStringLiteral("fare-kimlik.txt");    // see ledgerLine()
 
 // The files of one folder (the score file, the log, the journal of kept games, the history),
 // opened once and held open: regular files only (never through a symbolic link), created when
@@ -55,10 +55,38 @@ private:
     int history_ = -1;
 };
 
-// Appends lines to the games' history, under its lock, all or nothing; a history that is still
-// empty gets its header first. Nothing to append is done at once.
-bool appendHistory(int fd, const QByteArray& lines, std::chrono::milliseconds lockWait,
-                   const WriteFunction& write);
+// Asked once, with the score file's lock held, right before the game is written: whether the
+// game still wants it written here. Empty: always.
+using WriteConsent = std::function<bool()>;
+
+// One file's part of a game's write: the bytes for it and, once locked, its size before.
+struct FilePart {
+    int fd = -1;
+    QByteArray bytes;
+    qint64 before = -1;
+};
+// Takes each part's exclusive lock (each within `lockWait`); on failure none is left held.
+bool lockParts(std::vector<FilePart>& parts, std::chrono::milliseconds lockWait);
+void unlockParts(const std::vector<FilePart>& parts);
+// Appends every part, their locks held, as one write: each part all or nothing, and should one
+// fail, the parts before it are cut back to their sizes, so a game is in all of the files or in
+// none. A part without bytes is passed over.
+bool appendParts(const std::vector<FilePart>& parts, const WriteFunction& write);
+
+// The files a game is noted in outside the lab: its score file and, where they could be opened,
+// the log, the history and the journal of kept games (-1: passed over).
+struct GameFiles {
+    int score = -1;
+    int log = -1;
+    int history = -1;
+    int journal = -1;
+};
+// Notes the game in them as one write (see appendParts), all their locks held, with the game's
+// consent asked under them; an empty history gets its header first. Empty bytes are passed over.
+bool noteGame(const GameFiles& files, const QByteArray& score, const QByteArray& log,
+              const QByteArray& history, const QByteArray& journal,
+              std::chrono::milliseconds lockWait, const WriteFunction& write,
+              const WriteConsent& consent = {});
 
 // How a folder stands right now, for the teacher's check.
 enum class PlaceState {
@@ -118,10 +146,6 @@ public:
 
 // How long a worker holding the score file's lock waits for the game's consent.
 inline constexpr int kConsentWaitMs = 2000;
-
-// Asked once, with the score file's lock held, right before the game is written: whether the
-// game still wants it written here. Empty: always.
-using WriteConsent = std::function<bool()>;
 
 // Runs the job in this process, handing each answer to `answer` as soon as it is known.
 // `write` replaces the write step of the appends (tests inject short writes).

@@ -111,19 +111,10 @@ int ScoreFiles::workerPlaces() const {
 bool ScoreFiles::noteHeld(const ScorePlace& place, const QByteArray& scoreRecord,
                           const QByteArray& logRecord, const QByteArray& historyRecord,
                           const KeptGame* keep) const {
-    if (!appendRecord(place.held->scoreFile(), scoreRecord, lockWait_, write_)) {
-        return false;
-    }
-    if (place.held->scoreLog() >= 0) {
-        appendRecord(place.held->scoreLog(), logRecord, lockWait_, write_);
-    }
-    if (place.held->history() >= 0) {
-        appendHistory(place.held->history(), historyRecord, lockWait_, write_);
-    }
-    if (keep != nullptr && place.held->journal() >= 0) {
-        appendRecord(place.held->journal(), keptLine(*keep), lockWait_, write_);
-    }
-    return true;
+    const OpenScoreFiles& held = *place.held;
+    return noteGame({held.scoreFile(), held.scoreLog(), held.history(), held.journal()},
+                    scoreRecord, logRecord, historyRecord,
+                    keep != nullptr ? keptLine(*keep) : QByteArray(), lockWait_, write_);
 }
 
 ScoreFiles::Outcome ScoreFiles::recordGame(const QString& name, qint64 score,
