@@ -90,6 +90,8 @@ struct ReportSummary {
     std::vector<ClassSummary> classes;
     // Pupils by class (in the classes' order), then by name.
     std::vector<PupilSummary> pupils;
+    // Lines of the history that could not be read and were skipped (the reader counts them).
+    qint64 damagedLines = 0;
 };
 inline constexpr int kTodayRows = 1000;
 
