@@ -20,6 +20,8 @@ const QString kNameHeader = QStringLiteral("Ad");
 const QString kTimeHeader = QStringLiteral("Süre");
 const QString kColumnGap = QStringLiteral("  ");
 const QString kCrLf = QStringLiteral("\r\n");
+// The history's CSV goes out this many bytes at a time, or a little more.
+constexpr qsizetype kBatchBytes = qsizetype(1) << 16;
 
 // A field of the list's CSV: marked as text where a spreadsheet would take it for a formula,
 // as the history's fields are, and quoted as RFC 4180 says.
@@ -173,6 +175,7 @@ void HistoryTableWriter::write(QTextStream& out) {
 
 HistoryCsvWriter::HistoryCsvWriter(QTextStream& out, bool terminal, TaskList tasks)
     : out_(out), terminal_(terminal) {
+    batch_.reserve(kBatchBytes + (1 << 12));
     // The byte-order mark as a character: decoding the bytes would drop it.
     out_ << QChar(0xFEFF) << QString::fromUtf8(historyHeader(tasks).mid(3));
 }
@@ -189,7 +192,7 @@ void HistoryCsvWriter::add(const HistoryRecord& record, const HistoryLine& line)
     } else {
         batch_ += historyLine(record);
     }
-    if (batch_.size() >= (1 << 16)) {
+    if (batch_.size() >= kBatchBytes) {
         flush();
     }
 }
@@ -210,7 +213,9 @@ void HistoryCsvWriter::flush() {
     } else {
         out_ << QString::fromUtf8(batch_);
     }
-    batch_.clear();
+    // The batch's room is kept for the next: a freed block of this size goes back to the system
+    // and is asked for again, batch after batch.
+    batch_.resize(0);
 }
 
 void writeList(QTextStream& out, ScoreList records, bool csv) {
