@@ -7,9 +7,10 @@
 // class in a folder and reads back what the best list shows, exactly as the result screen does,
 // over the same history and over an empty one. Prints a table; asserts nothing.
 //
-// Usage: bench_history --program PATH [--keep DIR] [GAMES...]   (default: 1000000)
+// Usage: bench_history --program PATH [--keep DIR] [--turkish] [GAMES...]   (default: 1000000)
 //   --program: the tikmaraton program to measure; --keep: each command's output is written to
-//   DIR/GAMES-<command> (for comparing two versions) instead of /dev/null.
+//   DIR/GAMES-<command> (for comparing two versions) instead of /dev/null; --turkish: the Turkish
+//   mix of games (30 classes, a first name and a surname a pupil, see history_games.h).
 #include "history_games.h"
 #include "results/score_book.h"
 #include "results/score_places.h"
@@ -46,7 +47,7 @@ double nowMs() {
 
 // The history and the score file of `games` games, written a piece at a time; with
 // `emptyHistory`, the history holds its header only.
-bool writeFolder(const QString& folder, int games, bool emptyHistory) {
+bool writeFolder(const QString& folder, int games, bool emptyHistory, bench::Mix mix) {
     QFile history(QDir(folder).filePath(tik::kHistoryName));
     QFile scores(QDir(folder).filePath(tik::kScoreFileName));
     if (!history.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
@@ -69,13 +70,16 @@ bool writeFolder(const QString& folder, int games, bool emptyHistory) {
     if (emptyHistory) {
         history.write(lines);
     }
-    bench::eachGame(games, [&](const tik::HistoryRecord& r) {
-        if (!emptyHistory) {
-            lines += tik::historyLine(r);
-        }
-        records += tik::scoreFileRecord(r.name, r.total);
-        flush(false);
-    });
+    bench::eachGame(
+        games,
+        [&](const tik::HistoryRecord& r) {
+            if (!emptyHistory) {
+                lines += tik::historyLine(r);
+            }
+            records += tik::scoreFileRecord(r.name, r.total);
+            flush(false);
+        },
+        mix);
     flush(true);
     return ok;
 }
@@ -166,18 +170,22 @@ int main(int argc, char* argv[]) {
     }
     QString program;
     QString keep;
+    bench::Mix mix = bench::Mix::Report;
     std::vector<int> sizes;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--program") == 0 && i + 1 < argc) {
             program = QFileInfo(QString::fromLocal8Bit(argv[++i])).absoluteFilePath();
         } else if (std::strcmp(argv[i], "--keep") == 0 && i + 1 < argc) {
             keep = QFileInfo(QString::fromLocal8Bit(argv[++i])).absoluteFilePath();
+        } else if (std::strcmp(argv[i], "--turkish") == 0) {
+            mix = bench::Mix::Turkish;
         } else {
             sizes.push_back(std::atoi(argv[i]));
         }
     }
     if (program.isEmpty() || !QFileInfo(program).isExecutable()) {
-        std::fprintf(stderr, "usage: bench_history --program PATH [--keep DIR] [GAMES...]\n");
+        std::fprintf(stderr,
+                     "usage: bench_history --program PATH [--keep DIR] [--turkish] [GAMES...]\n");
         return 2;
     }
     if (QFileInfo::exists(QStringLiteral("/etc/tikmaraton.conf"))) {
@@ -197,8 +205,8 @@ int main(int argc, char* argv[]) {
         const QString home = dir.filePath(QStringLiteral("home"));
         const QString copy = QDir(folder).filePath(QStringLiteral("tikmaraton"));
         if (!dir.isValid() || !QDir().mkpath(folder) || !QDir().mkpath(empty) ||
-            !QDir().mkpath(home) || !writeFolder(folder, games, false) ||
-            !writeFolder(empty, games, true) || !QFile::copy(program, copy)) {
+            !QDir().mkpath(home) || !writeFolder(folder, games, false, mix) ||
+            !writeFolder(empty, games, true, mix) || !QFile::copy(program, copy)) {
             std::fprintf(stderr, "cannot write the games into %s\n", qPrintable(dir.path()));
             return 1;
         }

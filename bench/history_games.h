@@ -1,6 +1,8 @@
 // The seeded history of the benchmarks: GAMES games of 24 classes of 28 pupils, played on the
 // school days from September to the middle of December, on 30 computers; each pupil a little
-// faster as the weeks go by, each class slowest at a task of its own.
+// faster as the weeks go by, each class slowest at a task of its own. The Turkish mix: 30 classes
+// (grades 5 to 10, sections A, B, C, Ç, Ş), each pupil with a first name and a surname, nearly all
+// with Turkish letters.
 #pragma once
 
 #include "results/history_format.h"
@@ -32,15 +34,26 @@ inline std::vector<QDate> schoolDays() {
     return days;
 }
 
+// Which games: the report's (24 classes, short names), or the Turkish mix.
+enum class Mix { Report, Turkish };
+
 // Each game in the order played, given to `take`.
-inline void eachGame(int games, const std::function<void(const tik::HistoryRecord&)>& take) {
+inline void eachGame(int games, const std::function<void(const tik::HistoryRecord&)>& take,
+                     Mix mix = Mix::Report) {
     static const QStringList names = {
         "Ali",    "Ayşe",  "Can",  "Çiğdem", "Deniz", "Ece",   "Efe",   "Elif",  "Emre", "Fatma",
         "Gökhan", "Hülya", "İrem", "Kaan",   "Kerem", "Leyla", "Mert",  "Nazlı", "Oğuz", "Özge",
         "Rüya",   "Selin", "Şule", "Tuna",   "Ümit",  "Yusuf", "Zehra", "Zeynep"};
+    static const QStringList surnames = {"Öztürk", "Şahin",   "Çelik",  "Yıldız", "Yılmaz",
+                                         "Aydın",  "Özdemir", "Arslan", "Doğan",  "Kılıç",
+                                         "Çetin",  "Koç",     "Şimşek", "Güneş",  "Erdoğan",
+                                         "Kaçar",  "Uğur",    "Işık",   "Gündüz", "Çağlayan"};
+    static const QStringList sections = {"A", "B", "C", "Ç", "Ş"};
+    const bool turkish = mix == Mix::Turkish;
+    const int classes = turkish ? 30 : kClasses;
     std::mt19937 random(20261214);
     const std::vector<QDate> days = schoolDays();
-    std::uniform_int_distribution<int> pupilOf(0, kClasses * kPupilsPerClass - 1);
+    std::uniform_int_distribution<int> pupilOf(0, classes * kPupilsPerClass - 1);
     std::uniform_int_distribution<int> wrongOf(0, 3);
     std::normal_distribution<double> noise(1.0, 0.15);
     for (int i = 0; i < games; ++i) {
@@ -52,10 +65,17 @@ inline void eachGame(int games, const std::function<void(const tik::HistoryRecor
         const int classIndex = pupil / kPupilsPerClass;
         tik::HistoryRecord r;
         r.playedAt = QDateTime(days[day], QTime(0, 0).addSecs(second), Qt::OffsetFromUTC, 3 * 3600);
-        r.classText =
-            QStringLiteral("%1-%2").arg(5 + classIndex / 4).arg(QChar(u'A' + classIndex % 4));
-        r.name = names[pupil % kPupilsPerClass] +
-                 QStringLiteral(" %1").arg(QChar(u'A' + (pupil * 7) % 26));
+        if (turkish) {
+            r.classText =
+                QStringLiteral("%1-%2").arg(5 + classIndex / 5).arg(sections[classIndex % 5]);
+            r.name = names[pupil % kPupilsPerClass] + QLatin1Char(' ') +
+                     surnames[(pupil * 7) % surnames.size()];
+        } else {
+            r.classText =
+                QStringLiteral("%1-%2").arg(5 + classIndex / 4).arg(QChar(u'A' + classIndex % 4));
+            r.name = names[pupil % kPupilsPerClass] +
+                     QStringLiteral(" %1").arg(QChar(u'A' + (pupil * 7) % 26));
+        }
         r.account = QStringLiteral("ogr%1").arg(pupil);
         r.computer =
             QStringLiteral("lab-pc-%1").arg(pupil % kComputers + 1, 2, 10, QLatin1Char('0'));

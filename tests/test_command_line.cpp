@@ -2,6 +2,7 @@
 // the list of an empty or missing score file, and the check of where the games go.
 #include "app/controls.h"
 #include "program/command_line.h"
+#include "results/folder_job.h"
 #include "results/history_format.h"
 #include "results/score_places.h"
 #include "results/score_setup.h"
@@ -86,16 +87,53 @@ struct Listed {
     QString err;
 };
 
-Listed run(const QStringList& arguments, const QString& folder, bool terminal = false) {
+Listed run(const QStringList& arguments, const QString& folder, bool terminal = false,
+           const ScoreFiles::JobStarter& start = {}) {
     QString out;
     QString err;
     QTextStream outStream(&out);
     QTextStream errStream(&err);
-    const ScoreFiles files =
+    ScoreFiles files =
         ScoreFiles::forProgram({}, folder, QDir(folder).filePath(QStringLiteral("user")));
+    if (start) {
+        files.setJobStarter(start);
+    }
     const int status =
         runCommand(parseCommandLine(arguments), files, outStream, errStream, terminal);
     return Listed{status, out, err};
+}
+
+// A folder's job that gives the first part of its file and then stops: no more answers (as when
+// its deadline passes: the answers are asked for and none comes), or the file that cannot be
+// read on. Nothing waits: the answers are there at once.
+class CutAnswers : public ScoreFiles::Answers {
+public:
+    CutAnswers(QByteArray part, bool readError) : part_(std::move(part)), readError_(readError) {}
+    std::optional<FolderAnswer> next(const QDeadlineTimer&) override {
+        FolderAnswer answer;
+        if (given_++ == 0) {
+            answer.kind = FolderAnswer::Kind::ReadPart;
+            answer.bytes = part_;
+            return answer;
+        }
+        if (readError_) {
+            answer.kind = FolderAnswer::Kind::Unreadable;
+            return answer;
+        }
+        return std::nullopt;
+    }
+    void agree(bool) override {}
+
+private:
+    QByteArray part_;
+    bool readError_;
+    int given_ = 0;
+};
+
+ScoreFiles::JobStarter cutShare(const QByteArray& part, bool readError) {
+    return [part, readError](const FolderJob&) -> std::unique_ptr<ScoreFiles::Answers> {
+        return std::make_unique<CutAnswers>(part, readError);
+    };
 }
 
 } // namespace
@@ -234,7 +272,10 @@ private slots:
         writeHistory(dir.path(), historyGames(), "2026-12-15;kırık;satır\r\n");
         const Listed listed = run(arguments, dir.path());
         QCOMPARE(listed.exitStatus, 0);
-        QVERIFY(listed.err.isEmpty());
+        // The damaged line is skipped and counted, whatever the filter.
+        QCOMPARE(listed.err,
+                 QStringLiteral("tikmaraton: oyun geçmişinde (oyunlar.csv) okunamayan 1 satır "
+                                "atlandı.\n"));
         QStringList lines = listed.out.split(QLatin1Char('\n'));
         QCOMPARE(lines.takeLast(), QString());
         QCOMPARE(lines.size(), names.size() + 1);
@@ -267,6 +308,112 @@ private slots:
                      "2026-12-14 10:23:05  Cem  5A     ogr    pc1         20:34:56  "
                      "20:34:53       0:00:01   0:00:01  0:00:01               1        "
                      "            0                    12            3  1.0.0  fare   hayır"));
+    }
+
+    // Damaged lines (a stray quote closed lines later, an unclosed one at the end, a line of
+    // another kind) are skipped, each game around them listed, and how many said on standard
+    // error in Turkish by every command that reads the history; none, nothing said.
+    void damagedLinesAreCounted_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QByteArray>("damage");
+        QTest::addColumn<int>("damaged");
+        const QByteArray straddling =
+            "2026-12-14T10:23:05+03:00;\"Ali;5A\r\n" +
+            historyLine(historyGame(QStringLiteral("Deniz"), 500, QStringLiteral("5A"),
+                                    QDate(2026, 12, 14))) +
+            "ogr\";pc1\r\n";
+        const QByteArray unclosed = "2026-12-14T10:23:05+03:00;\"Ali;5A;ogr";
+        for (const QStringList& arguments :
+             {QStringList{"--history"}, QStringList{"--history", "--csv"},
+              QStringList{"--list", "--class", "5A"}}) {
+            const QString command = arguments.join(QLatin1Char(' '));
+            QTest::addRow("%s, none", qPrintable(command)) << arguments << QByteArray() << 0;
+            QTest::addRow("%s, stray quote", qPrintable(command)) << arguments << straddling << 2;
+            QTest::addRow("%s, unclosed quote at the end", qPrintable(command))
+                << arguments << "kırık;satır\r\n" + unclosed << 2;
+        }
+    }
+    void damagedLinesAreCounted() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QByteArray, damage);
+        QFETCH(int, damaged);
+        QTemporaryDir dir;
+        writeScoreFile(dir.path(), QByteArray());
+        writeHistory(dir.path(), historyGames(), damage);
+        const Listed listed = run(arguments, dir.path());
+        QCOMPARE(listed.exitStatus, 0);
+        QCOMPARE(listed.err, damaged == 0 ? QString()
+                                          : QStringLiteral("tikmaraton: oyun geçmişinde "
+                                                           "(oyunlar.csv) okunamayan %1 satır "
+                                                           "atlandı.\n")
+                                                .arg(damaged));
+        // Every game is there, the one between the quotes too; no line is joined to another.
+        const int games = damage.contains("Deniz") ? 5 : 4;
+        const int classGames = games - 1;
+        if (arguments.contains(QStringLiteral("--list"))) {
+            QCOMPARE(listed.out.count(QLatin1Char('\n')), 1 + classGames);
+        } else {
+            QCOMPARE(listed.out.count(QLatin1Char('\n')), 1 + games);
+        }
+        QVERIFY(listed.out.size() < 2000);
+    }
+
+    // A read that stops part way (the place stops answering, or its file cannot be read on) is
+    // an error: a Turkish line naming the folder, status 1, and never a shorter table or list
+    // as if it were the whole.
+    void cutReadIsAnError_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("readError");
+        for (const QStringList& arguments :
+             {QStringList{"--history"}, QStringList{"--history", "--csv"},
+              QStringList{"--list", "--class", "5A"}}) {
+            for (const bool readError : {false, true}) {
+                QTest::addRow("%s, %s", qPrintable(arguments.join(QLatin1Char(' '))),
+                              readError ? "read error" : "no more answers")
+                    << arguments << readError;
+            }
+        }
+    }
+    void cutReadIsAnError() {
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, readError);
+        QTemporaryDir dir;
+        const std::vector<HistoryRecord> games = historyGames();
+        const QByteArray part = historyHeader() + historyLine(games[0]) + historyLine(games[1]);
+        const Listed listed = run(arguments, dir.path(), false, cutShare(part, readError));
+        QCOMPARE(listed.exitStatus, 1);
+        QCOMPARE(listed.err.count(QLatin1Char('\n')), 1);
+        QVERIFY2(listed.err.startsWith(QStringLiteral("tikmaraton: oyun geçmişi (oyunlar.csv) ")),
+                 qPrintable(listed.err));
+        QVERIFY2(listed.err.contains(QStringLiteral("okuma yarıda kaldı")), qPrintable(listed.err));
+        QVERIFY(listed.err.contains(dir.path()));
+        if (arguments.contains(QStringLiteral("--csv"))) {
+            // The CSV goes out as it is read: what went out is said to be cut short.
+            QVERIFY(listed.err.contains(QStringLiteral("yazılan CSV eksik")));
+        } else {
+            QVERIFY(listed.out.isEmpty());
+        }
+    }
+
+    // A text longer than a cell's room is cut there with "…", so one long name never widens
+    // every row of the table.
+    void historyTableCutsLongTexts() {
+        QTemporaryDir dir;
+        writeScoreFile(dir.path(), QByteArray());
+        std::vector<HistoryRecord> games = historyGames();
+        games[1].name = QString(200, QLatin1Char('x'));
+        games[2].computer = QString(39, QLatin1Char('y')) + QStringLiteral("😀😀");
+        writeHistory(dir.path(), games);
+        const Listed listed = run({"--history"}, dir.path());
+        QCOMPARE(listed.exitStatus, 0);
+        QVERIFY(listed.out.contains(QString(40, QLatin1Char('x')) + QStringLiteral("…")));
+        QVERIFY(!listed.out.contains(QString(41, QLatin1Char('x'))));
+        // Never half a character.
+        QVERIFY(listed.out.contains(QString(39, QLatin1Char('y')) + QStringLiteral("…")));
+        const QStringList lines = listed.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        for (const QString& line : lines) {
+            QVERIFY2(line.size() < 300, qPrintable(line));
+        }
     }
 
     // The version is text, to the left of its column, however short; the colour help follows.

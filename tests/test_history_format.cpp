@@ -49,6 +49,8 @@ private slots:
     void roundTrip();
     void reader_data();
     void reader();
+    void readerByHeader_data();
+    void readerByHeader();
     void readerInPieces_data();
     void readerInPieces();
     void filter_data();
@@ -149,18 +151,26 @@ void TestHistoryFormat::roundTrip_data() {
 void TestHistoryFormat::roundTrip() {
     QFETCH(HistoryRecord, record);
     const QByteArray line = tik::historyLine(record);
+    // A record is one line: a line break in a text is written as a space.
+    QCOMPARE(line.count('\n'), 1);
+    QCOMPARE(line.count('\r'), 1);
+    QVERIFY(line.endsWith("\r\n"));
+    HistoryRecord expected = record;
+    expected.name.replace(QLatin1Char('\r'), QLatin1Char(' '))
+        .replace(QLatin1Char('\n'), QLatin1Char(' '));
     const auto records = tik::parseHistory(tik::historyHeader() + line + line);
     QCOMPARE(records.size(), std::size_t(2));
-    QCOMPARE(records[0], record);
-    QCOMPARE(records[0].name, record.name);
+    QCOMPARE(records[0], expected);
+    QCOMPARE(records[0].name, expected.name);
     QCOMPARE(records[0].playedAt.offsetFromUtc(), record.playedAt.offsetFromUtc());
     QCOMPARE(records[0].playedAt.date(), record.playedAt.date());
-    QCOMPARE(records[1], record);
+    QCOMPARE(records[1], expected);
 }
 
 void TestHistoryFormat::reader_data() {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QStringList>("names");
+    QTest::addColumn<int>("damaged");
 
     const QByteArray ali = tik::historyLine(game(QStringLiteral("Ali")));
     const QByteArray ayse = tik::historyLine(game(QStringLiteral("Ayşe")));
@@ -168,79 +178,182 @@ void TestHistoryFormat::reader_data() {
     const QStringList both{QStringLiteral("Ali"), QStringLiteral("Ayşe")};
     const auto lf = [](QByteArray bytes) { return bytes.replace("\r\n", "\n"); };
 
-    QTest::newRow("empty") << QByteArray() << QStringList();
-    QTest::newRow("header only") << header << QStringList();
-    QTest::newRow("sound") << header + ali + ayse << both;
-    QTest::newRow("no byte-order mark") << header.mid(3) + ali + ayse << both;
-    QTest::newRow("no header") << ali + ayse << both;
-    QTest::newRow("LF line ends") << lf(header + ali + ayse) << both;
-    QTest::newRow("last line without its end") << header + ali + ayse.chopped(2) << both;
-    QTest::newRow("cut short") << header + ali + ayse.left(40) << QStringList{"Ali"};
+    QTest::newRow("empty") << QByteArray() << QStringList() << 0;
+    QTest::newRow("header only") << header << QStringList() << 0;
+    QTest::newRow("sound") << header + ali + ayse << both << 0;
+    QTest::newRow("no byte-order mark") << header.mid(3) + ali + ayse << both << 0;
+    QTest::newRow("no header") << ali + ayse << both << 0;
+    QTest::newRow("LF line ends") << lf(header + ali + ayse) << both << 0;
+    QTest::newRow("last line without its end") << header + ali + ayse.chopped(2) << both << 0;
+    QTest::newRow("cut short") << header + ali + ayse.left(40) << QStringList{"Ali"} << 1;
     // An append always starts a line of its own (see appendLocked).
     QTest::newRow("cut inside a line")
-        << header + ali.left(30) + "\r\n" + ayse << QStringList{"Ayşe"};
-    QTest::newRow("empty lines") << header + "\r\n" + ali + "\r\n\r\n" + ayse << both;
-    QTest::newRow("garbage line") << header + "\x01\xFF\xFE;;;\r\n" + ali + ayse << both;
-    QTest::newRow("stray quote") << header + "2026;\"Ali;x\r\n" + ali + ayse << both;
+        << header + ali.left(30) + "\r\n" + ayse << QStringList{"Ayşe"} << 1;
+    QTest::newRow("empty lines") << header + "\r\n" + ali + "\r\n\r\n" + ayse << both << 0;
+    QTest::newRow("garbage line") << header + "\x01\xFF\xFE;;;\r\n" + ali + ayse << both << 1;
+    QTest::newRow("stray quote") << header + "2026;\"Ali;x\r\n" + ali + ayse << both << 1;
     QTest::newRow("stray quote before a quoted name")
         << header + "2026;\"kırık\r\n" + ali + tik::historyLine(game(QStringLiteral("=1+1")))
-        << QStringList{"Ali", "=1+1"};
+        << QStringList{"Ali", "=1+1"} << 1;
     QTest::newRow("quote inside a plain field")
-        << header + QByteArray(ali).replace("Ali", "A\"li") + ayse << QStringList{"Ayşe"};
+        << header + QByteArray(ali).replace("Ali", "A\"li") + ayse << QStringList{"Ayşe"} << 1;
     QTest::newRow("a field too few")
-        << header + QByteArray(ali).replace(";1;0;4;", ";1;0;") + ayse << QStringList{"Ayşe"};
+        << header + QByteArray(ali).replace(";1;0;4;", ";1;0;") + ayse << QStringList{"Ayşe"} << 1;
     QTest::newRow("an older program's line, without Giriş")
-        << header + QByteArray(ali).replace(";fare;hay\xC4\xB1r", "") + ayse << both;
+        << header + QByteArray(ali).replace(";fare;hay\xC4\xB1r", "") + ayse << both << 0;
     // A line written before the colour help's column: read, with the help off.
     QTest::newRow("without the colour help")
-        << header + QByteArray(ali).replace(";hay\xC4\xB1r", "") + ayse << both;
+        << header + QByteArray(ali).replace(";hay\xC4\xB1r", "") + ayse << both << 0;
     QTest::newRow("played by touch")
-        << header + QByteArray(ali).replace(";fare;", ";dokunmatik;") + ayse << both;
+        << header + QByteArray(ali).replace(";fare;", ";dokunmatik;") + ayse << both << 0;
     QTest::newRow("neither mouse nor touch")
-        << header + QByteArray(ali).replace(";fare;", ";kalem;") + ayse << QStringList{"Ayşe"};
+        << header + QByteArray(ali).replace(";fare;", ";kalem;") + ayse << QStringList{"Ayşe"} << 1;
     QTest::newRow("colour help neither evet nor hayır")
-        << header + QByteArray(ali).replace(";hay\xC4\xB1r", ";belki") + ayse
-        << QStringList{"Ayşe"};
+        << header + QByteArray(ali).replace(";hay\xC4\xB1r", ";belki") + ayse << QStringList{"Ayşe"}
+        << 1;
     QTest::newRow("a field too many")
-        << header + QByteArray(ali).replace("1.0.0", "1.0.0;x") + ayse << QStringList{"Ayşe"};
+        << header + QByteArray(ali).replace("1.0.0", "1.0.0;x") + ayse << QStringList{"Ayşe"} << 1;
     QTest::newRow("times not adding up")
-        << header + QByteArray(ali).replace("98,76", "98,77") + ayse << QStringList{"Ayşe"};
+        << header + QByteArray(ali).replace("98,76", "98,77") + ayse << QStringList{"Ayşe"} << 1;
     QTest::newRow("decimal point")
-        << header + QByteArray(ali).replace("15,00", "15.00") + ayse << QStringList{"Ayşe"};
+        << header + QByteArray(ali).replace("15,00", "15.00") + ayse << QStringList{"Ayşe"} << 1;
     QTest::newRow("one decimal") << header + QByteArray(ali).replace(";15,00;", ";15,0;") + ayse
-                                 << QStringList{"Ayşe"};
+                                 << QStringList{"Ayşe"} << 1;
     QTest::newRow("negative count")
-        << header + QByteArray(ali).replace(";1;0;4;", ";-1;0;4;") + ayse << QStringList{"Ayşe"};
+        << header + QByteArray(ali).replace(";1;0;4;", ";-1;0;4;") + ayse << QStringList{"Ayşe"}
+        << 1;
     QTest::newRow("date without offset")
-        << header + QByteArray(ali).replace("+03:00", "") + ayse << QStringList{"Ayşe"};
+        << header + QByteArray(ali).replace("+03:00", "") + ayse << QStringList{"Ayşe"} << 1;
     QTest::newRow("impossible date")
         << header + QByteArray(ali).replace("2026-12-14", "2026-02-30") + ayse
-        << QStringList{"Ayşe"};
+        << QStringList{"Ayşe"} << 1;
     QTest::newRow("empty name") << header + QByteArray(ali).replace(";Ali;", ";;") + ayse
-                                << QStringList{"Ayşe"};
-    QTest::newRow("two files joined") << header + ali + header + ayse << both;
+                                << QStringList{"Ayşe"} << 1;
+    QTest::newRow("two files joined") << header + ali + header + ayse << both << 0;
+    // As an older program wrote it: a quote never takes a line break along, so the line is
+    // two damaged ones.
     QTest::newRow("line break inside a quoted name")
-        << header + tik::historyLine(game(QStringLiteral("a\r\nb"))) + ali
-        << QStringList{"a\r\nb", "Ali"};
+        << header + QByteArray(ali).replace(";Ali;", ";\"a\r\nb\";") + ali << QStringList{"Ali"}
+        << 2;
     QTest::newRow("classes, quoted and marked texts")
         << header + tik::historyLine(game(QStringLiteral("Ali; Veli"), QStringLiteral("5A"))) +
                tik::historyLine(game(QStringLiteral("Şule"), QStringLiteral("5B"))) +
                tik::historyLine(game(QStringLiteral("-Can"), QStringLiteral("5A"))) +
                tik::historyLine(game(QStringLiteral(" İz "), QStringLiteral("5A")))
-        << QStringList{"Ali; Veli", "Şule", "-Can", " İz "};
+        << QStringList{"Ali; Veli", "Şule", "-Can", " İz "} << 0;
     QTest::newRow("written otherwise: leading zeros, -00:00, lone CR")
         << header + QByteArray(ali).replace("98,76", "098,76").replace("+03:00", "-00:00") +
                QByteArray(ayse).replace("\r\n", "\r")
-        << both;
+        << both << 0;
     QTest::newRow("a quoted class that takes a line break along")
-        << header + QByteArray(ali).replace(";;", ";\"5\r\nA\";") + ayse
-        << QStringList{"Ali", "Ayşe"};
+        << header + QByteArray(ali).replace(";;", ";\"5\r\nA\";") + ayse << QStringList{"Ayşe"}
+        << 2;
+    // A quote opened on one line and closed lines later spoils those two lines, no others.
+    QByteArray many;
+    QStringList manyNames;
+    for (int i = 0; i < 20; ++i) {
+        many += ali;
+        manyNames << QStringLiteral("Ali");
+    }
+    QTest::newRow("stray quote closed 20 lines later")
+        << header + "2026-12-14;\"Ali;x\r\n" + many + "kapan\xC4\xB1\xC5\x9F\";y\r\n" + ayse
+        << manyNames + QStringList{"Ayşe"} << 2;
+    QTest::newRow("unclosed quote at the end")
+        << header + ali + ayse + "2026-12-14T10:23:05+03:00;\"Can;5A;" << both << 1;
+    QTest::newRow("unclosed quote on the last line with its end")
+        << header + ali + ayse + "2026-12-14T10:23:05+03:00;\"Can\r\n"
+        << both << 1;
+    // Versions mixed: the columns are found by their titles.
+    QTest::newRow("a newer header: a column more at the end")
+        << header.chopped(2) + ";Okul\r\n" + ali.chopped(2) + ";Merkez\r\n" + ayse << both << 0;
+    QTest::newRow("a newer header: a column more in the middle")
+        << QByteArray(header).replace(";Toplam;", ";Toplam;Okul;") +
+               QByteArray(ali).replace(";98,76;", ";98,76;Merkez;") + ayse
+        << both << 0;
+    QTest::newRow("an older header, without the later columns")
+        << QByteArray(header).replace(";Giri\xC5\x9F;Renk yard\xC4\xB1m\xC4\xB1", "") +
+               QByteArray(ali).replace(";fare;hay\xC4\xB1r", "") + ayse
+        << both << 0;
+    QTest::newRow("a header without a column every line has")
+        << QByteArray(header).replace(";Hesap;", ";") + QByteArray(ali).replace(";ogrenci1;", ";") +
+               ayse
+        << both << 0;
 }
 
 void TestHistoryFormat::reader() {
     QFETCH(QByteArray, bytes);
     QFETCH(QStringList, names);
+    QFETCH(int, damaged);
     QCOMPARE(namesOf(tik::parseHistory(bytes)), names);
+    // Every line that is not a record, a header or empty is counted, narrowed or not.
+    HistoryFilter nobody;
+    nobody.name = QStringLiteral("Kimse");
+    for (const HistoryFilter& filter : {HistoryFilter(), nobody}) {
+        tik::HistoryParser parser([](const HistoryRecord&, const tik::HistoryLine&) {}, filter);
+        parser.feed(bytes);
+        parser.finish();
+        QCOMPARE(parser.damaged(), qint64(damaged));
+    }
+}
+
+// Under any header, the records read are the games written, whatever columns it adds, lacks or
+// moves: a column it lacks reads as nothing, one it adds is passed over.
+void TestHistoryFormat::readerByHeader_data() {
+    QTest::addColumn<QByteArray>("titleFrom");
+    QTest::addColumn<QByteArray>("titleTo");
+    QTest::addColumn<QByteArray>("lineFrom");
+    QTest::addColumn<QByteArray>("lineTo");
+    QTest::addColumn<QString>("account");
+    QTest::addColumn<bool>("byTouch");
+
+    const QByteArray help = "Renk yard\xC4\xB1m\xC4\xB1";
+    const QByteArray input = "Giri\xC5\x9F";
+    QTest::newRow("today's") << QByteArray() << QByteArray() << QByteArray() << QByteArray()
+                             << QStringLiteral("ogrenci1") << true;
+    QTest::newRow("a column more at the end")
+        << ";" + help << ";" + help + ";Okul" << QByteArray(";hay\xC4\xB1r")
+        << QByteArray(";hay\xC4\xB1r;Merkez") << QStringLiteral("ogrenci1") << true;
+    QTest::newRow("a column more in the middle")
+        << QByteArray(";Hesap;") << QByteArray(";Hesap;Okul;") << QByteArray(";ogrenci1;")
+        << QByteArray(";ogrenci1;Merkez;") << QStringLiteral("ogrenci1") << true;
+    QTest::newRow("the later columns in another order")
+        << ";" + input + ";" + help << ";" + help + ";" + input
+        << QByteArray(";dokunmatik;hay\xC4\xB1r") << QByteArray(";hay\xC4\xB1r;dokunmatik")
+        << QStringLiteral("ogrenci1") << true;
+    QTest::newRow("without the account")
+        << QByteArray(";Hesap;") << QByteArray(";") << QByteArray(";ogrenci1;") << QByteArray(";")
+        << QString() << true;
+    QTest::newRow("without Giriş")
+        << ";" + input + ";" << QByteArray(";") << QByteArray(";dokunmatik;") << QByteArray(";")
+        << QString("ogrenci1") << false;
+}
+
+void TestHistoryFormat::readerByHeader() {
+    QFETCH(QByteArray, titleFrom);
+    QFETCH(QByteArray, titleTo);
+    QFETCH(QByteArray, lineFrom);
+    QFETCH(QByteArray, lineTo);
+    QFETCH(QString, account);
+    QFETCH(bool, byTouch);
+    HistoryRecord played = game(QStringLiteral("Ali"), QStringLiteral("5A"));
+    played.byTouch = true;
+    QByteArray header = tik::historyHeader();
+    QByteArray line = tik::historyLine(played);
+    QVERIFY(header.contains(titleFrom));
+    QVERIFY(line.contains(lineFrom));
+    if (!titleFrom.isEmpty()) {
+        header.replace(titleFrom, titleTo);
+        line.replace(lineFrom, lineTo);
+    }
+    HistoryRecord expected = played;
+    expected.account = account;
+    expected.byTouch = byTouch;
+    // Today's program appends its own lines under any header: they read as today's.
+    const QByteArray todays = tik::historyLine(game(QStringLiteral("Veli")));
+    const auto records = tik::parseHistory(header + line + todays);
+    QCOMPARE(records.size(), std::size_t(2));
+    QCOMPARE(records[0], expected);
+    QCOMPARE(records[1], game(QStringLiteral("Veli")));
 }
 
 void TestHistoryFormat::readerInPieces_data() {
@@ -261,7 +374,7 @@ void TestHistoryFormat::readerInPieces() {
                     QCOMPARE(tik::historyLine(record), line.bytes.toByteArray());
                 records.emplace_back(record, line.bytes.toByteArray());
             },
-            filter, true);
+            filter, tik::HistoryParser::Lines::Checked);
         qsizetype from = 0;
         for (const qsizetype cut : cuts) {
             parser.feed(QByteArrayView(bytes).sliced(from, cut - from));
@@ -292,6 +405,24 @@ void TestHistoryFormat::readerInPieces() {
         for (qsizetype cut = 1; cut < bytes.size(); ++cut)
             everyByte << cut;
         QCOMPARE(read(everyByte, filter), whole);
+        // Copying, a line as written comes without its record; every other as before.
+        Read copied;
+        tik::HistoryParser copier(
+            [&](const HistoryRecord& record, const tik::HistoryLine& line) {
+                copied.emplace_back(line.asWritten ? HistoryRecord() : record,
+                                    line.bytes.toByteArray());
+            },
+            filter, tik::HistoryParser::Lines::Copied);
+        copier.feed(bytes);
+        copier.finish();
+        QCOMPARE(copied.size(), whole.size());
+        for (std::size_t i = 0; i < whole.size(); ++i) {
+            QCOMPARE(copied[i].second, whole[i].second);
+            if (copied[i].first != HistoryRecord())
+                QCOMPARE(copied[i].first, whole[i].first);
+            else
+                QCOMPARE(tik::historyLine(whole[i].first), whole[i].second);
+        }
     }
 }
 

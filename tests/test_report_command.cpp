@@ -4,6 +4,7 @@
 // URL.
 #include "program/command_line.h"
 #include "program/report_command.h"
+#include "results/folder_job.h"
 #include "results/history_format.h"
 #include "results/score_places.h"
 
@@ -57,17 +58,47 @@ struct Ran {
     QString err;
 };
 
-Ran run(const QStringList& arguments, const QString& folder, const PageOpener& open = {}) {
+Ran run(const QStringList& arguments, const QString& folder, const PageOpener& open = {},
+        const ScoreFiles::JobStarter& start = {}) {
     QString out;
     QString err;
     QTextStream outStream(&out);
     QTextStream errStream(&err);
-    const ScoreFiles files =
+    ScoreFiles files =
         ScoreFiles::forProgram({}, folder, QDir(folder).filePath(QStringLiteral("user")));
+    if (start) {
+        files.setJobStarter(start);
+    }
     const int status =
         runCommand(parseCommandLine(arguments), files, outStream, errStream, false, open);
     return Ran{status, out, err};
 }
+
+// A folder's job that gives the first part of the history and then stops: no more answers
+// (its deadline), or a file that cannot be read on. The answers are there at once.
+class CutAnswers : public ScoreFiles::Answers {
+public:
+    CutAnswers(QByteArray part, bool readError) : part_(std::move(part)), readError_(readError) {}
+    std::optional<FolderAnswer> next(const QDeadlineTimer&) override {
+        FolderAnswer answer;
+        if (given_++ == 0) {
+            answer.kind = FolderAnswer::Kind::ReadPart;
+            answer.bytes = part_;
+            return answer;
+        }
+        if (readError_) {
+            answer.kind = FolderAnswer::Kind::Unreadable;
+            return answer;
+        }
+        return std::nullopt;
+    }
+    void agree(bool) override {}
+
+private:
+    QByteArray part_;
+    bool readError_;
+    int given_ = 0;
+};
 
 QString fileText(const QString& path) {
     QFile file(path);
@@ -186,6 +217,81 @@ private slots:
         QVERIFY(text.startsWith(QStringLiteral("<!DOCTYPE html>")));
         QVERIFY(text.contains(QStringLiteral("<dd id=\"oyun-sayisi\">%1</dd>").arg(games)));
         QVERIFY(!text.contains(QStringLiteral("<b>x</b>")));
+    }
+
+    // A read of the history that stops part way makes no page: one Turkish line naming the
+    // folder, status 1, the page given left as it was; never a page of some games as if it were
+    // all of them.
+    void cutReadMakesNoPage_data() {
+        QTest::addColumn<bool>("readError");
+        QTest::newRow("no more answers") << false;
+        QTest::newRow("read error") << true;
+    }
+    void cutReadMakesNoPage() {
+        QFETCH(bool, readError);
+        QTemporaryDir dir;
+        const QString page = dir.filePath(QStringLiteral("rapor.html"));
+        QFile old(page);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("eski");
+        old.close();
+        const QByteArray part =
+            historyHeader() +
+            historyLine(game(QStringLiteral("Ayşe"), QStringLiteral("5A"), QDate(2026, 12, 1)));
+        bool opened = false;
+        const Ran ran = run(
+            {"--report", page}, dir.path(),
+            [&](const QUrl&) {
+                opened = true;
+                return true;
+            },
+            [&](const FolderJob&) -> std::unique_ptr<ScoreFiles::Answers> {
+                return std::make_unique<CutAnswers>(part, readError);
+            });
+        QCOMPARE(ran.status, 1);
+        QCOMPARE(ran.err.count(QLatin1Char('\n')), 1);
+        QVERIFY2(ran.err.contains(QStringLiteral("okuma yarıda kaldı")), qPrintable(ran.err));
+        QVERIFY(ran.err.contains(QStringLiteral("sonuç sayfası yazılmadı")));
+        QVERIFY(ran.err.contains(dir.path()));
+        QVERIFY(!opened);
+        QCOMPARE(fileText(page), QStringLiteral("eski"));
+    }
+
+    // Lines of the history that cannot be read are skipped, and the page and standard error
+    // say how many.
+    void damagedLinesAreCounted_data() {
+        QTest::addColumn<QByteArray>("damage");
+        QTest::addColumn<int>("damaged");
+        QTest::newRow("none") << QByteArray() << 0;
+        QTest::newRow("stray quote and unclosed quote")
+            << QByteArray("2026-12-14T10:23:05+03:00;\"Can;5A\r\n"
+                          "x\";y\r\n2026-12-14T10:23:05+03:00;\"Cem")
+            << 3;
+    }
+    void damagedLinesAreCounted() {
+        QFETCH(QByteArray, damage);
+        QFETCH(int, damaged);
+        QTemporaryDir dir;
+        writePlace(dir.path());
+        QFile history(QDir(dir.path()).filePath(ScoreFiles::kHistoryName));
+        QVERIFY(history.open(QIODevice::Append));
+        history.write(damage);
+        history.close();
+        const QString page = dir.filePath(QStringLiteral("rapor.html"));
+        const Ran ran = run({"--report", page}, dir.path());
+        QCOMPARE(ran.status, 0);
+        const QString text = fileText(page);
+        QVERIFY(text.contains(QStringLiteral("<dd id=\"oyun-sayisi\">3</dd>")));
+        if (damaged == 0) {
+            QVERIFY(ran.err.isEmpty());
+            QVERIFY(!text.contains(QStringLiteral("okunamayan")));
+        } else {
+            QCOMPARE(ran.err, QStringLiteral("tikmaraton: oyun geçmişinde (oyunlar.csv) "
+                                             "okunamayan %1 satır atlandı.\n")
+                                  .arg(damaged));
+            QVERIFY2(text.contains(QStringLiteral("<dd id=\"okunamayan\">%1 ").arg(damaged)),
+                     qPrintable(text));
+        }
     }
 
     // A page that cannot be written: one Turkish line naming it, status 1, nothing left behind.

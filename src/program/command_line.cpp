@@ -305,6 +305,8 @@ QString versionText() {
 int runCommand(const CommandLine& command, const ScoreFiles& scoreFiles, QTextStream& out,
                QTextStream& err, bool terminal, const PageOpener& open) {
     constexpr int kWrongUsage = 2;
+    // The history's read stopped part way.
+    constexpr int kReadCut = 1;
     switch (command.action) {
     case CommandLine::Action::History:
     case CommandLine::Action::List: {
@@ -312,29 +314,47 @@ int runCommand(const CommandLine& command, const ScoreFiles& scoreFiles, QTextSt
         // aside while its widths are found, and a class's list keeps names and Scores.
         std::optional<HistoryTableWriter> table;
         ScoreList records;
+        std::optional<ScoreFiles::HistoryReading> reading;
         if (command.action == CommandLine::Action::History && command.csv) {
             HistoryCsvWriter csv(out, terminal);
-            scoreFiles.readHistory(
+            reading = scoreFiles.readHistory(
                 command.filter,
                 [&](const HistoryRecord& record, const HistoryLine& line) {
                     csv.add(record, line);
                 },
-                true);
+                csv.lines());
             csv.flush();
         } else if (command.action == CommandLine::Action::History) {
             table.emplace();
-            scoreFiles.readHistory(command.filter, [&](const HistoryRecord& record,
-                                                       const HistoryLine&) { table->add(record); });
+            reading = scoreFiles.readHistory(
+                command.filter,
+                [&](const HistoryRecord& record, const HistoryLine&) { table->add(record); });
         } else if (!command.filter.classText.isEmpty()) {
-            records = scoreFiles.classGames(command.filter.classText);
+            reading.emplace();
+            records = scoreFiles.classGames(command.filter.classText, &*reading);
         } else {
             records = scoreFiles.readScoreFile();
+        }
+        if (reading.has_value() && reading->cut) {
+            // Never a shorter list as if it were the whole: the CSV written so far is cut short.
+            out.flush();
+            err << cutReadLine(reading->cutFolder,
+                               command.action == CommandLine::Action::History && command.csv
+                                   ? QStringLiteral("yazılan CSV eksik")
+                               : command.action == CommandLine::Action::History
+                                   ? QStringLiteral("tablo yazılmadı")
+                                   : QStringLiteral("liste yazılmadı"));
+            err.flush();
+            return kReadCut;
+        }
+        if (reading.has_value()) {
+            err << damagedLinesLine(reading->damaged);
         }
         if (scoreFiles.labDidNotAnswer()) {
             err << labSilentLine(scoreFiles.places().front().folder,
                                  QStringLiteral("listesi yazılıyor"));
-            err.flush();
         }
+        err.flush();
         if (table.has_value()) {
             table->write(out);
         } else if (command.action == CommandLine::Action::List) {

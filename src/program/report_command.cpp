@@ -117,14 +117,23 @@ int runReport(const ScoreFiles& scoreFiles, const HistoryFilter& filter, const Q
               QDate today, QTextStream& err, const PageOpener& open) {
     // The games are summed up as they are read, never held.
     ReportTally tally(filter, today);
-    scoreFiles.readHistory(
+    const ScoreFiles::HistoryReading reading = scoreFiles.readHistory(
         filter, [&](const HistoryRecord& record, const HistoryLine&) { tally.add(record); });
+    if (reading.cut) {
+        // A page of some of the games is never shown as if it were all of them.
+        err << cutReadLine(reading.cutFolder, QStringLiteral("sonuç sayfası yazılmadı"));
+        err.flush();
+        return kFailed;
+    }
+    err << damagedLinesLine(reading.damaged);
     if (scoreFiles.labDidNotAnswer()) {
         err << labSilentLine(scoreFiles.places().front().folder,
                              QStringLiteral("oyunları gösteriliyor"));
-        err.flush();
     }
-    const QByteArray page = reportPage(tally.finish(), ReportOptions{filter, today});
+    err.flush();
+    ReportSummary summary = tally.finish();
+    summary.damagedLines = reading.damaged;
+    const QByteArray page = reportPage(summary, ReportOptions{filter, today});
     if (!file.isEmpty()) {
         return writeReportFile(page, file, err) ? 0 : kFailed;
     }

@@ -20,6 +20,8 @@ const QString kNameHeader = QStringLiteral("Ad");
 const QString kTimeHeader = QStringLiteral("Süre");
 const QString kColumnGap = QStringLiteral("  ");
 const QString kCrLf = QStringLiteral("\r\n");
+// The history's CSV goes out this many bytes at a time, or a little more.
+constexpr qsizetype kBatchBytes = qsizetype(1) << 16;
 
 // A field of the list's CSV: marked as text where a spreadsheet would take it for a formula,
 // as the history's fields are, and quoted as RFC 4180 says.
@@ -54,13 +56,26 @@ QString printableText(const QString& text) {
 
 namespace {
 
+// A text from the file as a table's cell shows it: printable, and beyond kHistoryCellLength
+// characters cut, as the report cuts it.
+QString cellText(const QString& text) {
+    const QString shown = printableText(text);
+    if (shown.size() <= kHistoryCellLength) {
+        return shown;
+    }
+    const qsizetype cut = shown.at(kHistoryCellLength - 1).isHighSurrogate()
+                              ? kHistoryCellLength - 1
+                              : kHistoryCellLength;
+    return shown.left(cut) + QStringLiteral("…");
+}
+
 // The record's fields as a table shows them, in the history's column order.
 QStringList tableFields(const HistoryRecord& record) {
     QStringList fields{record.playedAt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
-                       printableText(record.name),
-                       printableText(record.classText),
-                       printableText(record.account),
-                       printableText(record.computer),
+                       cellText(record.name),
+                       cellText(record.classText),
+                       cellText(record.account),
+                       cellText(record.computer),
                        TimeDigits::fromHundredths(record.total).text()};
     for (const qint64 time : record.taskTimes) {
         fields << TimeDigits::fromHundredths(time).text();
@@ -68,7 +83,7 @@ QStringList tableFields(const HistoryRecord& record) {
     for (const int wrong : record.wrongMoves) {
         fields << QString::number(wrong);
     }
-    fields << printableText(record.version);
+    fields << cellText(record.version);
     const std::string_view input = record.byTouch ? kInputTouch : kInputMouse;
     fields << QString::fromUtf8(input.data(), qsizetype(input.size()));
     fields << taskText(record.colourHelp ? kColourHelpOn : kColourHelpOff);
@@ -160,6 +175,7 @@ void HistoryTableWriter::write(QTextStream& out) {
 
 HistoryCsvWriter::HistoryCsvWriter(QTextStream& out, bool terminal, TaskList tasks)
     : out_(out), terminal_(terminal) {
+    batch_.reserve(kBatchBytes + (1 << 12));
     // The byte-order mark as a character: decoding the bytes would drop it.
     out_ << QChar(0xFEFF) << QString::fromUtf8(historyHeader(tasks).mid(3));
 }
@@ -176,17 +192,30 @@ void HistoryCsvWriter::add(const HistoryRecord& record, const HistoryLine& line)
     } else {
         batch_ += historyLine(record);
     }
-    if (batch_.size() >= (1 << 16)) {
+    if (batch_.size() >= kBatchBytes) {
         flush();
     }
 }
 
+HistoryParser::Lines HistoryCsvWriter::lines() const {
+    return terminal_ ? HistoryParser::Lines::Ignored : HistoryParser::Lines::Copied;
+}
+
 void HistoryCsvWriter::flush() {
-    // Whole lines only: each batch is whole UTF-8.
-    if (!batch_.isEmpty()) {
-        out_ << QString::fromUtf8(batch_);
-        batch_.clear();
+    if (batch_.isEmpty()) {
+        return;
     }
+    // The bytes go out as they are, past the stream's text encoding, when the stream writes to
+    // a device; whole lines only, so that each batch is whole UTF-8 either way.
+    if (QIODevice* device = out_.device()) {
+        out_.flush();
+        device->write(batch_);
+    } else {
+        out_ << QString::fromUtf8(batch_);
+    }
+    // The batch's room is kept for the next: a freed block of this size goes back to the system
+    // and is asked for again, batch after batch.
+    batch_.resize(0);
 }
 
 void writeList(QTextStream& out, ScoreList records, bool csv) {
@@ -215,6 +244,22 @@ void writeList(QTextStream& out, ScoreList records, bool csv) {
         line(QString::number(i + 1), ranked.name(i),
              TimeDigits::fromHundredths(ranked.score(i)).text());
     }
+}
+
+QString damagedLinesLine(qint64 damaged) {
+    if (damaged <= 0) {
+        return QString();
+    }
+    return QStringLiteral("tikmaraton: oyun geçmişinde (%1) okunamayan %2 satır atlandı.\n")
+        .arg(kHistoryName)
+        .arg(damaged);
+}
+
+QString cutReadLine(const QString& folder, const QString& notWritten) {
+    return QStringLiteral("tikmaraton: oyun geçmişi (%1) %2 klasöründen okunurken okuma yarıda "
+                          "kaldı (klasör yanıt vermeyi bıraktı ya da dosya okunamadı); eksik "
+                          "okunduğu için %3.\n")
+        .arg(kHistoryName, folder, notWritten);
 }
 
 QString labSilentLine(const QString& folder, const QString& shownInstead) {

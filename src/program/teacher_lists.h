@@ -17,12 +17,16 @@ namespace tik {
 // escape sequence, a line break, a direction override) becomes "?".
 QString printableText(const QString& text);
 
+// The most characters of a text from the file (a name, a class, an account, a computer, a version)
+// a cell of the history's table shows; a longer one is cut there, with "…" after it.
+inline constexpr qsizetype kHistoryCellLength = 40;
+
 // The history as an aligned table for a terminal, a line a game in file order, each line ending
 // in LF: the history's columns, the times as the list shows them (`TimeDigits::text`), every text
-// through printableText(). It is made as the records are read: each record's fields are set
-// aside in a temporary file (in memory only when none can be made) while the columns' widths are
-// found, then the table is written out from there. Never holds the records. A time and a
-// wrong-move column for each of `tasks`.
+// through printableText() and cut at kHistoryCellLength characters. It is made as the records are
+// read: each record's fields are set aside in a temporary file (in memory only when none can be
+// made) while the columns' widths are found, then the table is written out from there. Never holds
+// the records. A time and a wrong-move column for each of `tasks`.
 class HistoryTableWriter {
 public:
     explicit HistoryTableWriter(TaskList tasks = gameTasks());
@@ -49,6 +53,9 @@ public:
     ~HistoryCsvWriter();
     HistoryCsvWriter(const HistoryCsvWriter&) = delete;
     HistoryCsvWriter& operator=(const HistoryCsvWriter&) = delete;
+    // What the writer needs of the reader's lines (HistoryParser::Lines): into a file, a line as
+    // written is copied without its record being made.
+    HistoryParser::Lines lines() const;
     void add(const HistoryRecord& record, const HistoryLine& line);
     void flush();
 
@@ -65,6 +72,13 @@ private:
 // quotes doubled; a field a spreadsheet would take for a formula is marked as text). The time as
 // the stopwatch's digits show it (`TimeDigits::text`).
 void writeList(QTextStream& out, ScoreList records, bool csv);
+
+// The line for standard error when lines of the history could not be read and were skipped;
+// empty when there were none.
+QString damagedLinesLine(qint64 damaged);
+// The line for standard error when the history's read stopped part way in `folder`: what was
+// not written for it (`notWritten`: "tablo yazılmadı").
+QString cutReadLine(const QString& folder, const QString& notWritten);
 
 // The line for standard error when the lab folder gave nothing in time (it hangs or is very
 // slow) and what this PC holds is shown instead: `shownInstead` says what ("listesi yazılıyor").

@@ -157,6 +157,12 @@ private:
             out_ += QStringLiteral("<dt>Yalnızca</dt><dd id=\"suzgec\">") + filter +
                     QStringLiteral("</dd>\n");
         }
+        if (s_.damagedLines > 0) {
+            // Games the page may lack: lines of the history that could not be read.
+            out_ += QStringLiteral("<dt>Okunamayan satır</dt><dd id=\"okunamayan\">%1 "
+                                   "(oyun geçmişinde atlandı)</dd>\n")
+                        .arg(s_.damagedLines);
+        }
         out_ += QStringLiteral("</dl>\n");
         if (s_.games == 0) {
             out_ += QStringLiteral("<p class=\"bos\">Henüz oyun yok.</p>\n</section>\n");
@@ -200,8 +206,7 @@ private:
                     QStringLiteral("</td><td>") + fileTextHtml(r.name) +
                     (r.byTouch ? QStringLiteral(" <span class=\"dokunmatik\">dokunmatik</span>")
                                : QString()) +
-                    colourHelpMark(r) +
-                    QStringLiteral("</td><td>") + classHtml(r.classText) +
+                    colourHelpMark(r) + QStringLiteral("</td><td>") + classHtml(r.classText) +
                     QStringLiteral("</td><td class=\"sayi toplam\">") + timeText(r.total) +
                     QStringLiteral("</td>");
             int wrong = 0;

@@ -7,6 +7,7 @@
 #include <QLocale>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numeric>
 #include <utility>
 
@@ -94,6 +95,29 @@ ReportSummary summarize(const std::vector<HistoryRecord>& records, const History
     return tally.finish();
 }
 
+void ReportTally::Hundredths::push_back(qint64 value) {
+    if (!wide_ && value >= 0 && value <= qint64(std::numeric_limits<quint32>::max())) {
+        narrowValues_.push_back(quint32(value));
+        return;
+    }
+    if (!wide_) {
+        wide_ = true;
+        wideValues_.assign(narrowValues_.begin(), narrowValues_.end());
+        narrowValues_ = {};
+    }
+    wideValues_.push_back(value);
+}
+
+std::vector<qint64> ReportTally::Hundredths::take() {
+    std::vector<qint64> values =
+        wide_ ? std::move(wideValues_)
+              : std::vector<qint64>(narrowValues_.begin(), narrowValues_.end());
+    narrowValues_ = {};
+    wideValues_ = {};
+    wide_ = false;
+    return values;
+}
+
 ReportTally::ReportTally(HistoryFilter filter, QDate today, TaskList tasks)
     : filter_(std::move(filter)), today_(today) {
     summary_.tasks.assign(tasks.begin(), tasks.end());
@@ -130,12 +154,8 @@ void ReportTally::add(const HistoryRecord& r) {
     if (c == classIndex_.constEnd()) {
         c = classIndex_.insert(r.classText, classes_.size());
         const std::size_t tasks = summary.tasks.size();
-        classes_.push_back(Class{r.classText,
-                                 0,
-                                 std::vector<std::vector<qint64>>(tasks),
-                                 std::vector<qint64>(tasks),
-                                 {},
-                                 {}});
+        classes_.push_back(Class{
+            r.classText, 0, std::vector<Hundredths>(tasks), std::vector<qint64>(tasks), {}, {}});
     }
     Class& cls = classes_[*c];
     ++cls.games;
@@ -174,7 +194,8 @@ void ReportTally::add(const HistoryRecord& r) {
         pupil.summary.last = r.total;
         pupil.summary.lastDay = day;
     }
-    pupil.totals.emplace_back(order.first, r.total);
+    pupil.instants.push_back(order.first);
+    pupil.totals.push_back(r.total);
 }
 
 ReportSummary ReportTally::finish() {
@@ -203,14 +224,19 @@ ReportSummary ReportTally::finish() {
 
     // Each pupil's totals in the order played (the file's order among equal instants).
     for (Pupil& pupil : pupils_) {
-        std::stable_sort(pupil.totals.begin(), pupil.totals.end(),
+        std::vector<std::pair<qint64, qint64>> played(pupil.instants.size());
+        for (std::size_t i = 0; i < played.size(); ++i) {
+            played[i] = {pupil.instants[i], pupil.totals[i]};
+        }
+        pupil.instants = {};
+        pupil.totals.take();
+        std::stable_sort(played.begin(), played.end(),
                          [](const auto& a, const auto& b) { return a.first < b.first; });
         std::vector<qint64> totals;
-        totals.reserve(pupil.totals.size());
-        for (const auto& [instant, total] : pupil.totals) {
+        totals.reserve(played.size());
+        for (const auto& [instant, total] : played) {
             totals.push_back(total);
         }
-        pupil.totals = {};
         pupil.summary.progress = progressOf(totals);
     }
 
@@ -243,10 +269,10 @@ ReportSummary ReportTally::finish() {
         cls.classText = tallied.classText;
         cls.games = tallied.games;
         cls.touchGames = int(tallied.touchTotals.size());
-        cls.mouseMedian = spreadOf(std::move(tallied.mouseTotals)).median;
-        cls.touchMedian = spreadOf(std::move(tallied.touchTotals)).median;
+        cls.mouseMedian = spreadOf(tallied.mouseTotals.take()).median;
+        cls.touchMedian = spreadOf(tallied.touchTotals.take()).median;
         for (std::size_t t = 0; t < tallied.times.size(); ++t) {
-            cls.tasks.push_back(spreadOf(std::move(tallied.times[t])));
+            cls.tasks.push_back(spreadOf(tallied.times[t].take()));
             cls.wrongMoves.push_back(
                 cls.games == 0 ? 0.0 : double(tallied.wrongMoves[t]) / double(cls.games));
             if (cls.tasks[t].median > cls.tasks[std::size_t(cls.slowestTask)].median) {

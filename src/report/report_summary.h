@@ -90,6 +90,8 @@ struct ReportSummary {
     std::vector<ClassSummary> classes;
     // Pupils by class (in the classes' order), then by name.
     std::vector<PupilSummary> pupils;
+    // Lines of the history that could not be read and were skipped (the reader counts them).
+    qint64 damagedLines = 0;
 };
 inline constexpr int kTodayRows = 1000;
 
@@ -100,7 +102,8 @@ ReportSummary summarize(const std::vector<HistoryRecord>& records, const History
 
 // The same summary made a game at a time, as the history is read, in file order: it keeps what
 // the summary needs and never the games themselves: each class's task times and wrong moves,
-// each pupil's totals with the instants they were played, today's newest games.
+// each pupil's totals with the instants they were played (about 32 bytes a game), today's newest
+// games.
 class ReportTally {
 public:
     ReportTally(HistoryFilter filter, QDate today, TaskList tasks = gameTasks());
@@ -110,19 +113,38 @@ public:
 private:
     // Where a game stands in the order played: its instant, then its place in the file.
     using Order = std::pair<qint64, qint64>;
+    // Hundredths kept a game at a time: four bytes each while every one fits (any game really
+    // played), eight once one does not.
+    class Hundredths {
+    public:
+        void push_back(qint64 value);
+        std::size_t size() const { return wide_ ? wideValues_.size() : narrowValues_.size(); }
+        qint64 operator[](std::size_t i) const {
+            return wide_ ? wideValues_[i] : qint64(narrowValues_[i]);
+        }
+        // The values, in the order kept; the store is left empty.
+        std::vector<qint64> take();
+
+    private:
+        bool wide_ = false;
+        std::vector<quint32> narrowValues_;
+        std::vector<qint64> wideValues_;
+    };
     struct Class {
         QString classText;
         int games = 0;
-        std::vector<std::vector<qint64>> times; // per task
-        std::vector<qint64> wrongMoves;         // per task
-        std::vector<qint64> mouseTotals;
-        std::vector<qint64> touchTotals;
+        std::vector<Hundredths> times;  // per task
+        std::vector<qint64> wrongMoves; // per task
+        Hundredths mouseTotals;
+        Hundredths touchTotals;
     };
     struct Pupil {
         PupilSummary summary;
         Order first;
         Order last;
-        std::vector<std::pair<qint64, qint64>> totals; // instant and total, in file order
+        // Each game's instant and total, in file order.
+        std::vector<qint64> instants;
+        Hundredths totals;
     };
     HistoryFilter filter_;
     QDate today_;

@@ -14,12 +14,17 @@ bool isDigit(char c) {
 } // namespace
 
 // A field a spreadsheet would take for a formula is marked as text (and quoted); the reader
-// takes exactly that mark away again.
+// takes exactly that mark away again. A line break becomes a space: a line of the history is one
+// record, and the name box takes none anyway.
 QByteArray textField(const QString& text) {
-    QByteArray bytes = textMarked(text).toUtf8();
-    const bool quoted = needsTextMark(text) || bytes.contains(';') || bytes.contains('"') ||
-                        bytes.contains('\r') || bytes.contains('\n') || bytes.startsWith(' ') ||
-                        bytes.endsWith(' ');
+    QString flat = text;
+    if (flat.contains(QLatin1Char('\r')) || flat.contains(QLatin1Char('\n'))) {
+        flat.replace(QLatin1Char('\r'), QLatin1Char(' '));
+        flat.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    }
+    QByteArray bytes = textMarked(flat).toUtf8();
+    const bool quoted = needsTextMark(flat) || bytes.contains(';') || bytes.contains('"') ||
+                        bytes.startsWith(' ') || bytes.endsWith(' ');
     if (!quoted)
         return bytes;
     bytes.replace("\"", "\"\"");
@@ -84,13 +89,12 @@ QByteArray dateField(const QDateTime& at) {
                .toLatin1();
 }
 
-// "2026-12-14T10:23:05+03:00" exactly; kept at its own offset, so its date is the day it was
-// played where it was played.
-std::optional<QDateTime> readDate(QByteArrayView field) {
+// "2026-12-14T10:23:05+03:00" exactly.
+bool isDateField(QByteArrayView field) {
     if (field.size() != 25 || field[4] != '-' || field[7] != '-' || field[10] != 'T' ||
         field[13] != ':' || field[16] != ':' || (field[19] != '+' && field[19] != '-') ||
         field[22] != ':')
-        return std::nullopt;
+        return false;
     const int year = digitsAt(field, 0, 4);
     const int month = digitsAt(field, 5, 2);
     const int day = digitsAt(field, 8, 2);
@@ -99,13 +103,20 @@ std::optional<QDateTime> readDate(QByteArrayView field) {
     const int second = digitsAt(field, 17, 2);
     const int offsetHours = digitsAt(field, 20, 2);
     const int offsetMinutes = digitsAt(field, 23, 2);
-    if (year < 0 || month < 0 || day < 0 || !QDate::isValid(year, month, day) ||
-        !QTime::isValid(hour, minute, second) || offsetHours < 0 || offsetHours > 14 ||
-        offsetMinutes < 0 || offsetMinutes > 59)
+    return year >= 0 && month >= 0 && day >= 0 && QDate::isValid(year, month, day) &&
+           QTime::isValid(hour, minute, second) && offsetHours >= 0 && offsetHours <= 14 &&
+           offsetMinutes >= 0 && offsetMinutes <= 59;
+}
+
+// Kept at its own offset, so its date is the day it was played where it was played.
+std::optional<QDateTime> readDate(QByteArrayView field) {
+    if (!isDateField(field))
         return std::nullopt;
-    const int offset = (offsetHours * 60 + offsetMinutes) * 60 * (field[19] == '-' ? -1 : 1);
-    return QDateTime(QDate(year, month, day), QTime(hour, minute, second), Qt::OffsetFromUTC,
-                     offset);
+    const int offset =
+        (digitsAt(field, 20, 2) * 60 + digitsAt(field, 23, 2)) * 60 * (field[19] == '-' ? -1 : 1);
+    return QDateTime(QDate(digitsAt(field, 0, 4), digitsAt(field, 5, 2), digitsAt(field, 8, 2)),
+                     QTime(digitsAt(field, 11, 2), digitsAt(field, 14, 2), digitsAt(field, 17, 2)),
+                     Qt::OffsetFromUTC, offset);
 }
 
 } // namespace tik

@@ -83,21 +83,33 @@ public:
     // each once, however late a write to the lab folder completed.
     ScoreList readScoreFile() const;
 
+    // How a read of the games' history went.
+    struct HistoryReading {
+        // A place stopped part way through its history (it stopped answering, or its file could
+        // not be read on): what was taken is not the whole history. That place's folder.
+        bool cut = false;
+        QString cutFolder;
+        // Lines that are no whole record, skipped (HistoryParser::damaged()).
+        qint64 damaged = 0;
+    };
     // The games' history by the same rules, read a piece at a time and never held whole: the
     // history of the first place that has one (a place with a score file but no history has an
     // empty one; a history stands without a score file beside it), and when the game went to
     // another place, that place's history too; from the lab folder, the games kept away from it,
-    // each once. Damaged lines are skipped. Each record that matches `filter` goes to `take` as
-    // it is read, in file order (see HistoryParser; `checkAsWritten` as there). A place that
-    // stops answering midway leaves the records it gave; one that gives nothing in time is
-    // passed over. The wait is for the places' answers: the time `take` spends is not counted.
-    void readHistory(const HistoryFilter& filter, const HistoryParser::Take& take,
-                     bool checkAsWritten = false) const;
+    // each once. Damaged lines are skipped and counted. Each record that matches `filter` goes
+    // to `take` as it is read, in file order (see HistoryParser; `lines` as there). A place that
+    // gives nothing in time is passed over; one that stops part way is a cut read. Before a game
+    // (the teacher's commands) the wait is for each of a place's answers, so a slow share that
+    // keeps answering is read to its end; after one, for the whole read, less the time `take`
+    // spends.
+    HistoryReading readHistory(const HistoryFilter& filter, const HistoryParser::Take& take,
+                               HistoryParser::Lines lines = HistoryParser::Lines::Ignored) const;
     // The same, gathered.
     std::vector<HistoryRecord> readHistory(const HistoryFilter& filter = {}) const;
     // A class's games from the history, named and scored as the best list ranks them (the
-    // caller ranks them): the best list of a class, and `--list --class`.
-    ScoreList classGames(const QString& classText) const;
+    // caller ranks them): the best list of a class, and `--list --class` (which wants to know
+    // how the read went: `reading`).
+    ScoreList classGames(const QString& classText, HistoryReading* reading = nullptr) const;
 
     // Whether the lab folder gave no answer in time (it hangs or is very slow).
     bool labDidNotAnswer() const { return labSilent_; }

@@ -184,7 +184,11 @@ ScoreFiles::HistoryRead ScoreFiles::readHistoryOf(std::size_t index,
             spent.start();
             given = true;
             take(answer->bytes);
-            due = QDeadlineTimer(std::max<qint64>(due.remainingTime(), 0) + spent.elapsed());
+            // After a game, the list must be shown in time; before one, a place that keeps
+            // answering is waited for, each answer as long as the first.
+            due = readBy_.has_value()
+                      ? QDeadlineTimer(std::max<qint64>(due.remainingTime(), 0) + spent.elapsed())
+                      : readDeadline(lab);
             continue;
         }
         case FolderAnswer::Kind::Read:
@@ -201,14 +205,24 @@ ScoreFiles::HistoryRead ScoreFiles::readHistoryOf(std::size_t index,
     }
 }
 
-void ScoreFiles::readHistory(const HistoryFilter& filter, const HistoryParser::Take& take,
-                             bool checkAsWritten) const {
-    HistoryParser parser(take, filter, checkAsWritten);
+ScoreFiles::HistoryReading ScoreFiles::readHistory(const HistoryFilter& filter,
+                                                   const HistoryParser::Take& take,
+                                                   HistoryParser::Lines lines) const {
+    HistoryReading reading;
+    HistoryParser parser(take, filter, lines);
     const auto feed = [&](QByteArrayView piece) { parser.feed(piece); };
+    const auto readOf = [&](std::size_t index, std::vector<KeptGame>& pending) {
+        const HistoryRead read = readHistoryOf(index, feed, pending);
+        if (read == HistoryRead::Cut && !reading.cut) {
+            reading.cut = true;
+            reading.cutFolder = places_[index].folder;
+        }
+        return read;
+    };
     std::optional<std::size_t> first;
     std::vector<KeptGame> pending;
     for (std::size_t i = 0; i < places_.size() && !first.has_value(); ++i) {
-        if (readHistoryOf(i, feed, pending) != HistoryRead::Nothing) {
+        if (readOf(i, pending) != HistoryRead::Nothing) {
             first = i;
         }
     }
@@ -228,11 +242,13 @@ void ScoreFiles::readHistory(const HistoryFilter& filter, const HistoryParser::T
     } else if (written_.has_value() && written_ != first) {
         parser.feed("\r\n");
         std::vector<KeptGame> none;
-        if (readHistoryOf(*written_, feed, none) == HistoryRead::Nothing) {
+        if (readOf(*written_, none) == HistoryRead::Nothing) {
             parser.feed(game);
         }
     }
     parser.finish();
+    reading.damaged = parser.damaged();
+    return reading;
 }
 
 std::vector<HistoryRecord> ScoreFiles::readHistory(const HistoryFilter& filter) const {
@@ -243,13 +259,17 @@ std::vector<HistoryRecord> ScoreFiles::readHistory(const HistoryFilter& filter) 
     return records;
 }
 
-ScoreList ScoreFiles::classGames(const QString& classText) const {
+ScoreList ScoreFiles::classGames(const QString& classText, HistoryReading* reading) const {
     HistoryFilter filter;
     filter.classText = classText;
     ScoreList list;
-    readHistory(filter, [&](const HistoryRecord& record, const HistoryLine&) {
-        list.push_back(ScoreRecord{recordableName(record.name), record.total});
-    });
+    const HistoryReading read =
+        readHistory(filter, [&](const HistoryRecord& record, const HistoryLine&) {
+            list.push_back(ScoreRecord{recordableName(record.name), record.total});
+        });
+    if (reading != nullptr) {
+        *reading = read;
+    }
     return list;
 }
 
