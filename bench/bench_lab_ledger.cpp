@@ -44,9 +44,9 @@ constexpr qint64 kTailBytes = 64 * 1024; // the ledger's end an older version ap
 constexpr int kScoreFileGames = 100;     // the small "fare.bmp" beside the ledger
 constexpr qint64 kWriteChunk = 4 << 20;  // the ledger is written this much at a time
 
-double nowMs() {
+double nowMs(clockid_t clock = CLOCK_MONOTONIC) {
     timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
+    clock_gettime(clock, &t);
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
@@ -143,16 +143,29 @@ tik::FolderJob labJob(const QString& folder, const QByteArray& id) {
     return job;
 }
 
-// One lab write of a new game: its wall time, or a negative time when it was not noted.
-double labWrite(const QString& folder, Ids& ids) {
-    const tik::FolderJob job = labJob(folder, ids.next());
+struct Write {
+    double ms = 0;
+    double cpuMs = 0; // user and system time: the work, without the waits for the disk
     bool noted = false;
+};
+
+// One lab write of a new game.
+Write labWrite(const QString& folder, Ids& ids) {
+    const tik::FolderJob job = labJob(folder, ids.next());
+    Write w;
     const double start = nowMs();
+    const double cpuStart = nowMs(CLOCK_PROCESS_CPUTIME_ID);
     tik::runFolderJob(job, [&](const tik::FolderAnswer& answer) {
-        noted = noted || answer.kind == tik::FolderAnswer::Kind::Noted;
+        w.noted = w.noted || answer.kind == tik::FolderAnswer::Kind::Noted;
     });
-    const double ms = nowMs() - start;
-    return noted ? ms : -1;
+    w.ms = nowMs() - start;
+    w.cpuMs = nowMs(CLOCK_PROCESS_CPUTIME_ID) - cpuStart;
+    return w;
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
 }
 
 // This process's peak resident memory in KiB: "VmHWM" of /proc/self/status, which starts anew
@@ -172,12 +185,14 @@ long peakKb() {
     return usage.ru_maxrss;
 }
 
-// In the measuring process: one case; prints "median fastest slowest peakKB failed".
+// In the measuring process: one case; prints "median fastest slowest cpu peakKB failed": the
+// wall time's median, fastest and slowest, the CPU time's median, the peak, the writes not noted.
 int runCase(const char* kind, const QString& folder, int writes) {
     Ids games(std::uint64_t(nowMs() * 1000)); // new games, never in the ledger
     Ids olderVersion(std::uint64_t(nowMs() * 1000) + 7);
     const bool tail = std::strcmp(kind, "tail") == 0;
     std::vector<double> times;
+    std::vector<double> cpu;
     int failed = 0;
     for (int i = 0; i < writes; ++i) {
         if (tail) {
@@ -191,17 +206,17 @@ int runCase(const char* kind, const QString& folder, int writes) {
                 return 1;
             }
         }
-        const double ms = labWrite(folder, games);
-        if (ms < 0) {
-            ++failed;
+        const Write w = labWrite(folder, games);
+        if (w.noted) {
+            times.push_back(w.ms);
+            cpu.push_back(w.cpuMs);
         } else {
-            times.push_back(ms);
+            ++failed;
         }
     }
     std::sort(times.begin(), times.end());
-    std::printf("%.2f %.2f %.2f %ld %d\n", times.empty() ? 0 : times[times.size() / 2],
-                times.empty() ? 0 : times.front(), times.empty() ? 0 : times.back(), peakKb(),
-                failed);
+    std::printf("%.2f %.2f %.2f %.2f %ld %d\n", median(times), times.empty() ? 0 : times.front(),
+                times.empty() ? 0 : times.back(), median(cpu), peakKb(), failed);
     return 0;
 }
 
@@ -209,6 +224,7 @@ struct Figures {
     double medianMs = 0;
     double fastestMs = 0;
     double slowestMs = 0;
+    double cpuMs = 0;
     double peakMb = 0;
     int failed = 0;
 };
@@ -223,12 +239,22 @@ bool measure(const QString& self, const char* kind, const QString& folder, int w
         return false;
     }
     const QList<QByteArray> out = child.readAllStandardOutput().simplified().split(' ');
-    if (out.size() != 5) {
+    if (out.size() != 6) {
         return false;
     }
-    f = {out[0].toDouble(), out[1].toDouble(), out[2].toDouble(), out[3].toDouble() / 1024.0,
-         out[4].toInt()};
+    f = {out[0].toDouble(), out[1].toDouble(),          out[2].toDouble(),
+         out[3].toDouble(), out[4].toDouble() / 1024.0, out[5].toInt()};
     return true;
+}
+
+// "+1.5", the difference from the ledger without ids; "-" where there is none to compare with.
+std::string difference(double value, const Figures* none, double Figures::*figure) {
+    if (none == nullptr) {
+        return "-";
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, "%+.1f", value - none->*figure);
+    return text;
 }
 
 } // namespace
@@ -266,8 +292,8 @@ int main(int argc, char* argv[]) {
         {"tail", "64 KiB not indexed", tailWrites},
     };
     std::map<std::string, Figures> none; // each case with no ids, to compare with
-    std::printf("%9s  %8s  %-25s  %9s  %17s  %9s  %9s  %9s\n", "ids", "MB", "case", "wall (ms)",
-                "fastest-slowest", "vs 0 (ms)", "peak (MB)", "vs 0 (MB)");
+    std::printf("%9s  %6s  %-24s  %9s  %15s  %7s  %8s  %7s  %9s  %7s\n", "ids", "MB", "case",
+                "wall (ms)", "fastest-slowest", "vs 0", "cpu (ms)", "vs 0", "peak (MB)", "vs 0");
     for (const qint64 count : sizes) {
         QTemporaryDir dir(QStringLiteral("/tmp/tik-bench-ledger-XXXXXX"));
         const QString lab = dir.filePath(QStringLiteral("lab"));
@@ -290,21 +316,18 @@ int main(int argc, char* argv[]) {
             if (count == 0) {
                 none[c.kind] = f;
             }
-            const auto base = none.find(c.kind);
+            const auto found = none.find(c.kind);
+            const Figures* base = found == none.end() || count == 0 ? nullptr : &found->second;
             char spread[32] = "";
             if (c.writes > 1) {
                 std::snprintf(spread, sizeof spread, "%.1f-%.1f", f.fastestMs, f.slowestMs);
             }
-            char slower[16] = "-";
-            char more[16] = "-";
-            if (base != none.end() && count != 0) {
-                std::snprintf(slower, sizeof slower, "%+.1f", f.medianMs - base->second.medianMs);
-                std::snprintf(more, sizeof more, "%+.1f", f.peakMb - base->second.peakMb);
-            }
             std::printf(
-                "%9lld  %8.1f  %-25s  %9.1f  %17s  %9s  %9.1f  %9s%s\n",
-                static_cast<long long>(count), ledgerMb, c.name, f.medianMs, spread, slower,
-                f.peakMb, more,
+                "%9lld  %6.1f  %-24s  %9.1f  %15s  %7s  %8.1f  %7s  %9.1f  %7s%s\n",
+                static_cast<long long>(count), ledgerMb, c.name, f.medianMs, spread,
+                difference(f.medianMs, base, &Figures::medianMs).c_str(), f.cpuMs,
+                difference(f.cpuMs, base, &Figures::cpuMs).c_str(), f.peakMb,
+                difference(f.peakMb, base, &Figures::peakMb).c_str(),
                 f.failed == 0 ? "" : qPrintable(QStringLiteral("  (%1 not noted)").arg(f.failed)));
             std::fflush(stdout);
         }
