@@ -161,7 +161,8 @@ class ShareTest(unittest.TestCase):
         self.append(b"x", "fare1.bmp")
         with self.assertRaises(OSError):
             self.append(b"z", "dizin/fare1.bmp")
-        self.assertEqual(self.share.status()["fail_name"], "dizin/fare1.bmp")
+        status = self.share.status()
+        self.assertEqual((status["fail_name"], status["failed"]), ("dizin/fare1.bmp", {"write": 6}))
         self.share.normal()
         self.assertIsNone(self.share.status()["fail_name"])
         self.append(b"x", "dizin/fare1.bmp")

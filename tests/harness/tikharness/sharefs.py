@@ -22,7 +22,7 @@ otherwise on the control socket:
 ``status``
     a JSON object: the current settings, how many calls are blocked right now (``blocked``,
     and ``blocked_ops`` by operation) and how many calls of each operation were made
-    (``calls``).
+    (``calls``) and made to fail (``failed``).
 ``quit``
     lets every blocked call go on, unmounts (lazily) and ends the process.
 
@@ -203,6 +203,7 @@ class Faults:
         self.exiting = False
         self.blocked = {}
         self.calls = {}
+        self.failed = {}
 
     @staticmethod
     def _matches(ops, op):
@@ -234,6 +235,7 @@ class Faults:
             if (not self.exiting and self._matches(self.fail_ops, op)
                     and name_matches(self.fail_name, paths)):
                 code = self.fail_errno if self.fail_errno is not None else errno.EIO
+                self.failed[op] = self.failed.get(op, 0) + 1
                 raise OSError(code, os.strerror(code))
 
     def command(self, line):
@@ -302,6 +304,7 @@ class Faults:
             "blocked": sum(self.blocked.values()),
             "blocked_ops": dict(self.blocked),
             "calls": dict(self.calls),
+            "failed": dict(self.failed),
             "exiting": self.exiting,
         }
 
