@@ -29,6 +29,16 @@ Scenarios, each in WORK/NAME (program folder, log, screenshots, the lab's files 
     fsync     appends on the share fail at their sync, and cutting the file back fails too:
               the game is whole in the lab's file, so it counts as there (no notice, not kept
               on this PC); it is in the lab's file once, and --list shows it once.
+    onefile   the lab's files fail one at a time, a game each: first the ledger's write hangs
+              past the lab's time (the game is kept on this PC, with the notice) and is
+              released, and the worker left behind completes or undoes the whole write; then
+              writes to fare.bmp, fare1.bmp, oyunlar.csv, fare-kimlik.txt and
+              fare-yaziliyor.txt fail (EIO) in turn, one game each, every one kept on this PC
+              with the notice. After each game every game the lab took is once in each of
+              fare.bmp, fare1.bmp, oyunlar.csv and the ledger, and every kept one in none of
+              them. Then the share answers again and a last game carries the kept games: each
+              game is once in each of the four files, the journal marks each kept game carried
+              once, the note of the write is empty, and --list shows each game once.
 
 Exit status: 0 when every scenario passed, 77 when skipped (no FUSE, X tools missing), 1
 otherwise.
@@ -65,6 +75,10 @@ EXIT_BOUND_S = 5
 WORKER_FINISH_S = 30
 
 LAB_RECORDS = [("LabBirinci", 5000), ("LabIkinci", 60000)]
+# The lab's files a game goes into, its ledger of game ids and the note of a write in progress.
+LAB_FILES = ("fare.bmp", "fare1.bmp", "oyunlar.csv")
+LEDGER = "fare-kimlik.txt"
+NOTE = "fare-yaziliyor.txt"
 NOTICE = "Ortak listeye yazılamadı: bu oyun bu bilgisayarda saklandı."
 LIST_GAVE_UP = "saniyede yanıt vermedi"
 
@@ -91,6 +105,15 @@ def records_of(data):
 
 def count_of(name, data):
     return sum(1 for n, _ in records_of(data) if n == name)
+
+
+def ledger_ids(data):
+    """The ids of a ledger: one a line, each line ending in CR LF (a last line without its end
+    is one a write left cut short, a Failure)."""
+    text = (data or b"").decode("ascii", "replace")
+    if text and not text.endswith("\r\n"):
+        raise Failure("the ledger's last line has no line end: %r" % text[-80:])
+    return [line.strip() for line in text.split("\r\n") if line.strip()]
 
 
 def journal_lines(path):
@@ -145,7 +168,7 @@ class Scenario:
             except Failure as why:
                 log("%s: %s" % (self.name, why))
             self.share.stop()
-        for name in ("fare.bmp", "fare1.bmp", "fare-kimlik.txt"):
+        for name in LAB_FILES + (LEDGER, NOTE):
             source = os.path.join(self.backing, name)
             if os.path.exists(source):
                 shutil.copy(source, os.path.join(self.folder, "lab-" + name))
@@ -301,22 +324,44 @@ def play_taken(s, name):
     s.finish_workers()
 
 
+def lab_games(s):
+    """What the lab holds of the games played: the names in each of its files (the records of
+    fare.bmp and fare1.bmp, those of LAB_RECORDS left out; the games of oyunlar.csv, read by
+    tikharness.history, so a torn line fails) and the ledger's ids."""
+    held = {}
+    for name in ("fare.bmp", "fare1.bmp"):
+        held[name] = [n for n, _ in records_of(read_bytes(s.lab_file(name)))
+                      if n not in dict(LAB_RECORDS)]
+    csv = s.lab_file("oyunlar.csv")
+    held["oyunlar.csv"] = ([game["Ad"] for game in history.read_history(csv)]
+                           if read_bytes(csv) else [])
+    return held, ledger_ids(read_bytes(s.lab_file(LEDGER)))
+
+
+def expect_lab_holds(s, names, kept_ids, away=(), away_ids=()):
+    """The lab holds exactly the games `names`, each once in each of its files, and in its
+    ledger one id a game, each of kept_ids (the ids of those of them that were kept on this PC
+    first) once; of the games `away`, kept on this PC, none is anywhere in the lab, and none of
+    away_ids is in its ledger."""
+    held, ledger = lab_games(s)
+    for name, found in held.items():
+        if sorted(found) != sorted(names):
+            raise Failure("the lab's %s holds %r, not %r once each" % (name, found, names))
+    if (len(ledger) != len(names) or len(set(ledger)) != len(ledger)
+            or any(ledger.count(i) != 1 for i in kept_ids)
+            or any(i in ledger for i in away_ids)):
+        raise Failure("the lab's ledger does not hold one id a game, each once: %r (games %r, "
+                      "ids of kept games taken %r, ids of kept games away %r)"
+                      % (ledger, names, kept_ids, away_ids))
+    log("%s: the lab's %s and ledger hold %s once each%s"
+        % (s.name, ", ".join(LAB_FILES), ", ".join(names) or "no game",
+           "; %s in none of them" % ", ".join(away) if away else ""))
+
+
 def expect_in_lab_once(s, names, ids):
-    """Each game once in the lab's fare.bmp and oyunlar.csv, each id once in its ledger."""
-    lab = read_bytes(s.lab_file("fare.bmp"))
-    for name in names:
-        n = count_of(name, lab)
-        if n != 1:
-            raise Failure("the lab's fare.bmp holds %s %d times, not once:\n%r" % (name, n, lab))
-    played = [game["Ad"] for game in history.read_history(s.lab_file("oyunlar.csv"))]
-    if sorted(played) != sorted(names):
-        raise Failure("the lab's oyunlar.csv holds %r, not %r once each" % (played, names))
-    ledger = read_bytes(s.lab_file("fare-kimlik.txt")).decode().split()
-    if len(ledger) != len(set(ledger)) or any(ledger.count(i) != 1 for i in ids):
-        raise Failure("the lab's ledger does not hold each id once: %r (kept: %r)"
-                      % (ledger, ids))
-    log("%s: the lab's fare.bmp, history and ledger hold %s once each"
-        % (s.name, ", ".join(names)))
+    """Each game once in the lab's fare.bmp, fare1.bmp and oyunlar.csv, and nothing else; each
+    id once in its ledger, one id a game."""
+    expect_lab_holds(s, names, ids)
 
 
 # ---- the scenarios ------------------------------------------------------------------------
@@ -454,8 +499,87 @@ def scenario_stopped(s):
     s.expect_listed_once([name] + [n for n, _ in LAB_RECORDS])
 
 
+def play_failing(s, name):
+    """A game whose lab write fails as the share is set now: kept on this PC, with the notice;
+    returns its id. Its workers have ended."""
+    game = s.new_game()
+    seen = game.play_to_result(name)
+    s.expect_best_list(BEST_LIST_BOUND_S, seen)
+    s.expect_notice(True)
+    s.leave(EXIT_BOUND_S)
+    s.finish_workers()
+    return s.expect_kept_on_pc(name)
+
+
+def scenario_onefile(s):
+    taken, kept = [], {}  # the games the lab took; those kept on this PC, with their ids
+
+    def expect_lab():
+        expect_lab_holds(s, taken, [kept[n] for n in taken if n in kept],
+                         [n for n in kept if n not in taken],
+                         [i for n, i in kept.items() if n not in taken])
+
+    # The ledger's write, the write's last step, hangs past the lab's time: the game is kept.
+    name = "Asili"
+    s.share.hang("write", LEDGER)
+    game = s.new_game()
+    seen = game.play_to_result(name)
+    s.expect_best_list(BEST_LIST_BOUND_S - (time.monotonic() - seen), seen)
+    s.expect_notice(True)
+    try:
+        s.share.wait_blocked(1, timeout=10)
+    except RuntimeError:
+        raise Failure("the game's write never reached the ledger: %r"
+                      % s.share.status()) from None
+    status = s.share.status()
+    if status["blocked_ops"] != {"write": 1}:
+        raise Failure("the ledger's write is not what is stuck on the share: %r" % status)
+    s.leave(EXIT_BOUND_S)
+    kept[name] = s.expect_kept_on_pc(name)
+    if not s.share.status()["blocked"]:
+        raise Failure("the ledger's write no longer hangs: the worker left behind is not tried")
+    s.share.release()
+    workers = s.finish_workers()
+    held, _ = lab_games(s)
+    if held["fare.bmp"]:
+        taken.append(name)
+    log("onefile: the ledger's write released; %d worker(s) left behind have finished, the "
+        "write %s" % (workers, "completed" if taken else "undone"))
+    expect_lab()
+
+    # Writes to one file of the lab fail, a game each; the share fails nothing else.
+    for file_name, name in (("fare.bmp", "Skor"), ("fare1.bmp", "Kayit"),
+                            ("oyunlar.csv", "Gecmis"), (LEDGER, "Kimlik"), (NOTE, "Not")):
+        s.share.fail("write", "EIO", file_name)
+        log("onefile: writes to %s fail (EIO)" % file_name)
+        before = s.share.status()["failed"].get("write", 0)
+        kept[name] = play_failing(s, name)
+        if s.share.status()["failed"].get("write", 0) == before:
+            raise Failure("the game's write never reached %s" % file_name)
+        expect_lab()
+
+    s.share.normal()
+    log("onefile: the share answers again")
+    last = "Son"
+    play_taken(s, last)
+    taken = list(kept) + [last]
+    expect_lab()
+    journal = journal_lines(s.program_file("fare-bekleyen.txt"))
+    for name, game_id in kept.items():
+        carried = [f for f in journal if f == ["T", game_id]]
+        if len(carried) != 1:
+            raise Failure("the journal marks %s carried %d times, not once: %r"
+                          % (name, len(carried), journal))
+    log("onefile: the journal marks each kept game carried once")
+    note = read_bytes(s.lab_file(NOTE))
+    if note:
+        raise Failure("the lab's %s is not empty after the last write: %r" % (NOTE, note))
+    s.expect_listed_once(taken + [n for n, _ in LAB_RECORDS])
+
+
 SCENARIOS = {"hang": scenario_hang, "outage": scenario_outage, "fsync": scenario_fsync,
-             "comeback": scenario_comeback, "stopped": scenario_stopped}
+             "comeback": scenario_comeback, "stopped": scenario_stopped,
+             "onefile": scenario_onefile}
 
 
 def check(program, layout_tool, work, names):

@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""The test share itself: pass-through, hang, slow, fail, locks, other users, unmounting.
+"""The test share itself: pass-through, hang, slow, fail (of one file too), locks, other users,
+unmounting.
 
 Exits 77 (skipped) with the reason when FUSE cannot be mounted on this machine.
 
@@ -19,7 +20,8 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from tikharness.sharefs import FLOCK_FORMAT, F_OFD_SETLK, LabShare, ShareUnavailable  # noqa: E402
+from tikharness.sharefs import (  # noqa: E402
+    FLOCK_FORMAT, F_OFD_SETLK, Faults, LabShare, ShareUnavailable)
 
 SKIP = 77
 NOBODY = 65534
@@ -135,6 +137,86 @@ class ShareTest(unittest.TestCase):
         # A failed write left nothing; only the fsync case's write landed.
         with open(os.path.join(self.backing, "fare.bmp"), "rb") as f:
             self.assertEqual(f.read(), b"Ali\r\n 9876 \r\nVeli\r\n 1 \r\n")
+
+    def test_fail_of_one_file_leaves_the_others(self):
+        self.append(b"Ali\r\n 9876 \r\n")
+        os.mkdir(self.path("dizin"))
+        for args, code in ((("write", None, "fare.bmp"), errno.EIO),
+                           (("write", "ENOSPC", "fare.bmp"), errno.ENOSPC),
+                           (("write", None, "/fare.bmp"), errno.EIO)):
+            with self.subTest(fail=args):
+                self.share.fail(*args)
+                with self.assertRaises(OSError) as caught:
+                    self.append(b"Veli\r\n 1 \r\n")
+                self.assertEqual(caught.exception.errno, code)
+                self.append(b"x", "fare1.bmp")  # another file of the share
+                self.append(b"y", "dizin/fare1.bmp")
+                self.share.normal()
+        # A name without a slash is that name in any folder, one with a slash that path only.
+        self.share.fail("write", name="fare1.bmp")
+        for name in ("fare1.bmp", "dizin/fare1.bmp"):
+            with self.assertRaises(OSError):
+                self.append(b"z", name)
+        self.share.fail("write", name="dizin/fare1.bmp")
+        self.append(b"x", "fare1.bmp")
+        with self.assertRaises(OSError):
+            self.append(b"z", "dizin/fare1.bmp")
+        status = self.share.status()
+        self.assertEqual((status["fail_name"], status["failed"]), ("dizin/fare1.bmp", {"write": 6}))
+        self.share.normal()
+        self.assertIsNone(self.share.status()["fail_name"])
+        self.append(b"x", "dizin/fare1.bmp")
+        with open(os.path.join(self.backing, "fare.bmp"), "rb") as f:
+            self.assertEqual(f.read(), b"Ali\r\n 9876 \r\n")
+        for name, data in (("fare1.bmp", b"xxxx"), ("dizin/fare1.bmp", b"yyyx")):
+            with open(os.path.join(self.backing, name), "rb") as f:
+                self.assertEqual(f.read(), data)
+
+    def test_hang_of_one_file_leaves_the_others(self):
+        self.append(b"")
+        self.share.hang("write", "fare-kimlik.txt")
+        writer = self.start("sh", "-c", "printf 'a\\r\\n' >> \"$0\"",
+                            self.path("fare-kimlik.txt"))
+        self.share.wait_blocked(1)
+        self.append(b"Veli\r\n 1 \r\n")  # the other files answer
+        with open(self.path(), "rb") as f:
+            self.assertEqual(f.read(), b"Veli\r\n 1 \r\n")
+        status = self.share.status()
+        self.assertEqual((status["blocked_ops"], status["hang_name"]),
+                         ({"write": 1}, "fare-kimlik.txt"))
+        self.assertIsNone(writer.poll())
+        self.share.release()
+        self.assertEqual(writer.wait(timeout=10), 0)
+        self.assertIsNone(self.share.status()["hang_name"])
+        with open(os.path.join(self.backing, "fare-kimlik.txt"), "rb") as f:
+            self.assertEqual(f.read(), b"a\r\n")
+
+    def test_requests_keep_their_meaning_with_a_file_named(self):
+        faults = Faults()
+        for request, hang, name in (("hang", "all", None),
+                                    ("hang write fsync", ["fdatasync", "fsync", "write"], None),
+                                    ("hang write fare.bmp", ["write"], "fare.bmp"),
+                                    ("hang fare.bmp", "all", "fare.bmp")):
+            with self.subTest(request=request):
+                faults.command(request)
+                self.assertEqual((faults.status()["hang"], faults.status()["hang_name"]),
+                                 (hang, name))
+        for request, code, name in (("fail write", None, None), ("fail write 28", 28, None),
+                                    ("fail write ENOSPC", errno.ENOSPC, None),
+                                    ("fail write fare.bmp", None, "fare.bmp"),
+                                    ("fail write EIO fare.bmp", errno.EIO, "fare.bmp"),
+                                    ("fail write EIO EIO", errno.EIO, "EIO")):
+            with self.subTest(request=request):
+                faults.command(request)
+                status = faults.status()
+                self.assertEqual((status["fail"], status["fail_errno"], status["fail_name"]),
+                                 (["write"], code, name))
+        for request in ("fail write EIO fare.bmp extra", "fail fare.bmp", "fail write EIO /",
+                        "fail write EBOGUS fare.bmp"):
+            with self.subTest(request=request):
+                with self.assertRaises(ValueError):
+                    faults.command(request)
+                self.assertEqual(faults.status()["fail_name"], "EIO")  # left as it was
 
     def test_locks_reach_the_backing_folder(self):
         self.append(b"")

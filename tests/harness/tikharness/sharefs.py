@@ -4,25 +4,25 @@ The file system serves a backing folder at a mount point. Every call (open, read
 fsync, lock, getattr, ...) goes straight through to the backing folder, until a test says
 otherwise on the control socket:
 
-``hang [OPS]``
-    every call (or every call of OPS) blocks until ``release`` or ``normal``. The calling
-    process waits inside the kernel (request_wait_answer): in state S until a signal comes,
-    then in state D; neither SIGTERM nor SIGKILL ends it until the call is answered, as on a
-    hung NFS hard mount. Closing a file is only held up by ``flush``; the kernel sends
-    ``release`` without waiting for it.
+``hang [OPS] [NAME]``
+    every call (or every call of OPS; on the file NAME only, when given) blocks until
+    ``release`` or ``normal``. The calling process waits inside the kernel
+    (request_wait_answer): in state S until a signal comes, then in state D; neither SIGTERM
+    nor SIGKILL ends it until the call is answered, as on a hung NFS hard mount. Closing a
+    file is only held up by ``flush``; the kernel sends ``release`` without waiting for it.
 ``release``
     ends ``hang`` and lets every blocked call go on.
 ``slow MS [OPS]``
     every call (or every call of OPS) first waits MS milliseconds.
-``fail OPS [ERRNO]``
+``fail OPS [ERRNO] [NAME]``
     calls of OPS fail with EIO, or with ERRNO when given (a name such as ``ENOSPC`` for a
-    full disk, or a number).
+    full disk, or a number); on the file NAME only, when given.
 ``normal``
     all of the above off; blocked calls go on.
 ``status``
     a JSON object: the current settings, how many calls are blocked right now (``blocked``,
     and ``blocked_ops`` by operation) and how many calls of each operation were made
-    (``calls``).
+    (``calls``) and made to fail (``failed``).
 ``quit``
     lets every blocked call go on, unmounts (lazily) and ends the process.
 
@@ -30,6 +30,13 @@ OPS is a comma-separated list of operation names: ``open create read write flush
 fsync fdatasync truncate getattr readdir opendir releasedir rename unlink mkdir rmdir chmod
 chown utimens statfs lock access link symlink readlink mknod``, or ``all``. ``fsync`` also
 matches ``fdatasync``; ``truncate`` also matches ``ftruncate``.
+
+NAME (no white space) keeps ``hang`` or ``fail`` to the calls on one file: a name with a slash
+is a path from the share's root (``fare-kimlik-dizin/konum.txt``), one without names a file of
+that name in any folder (``fare-kimlik.txt``). A call on two paths (``rename``, ``link``) is
+on the file when either is. A word in NAME's place is a name unless it names operations
+(``hang``) or an errno (``fail``): ``fail write EIO EIO`` for a file called "EIO". Each
+``hang`` or ``fail`` replaces the one before, file and all.
 
 Every request gets one line back: ``ok``, a JSON object for ``status``, or ``error: ...``.
 
@@ -139,33 +146,82 @@ def parse_errno(text):
     return value
 
 
+def is_ops(text):
+    """Whether a word of a request is a list of operations (rather than a file's name)."""
+    try:
+        parse_ops(text)
+    except ValueError:
+        return False
+    return True
+
+
+def is_errno(text):
+    try:
+        parse_errno(text)
+    except ValueError:
+        return False
+    return True
+
+
+def parse_name(text):
+    """A file a setting is kept to, as a request names it (see name_matches); None for any."""
+    if text is None:
+        return None
+    name = text.strip("/")
+    if not name:
+        raise ValueError("an empty file name")
+    return name
+
+
+def name_matches(name, paths):
+    """Whether a call on paths (as the file system gets them: "/fare.bmp") is one on the file
+    named: a name with a slash is a path from the share's root, one without names a file of
+    that name in any folder. None names every file; a call with no path matches only that."""
+    if name is None:
+        return True
+    for path in paths:
+        if not path:
+            continue
+        relative = path.strip("/")
+        if relative == name or ("/" not in name and relative.rsplit("/", 1)[-1] == name):
+            return True
+    return False
+
+
 class Faults:
     """What the file system does to each call right now. Thread-safe."""
 
     def __init__(self):
         self._cond = threading.Condition()
         self.hang_ops = frozenset()  # None: every call
+        self.hang_name = None  # None: on every file
         self.slow_ms = 0
         self.slow_ops = None
         self.fail_ops = frozenset()  # None: every call
         self.fail_errno = None
+        self.fail_name = None  # None: on every file
         self.exiting = False
         self.blocked = {}
         self.calls = {}
+        self.failed = {}
 
     @staticmethod
     def _matches(ops, op):
         return ops is None or op in ops
 
-    def gate(self, op):
-        """Called first by every operation: blocks, waits or raises as the settings say."""
+    def _hangs(self, op, paths):
+        return self._matches(self.hang_ops, op) and name_matches(self.hang_name, paths)
+
+    def gate(self, op, paths=()):
+        """Called first by every operation, with the paths it works on: blocks, waits or raises
+        as the settings say."""
         with self._cond:
             self.calls[op] = self.calls.get(op, 0) + 1
-            if not self.exiting and self._matches(self.hang_ops, op):
+            if not self.exiting and self._hangs(op, paths):
                 self.blocked[op] = self.blocked.get(op, 0) + 1
                 self._cond.notify_all()
                 try:
-                    while not self.exiting and self._matches(self.hang_ops, op):
+                    while not self.exiting and self._hangs(op, paths):
                         self._cond.wait()
                 finally:
                     self.blocked[op] -= 1
@@ -176,8 +232,10 @@ class Faults:
             deadline = time.monotonic() + delay
             while not self.exiting and time.monotonic() < deadline:
                 self._cond.wait(deadline - time.monotonic())
-            if not self.exiting and self._matches(self.fail_ops, op):
+            if (not self.exiting and self._matches(self.fail_ops, op)
+                    and name_matches(self.fail_name, paths)):
                 code = self.fail_errno if self.fail_errno is not None else errno.EIO
+                self.failed[op] = self.failed.get(op, 0) + 1
                 raise OSError(code, os.strerror(code))
 
     def command(self, line):
@@ -188,9 +246,12 @@ class Faults:
         verb, args = words[0].lower(), words[1:]
         with self._cond:
             if verb == "hang":
-                self.hang_ops = parse_ops(",".join(args)) if args else None
+                # hang [OPS] [NAME]: a last word that names no operation names the file.
+                name = args.pop() if args and not is_ops(args[-1]) else None
+                setting = parse_ops(",".join(args)) if args else None, parse_name(name)
+                self.hang_ops, self.hang_name = setting
             elif verb == "release":
-                self.hang_ops = frozenset()
+                self.hang_ops, self.hang_name = frozenset(), None
             elif verb == "slow":
                 if not args:
                     raise ValueError("slow needs milliseconds")
@@ -199,12 +260,18 @@ class Faults:
             elif verb == "fail":
                 if not args:
                     raise ValueError("fail needs operations (or all)")
-                self.fail_ops = parse_ops(args[0])
-                self.fail_errno = parse_errno(args[1]) if args[1:] else None
+                # fail OPS [ERRNO] [NAME]: a word after OPS that is no errno names the file.
+                if len(args) > 3:
+                    raise ValueError("fail takes OPS [ERRNO] [NAME]")
+                code = args[1] if args[1:] and (args[2:] or is_errno(args[1])) else None
+                name = args[-1] if len(args) > (2 if code else 1) else None
+                setting = (parse_ops(args[0]), parse_errno(code) if code else None,
+                           parse_name(name))
+                self.fail_ops, self.fail_errno, self.fail_name = setting
             elif verb == "normal":
-                self.hang_ops = frozenset()
+                self.hang_ops, self.hang_name = frozenset(), None
                 self.slow_ms, self.slow_ops = 0, None
-                self.fail_ops, self.fail_errno = frozenset(), None
+                self.fail_ops, self.fail_errno, self.fail_name = frozenset(), None, None
             elif verb == "status":
                 return json.dumps(self.status(), sort_keys=True)
             elif verb == "wait-blocked":
@@ -228,13 +295,16 @@ class Faults:
 
         return {
             "hang": ops(self.hang_ops),
+            "hang_name": self.hang_name,
             "slow_ms": self.slow_ms,
             "slow_ops": ops(self.slow_ops),
             "fail": ops(self.fail_ops),
             "fail_errno": self.fail_errno,
+            "fail_name": self.fail_name,
             "blocked": sum(self.blocked.values()),
             "blocked_ops": dict(self.blocked),
             "calls": dict(self.calls),
+            "failed": dict(self.failed),
             "exiting": self.exiting,
         }
 
@@ -297,9 +367,9 @@ def make_filesystem_class(fusepy):
         def _path(self, path):
             return os.path.join(self.root, path.lstrip("/"))
 
-        def _gate(self, op):
+        def _gate(self, op, *paths):
             try:
-                self.faults.gate(op)
+                self.faults.gate(op, paths)
             except OSError as err:
                 raise FuseOSError(err.errno) from None
 
@@ -324,7 +394,7 @@ def make_filesystem_class(fusepy):
         # -- attributes and folders ---------------------------------------------------------
 
         def getattr(self, path, fi=None):
-            self._gate("getattr")
+            self._gate("getattr", path)
             fh = getattr(fi, "fh", None) if fi else None
             st = os.fstat(fh) if fh is not None else os.lstat(self._path(path))
             keys = ("st_mode", "st_ino", "st_nlink", "st_uid", "st_gid", "st_size",
@@ -336,77 +406,77 @@ def make_filesystem_class(fusepy):
             return attrs
 
         def access(self, path, amode):
-            self._gate("access")
+            self._gate("access", path)
             if not os.path.lexists(self._path(path)):
                 raise FuseOSError(errno.ENOENT)
             return 0
 
         def opendir(self, path):
-            self._gate("opendir")
+            self._gate("opendir", path)
             if not os.path.isdir(self._path(path)):
                 raise FuseOSError(errno.ENOTDIR)
             return 0
 
         def readdir(self, path, fh):
-            self._gate("readdir")
+            self._gate("readdir", path)
             return [".", ".."] + os.listdir(self._path(path))
 
         def releasedir(self, path, fh):
-            self._gate("releasedir")
+            self._gate("releasedir", path)
             return 0
 
         def fsyncdir(self, path, datasync, fh):
-            self._gate("fdatasync" if datasync else "fsync")
+            self._gate("fdatasync" if datasync else "fsync", path)
             return 0
 
         def mkdir(self, path, mode):
-            self._gate("mkdir")
+            self._gate("mkdir", path)
             full = self._path(path)
             os.mkdir(full, mode)
             self._give_to_caller(full)
 
         def rmdir(self, path):
-            self._gate("rmdir")
+            self._gate("rmdir", path)
             os.rmdir(self._path(path))
 
         def mknod(self, path, mode, dev):
-            self._gate("mknod")
+            self._gate("mknod", path)
             full = self._path(path)
             os.mknod(full, mode, dev)
             self._give_to_caller(full)
 
         def unlink(self, path):
-            self._gate("unlink")
+            self._gate("unlink", path)
             os.unlink(self._path(path))
 
         def rename(self, old, new):
-            self._gate("rename")
+            self._gate("rename", old, new)
             os.rename(self._path(old), self._path(new))
 
         def link(self, target, source):
-            self._gate("link")
+            self._gate("link", target, source)
             os.link(self._path(source), self._path(target))
 
         def symlink(self, target, source):
-            self._gate("symlink")
+            self._gate("symlink", target)
             full = self._path(target)
             os.symlink(source, full)
             self._give_to_caller(full)
 
         def readlink(self, path):
-            self._gate("readlink")
+            self._gate("readlink", path)
             return os.readlink(self._path(path))
 
         def chmod(self, path, mode):
-            self._gate("chmod")
+            self._gate("chmod", path)
             os.chmod(self._path(path), mode)
 
         def chown(self, path, uid, gid):
-            self._gate("chown")
+            self._gate("chown", path)
             os.lchown(self._path(path), uid, gid)
 
         def utimens(self, path, times=None):
-            self._gate("utimens")
+            self._gate("utimens", path)
             full = self._path(path)
             if times is None:
                 os.utime(full, follow_symlinks=False)
@@ -424,7 +494,7 @@ def make_filesystem_class(fusepy):
             os.utime(full, ns=tuple(result), follow_symlinks=False)
 
         def statfs(self, path):
-            self._gate("statfs")
+            self._gate("statfs", path)
             sv = os.statvfs(self._path(path))
             keys = ("f_bsize", "f_frsize", "f_blocks", "f_bfree", "f_bavail", "f_files",
                     "f_ffree", "f_favail", "f_flag", "f_namemax")
@@ -433,7 +503,7 @@ def make_filesystem_class(fusepy):
         # -- files --------------------------------------------------------------------------
 
         def create(self, path, mode, fi):
-            self._gate("create")
+            self._gate("create", path)
             full = self._path(path)
             flags = fi.flags & ~os.O_NOCTTY
             fi.fh = os.open(full, flags | os.O_CREAT, mode)
@@ -441,23 +511,23 @@ def make_filesystem_class(fusepy):
             return 0
 
         def open(self, path, fi):
-            self._gate("open")
+            self._gate("open", path)
             flags = fi.flags & ~(os.O_CREAT | os.O_EXCL | os.O_NOCTTY)
             fi.fh = os.open(self._path(path), flags)
             return 0
 
         def read(self, path, size, offset, fi):
-            self._gate("read")
+            self._gate("read", path)
             return os.pread(fi.fh, size, offset)
 
         def write(self, path, data, offset, fi):
             # A descriptor opened with O_APPEND appends whatever the offset (Linux pwrite), so
             # appends stay appends even when the kernel's idea of the size is stale.
-            self._gate("write")
+            self._gate("write", path)
             return os.pwrite(fi.fh, data, offset)
 
         def truncate(self, path, length, fi=None):
-            self._gate("truncate")
+            self._gate("truncate", path)
             fh = getattr(fi, "fh", None) if fi else None
             if fh is not None:
                 os.ftruncate(fh, length)
@@ -465,19 +535,19 @@ def make_filesystem_class(fusepy):
                 os.truncate(self._path(path), length)
 
         def flush(self, path, fi):
-            self._gate("flush")
+            self._gate("flush", path)
             return 0
 
         def fsync(self, path, datasync, fi):
             if datasync:
-                self._gate("fdatasync")
+                self._gate("fdatasync", path)
                 os.fdatasync(fi.fh)
             else:
-                self._gate("fsync")
+                self._gate("fsync", path)
                 os.fsync(fi.fh)
 
         def release(self, path, fi):
-            self._gate("release")
+            self._gate("release", path)
             with self._locks_mutex:
                 for key in list(self._owner_fds):
                     entry = self._owner_fds[key]
@@ -499,7 +569,7 @@ def make_filesystem_class(fusepy):
             # nothing to undo, and that is no call of the program's own.
             if not known and fl.l_type == fcntl.F_UNLCK:
                 return 0
-            self._gate("lock")
+            self._gate("lock", path)
             with self._locks_mutex:
                 entry = self._owner_fds.get(key)
                 if entry is None:
@@ -765,10 +835,11 @@ def _user_allow_other():
 class LabShare:
     """A test's lab share: backing_dir served at mountpoint until the ``with`` block ends.
 
-    ``hang(ops)``, ``release()``, ``slow(ms, ops)``, ``fail(ops, err)``, ``normal()`` and
-    ``status()`` change and read the file system's behaviour; ``wait_blocked(n)`` waits until n
-    calls are stuck. Leaving the block (or ``stop()``) always unmounts, even while calls hang.
-    Raises ShareUnavailable when FUSE cannot be used here.
+    ``hang(ops, name)``, ``release()``, ``slow(ms, ops)``, ``fail(ops, err, name)``,
+    ``normal()`` and ``status()`` change and read the file system's behaviour (name: on that
+    file only); ``wait_blocked(n)`` waits until n calls are stuck. Leaving the block (or
+    ``stop()``) always unmounts, even while calls hang. Raises ShareUnavailable when FUSE
+    cannot be used here.
 
     allow_other: other accounts may use the mount too (with default_permissions, so the
     backing files' owners and modes rule). None: when possible, i.e. as root, or with
@@ -890,9 +961,10 @@ class LabShare:
         return send(self.control, request)
 
 
-    def hang(self, ops=None):
-        """Every call (or every call of ops, e.g. "write,fsync") blocks until release()."""
-        self.send("hang" + (" " + _ops_text(ops) if ops else ""))
+    def hang(self, ops=None, name=None):
+        """Every call (or every call of ops, e.g. "write,fsync"; on the file name only, when
+        given) blocks until release()."""
+        self.send("hang" + (" " + _ops_text(ops) if ops else "") + (" " + name if name else ""))
 
     def release(self):
         self.send("release")
@@ -900,8 +972,11 @@ class LabShare:
     def slow(self, ms, ops=None):
         self.send("slow %d" % ms + (" " + _ops_text(ops) if ops else ""))
 
-    def fail(self, ops="all", err=None):
-        self.send("fail %s" % _ops_text(ops) + (" %s" % err if err is not None else ""))
+    def fail(self, ops="all", err=None, name=None):
+        """Calls of ops fail with EIO (or err); on the file name only, when given."""
+        err = "EIO" if err is None and name is not None else err
+        self.send("fail %s" % _ops_text(ops) + (" %s" % err if err is not None else "")
+                  + (" %s" % name if name is not None else ""))
 
     def normal(self):
         self.send("normal")
@@ -928,7 +1003,8 @@ def main(argv=None):
     parser.add_argument("--control", required=True, help="the control socket's path")
     parser.add_argument("--send", metavar="REQUEST",
                         help="send REQUEST (e.g. 'hang write,fsync', 'slow 200', 'fail write', "
-                             "'normal', 'status', 'quit') to a running file system and exit")
+                             "'fail write EIO fare.bmp', 'normal', 'status', 'quit') to a "
+                             "running file system and exit")
     parser.add_argument("--cache", action="store_true", help="keep the kernel's caches on")
     parser.add_argument("--local-locks", action="store_true",
                         help="let the kernel keep record locks instead of the backing folder")
