@@ -572,7 +572,7 @@ void TestFileLayer::readerStopsNoWriter_data() {
 
 // A game that ends while a reader is in the middle of the file (a teacher's `--history | less`)
 // takes the lock at once and appends; the reader reads on, the file exactly as it stood when its
-// read began, up to its last line end.
+// read began, up to its last line end (read by whole lines, as a journal is).
 void TestFileLayer::readerStopsNoWriter() {
     QFETCH(int, atPiece);
     QFETCH(QByteArray, tail);
@@ -590,14 +590,17 @@ void TestFileLayer::readerStopsNoWriter() {
     int piece = 0;
     bool appended = false;
     QByteArray read;
-    const bool whole = tik::readPieces(reader, [&](QByteArrayView bytes) {
-        if (piece++ == atPiece) {
-            const int writer = tik::openRegularFile(dir.path(), name, tik::OpenFor::Appending);
-            appended = tik::appendRecord(writer, record, std::chrono::milliseconds(0), {});
-            tik::closeFile(writer);
-        }
-        read += bytes;
-    });
+    const bool whole = tik::readPieces(
+        reader,
+        [&](QByteArrayView bytes) {
+            if (piece++ == atPiece) {
+                const int writer = tik::openRegularFile(dir.path(), name, tik::OpenFor::Appending);
+                appended = tik::appendRecord(writer, record, std::chrono::milliseconds(0), {});
+                tik::closeFile(writer);
+            }
+            read += bytes;
+        },
+        true);
     tik::closeFile(reader);
     QVERIFY(whole);
     QVERIFY(appended);

@@ -118,15 +118,15 @@ qint64 endOfLastLine(int fd, qint64 size, QByteArray& chunk) {
 
 } // namespace
 
-// The file as it stood when the read began, a piece at a time, without a lock: up to the last
-// line end within the size seen first (see file_layer.h).
-bool readPieces(int fd, const std::function<void(QByteArrayView)>& take) {
+// The file as it stood when the read began, a piece at a time, without a lock (see
+// file_layer.h).
+bool readPieces(int fd, const std::function<void(QByteArrayView)>& take, bool wholeLinesOnly) {
     const qint64 size = os::sizeOf(fd);
     if (size < 0) {
         return false;
     }
     QByteArray chunk(kChunk, Qt::Uninitialized);
-    const qint64 end = endOfLastLine(fd, size, chunk);
+    const qint64 end = wholeLinesOnly ? endOfLastLine(fd, size, chunk) : size;
     if (end < 0) {
         return false;
     }
@@ -148,7 +148,8 @@ bool readPieces(int fd, const std::function<void(QByteArrayView)>& take) {
 // A small file (a journal, a ledger) whole.
 std::optional<QByteArray> readWhole(int fd) {
     QByteArray bytes;
-    if (!readPieces(fd, [&](QByteArrayView piece) { bytes.append(piece); })) {
+    if (!readPieces(
+            fd, [&](QByteArrayView piece) { bytes.append(piece); }, true)) {
         return std::nullopt;
     }
     return bytes;

@@ -56,13 +56,16 @@ bool appendRecord(int fd, const QByteArray& bytes, std::chrono::milliseconds loc
 // ever waits for a reader (a teacher's `--history | less` holds its read as long as it likes).
 // The files are only ever appended to, each append one write under the lock, so the bytes up to
 // the size seen first stay as they are; the read takes no more than that size, however the file
-// grows meanwhile, and ends at the last line end (CR or LF) within it: an append in progress when
-// the read began, its last line not yet ended, is left to the next read.
-bool readPieces(int fd, const std::function<void(QByteArrayView)>& take);
-// A small file (a journal, a ledger) whole, read as readPieces does.
+// grows meanwhile. A score file or a history is read to that size, its last line too when it has
+// no line end (a hand-edited file; their readers pass over a record cut short); with
+// `wholeLinesOnly`, the read ends at the last line end (CR or LF) within it, so that an append in
+// progress when the read began is left to the next read.
+bool readPieces(int fd, const std::function<void(QByteArrayView)>& take,
+                bool wholeLinesOnly = false);
+// A small file (a journal, a ledger) whole, its whole lines only.
 std::optional<QByteArray> readWhole(int fd);
 
-// The contents of a file of the folder, read as readPieces does; nothing when it cannot be.
+// The contents of a file of the folder, read as readWhole does; nothing when it cannot be.
 std::optional<QByteArray> readFileOf(const QString& folder, const QString& name);
 // Appends to a file of the folder (created when missing); nothing to append is done at once.
 bool appendToFileOf(const QString& folder, const QString& name, const QByteArray& bytes,

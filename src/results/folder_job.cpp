@@ -115,8 +115,9 @@ struct FolderFiles {
 };
 
 // The lab's write itself, every file locked: the note first, then the score file, the log, the
-// history and the ledger, then the note cleared. A write that fails leaves its note, so that
-// whatever its undoing could not cut back is cut back by the next writer.
+// history and the ledger, then the note cleared. The write counts once the ledger holds its ids,
+// whether the note could be cleared or not. A write that fails leaves its note, so that whatever
+// its undoing could not cut back is cut back by the next writer.
 bool writeToLab(const std::vector<FilePart>& parts, const WriteFunction& write) {
     const EndSignalsHeld held;
     LabWriteNote writing;
@@ -134,7 +135,11 @@ bool writeToLab(const std::vector<FilePart>& parts, const WriteFunction& write) 
         }
     }
     const int note = parts.back().fd;
-    return writeLabNote(note, writing, write) && appendParts(files, write) && clearLabNote(note);
+    if (!writeLabNote(note, writing, write) || !appendParts(files, write)) {
+        return false;
+    }
+    clearLabNote(note); // should it stay, the next writer finds the write whole
+    return true;
 }
 
 // The game and the kept games the lab's file lacks, with the score file's lock held. Every file

@@ -331,7 +331,10 @@ bool settleLabWrite(int note, const std::array<int, LabWriteNote::Files>& files)
             }
         }
     }
-    return text->isEmpty() || clearLabNote(note);
+    if (!text->isEmpty()) {
+        clearLabNote(note); // a note that stays is found settled again
+    }
+    return true;
 }
 
 } // namespace tik
