@@ -1,6 +1,7 @@
 // Tests of the command line: the options, the teacher's list in the best list's order, its CSV,
 // the list of an empty or missing score file, and the check of where the games go.
 #include "app/controls.h"
+#include "cut_answers.h"
 #include "program/command_line.h"
 #include "results/folder_job.h"
 #include "results/history_format.h"
@@ -103,32 +104,7 @@ Listed run(const QStringList& arguments, const QString& folder, bool terminal = 
     return Listed{status, out, err};
 }
 
-// A folder's job that gives the first part of its file and then stops: no more answers (as when
-// its deadline passes: the answers are asked for and none comes), or the file that cannot be
-// read on. Nothing waits: the answers are there at once.
-class CutAnswers : public ScoreFiles::Answers {
-public:
-    CutAnswers(QByteArray part, bool readError) : part_(std::move(part)), readError_(readError) {}
-    std::optional<FolderAnswer> next(const QDeadlineTimer&) override {
-        FolderAnswer answer;
-        if (given_++ == 0) {
-            answer.kind = FolderAnswer::Kind::ReadPart;
-            answer.bytes = part_;
-            return answer;
-        }
-        if (readError_) {
-            answer.kind = FolderAnswer::Kind::Unreadable;
-            return answer;
-        }
-        return std::nullopt;
-    }
-    void agree(bool) override {}
-
-private:
-    QByteArray part_;
-    bool readError_;
-    int given_ = 0;
-};
+using scorechecks::CutAnswers;
 
 ScoreFiles::JobStarter cutShare(const QByteArray& part, bool readError) {
     return [part, readError](const FolderJob&) -> std::unique_ptr<ScoreFiles::Answers> {

@@ -5,6 +5,7 @@
 #include "results/folder_job.h"
 #include "results/lab_ledger.h"
 #include "results/score_format.h"
+#include "score_file_checks.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,18 +20,10 @@ using tik::FolderAnswer;
 using tik::FolderJob;
 using tik::KeptGame;
 
+using scorechecks::readFile;
+using scorechecks::writeFile;
+
 namespace {
-
-QByteArray readFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
 
 // The name of the file an open descriptor of this process is.
 QString nameOf(int fd) {

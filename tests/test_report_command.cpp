@@ -2,6 +2,7 @@
 // written, a name that is no regular file (refused, left as it is), a page replaced with its
 // permissions, and without a file the page in the cache folder handed to the browser as a file
 // URL.
+#include "cut_answers.h"
 #include "program/command_line.h"
 #include "program/report_command.h"
 #include "results/folder_job.h"
@@ -74,31 +75,7 @@ Ran run(const QStringList& arguments, const QString& folder, const PageOpener& o
     return Ran{status, out, err};
 }
 
-// A folder's job that gives the first part of the history and then stops: no more answers
-// (its deadline), or a file that cannot be read on. The answers are there at once.
-class CutAnswers : public ScoreFiles::Answers {
-public:
-    CutAnswers(QByteArray part, bool readError) : part_(std::move(part)), readError_(readError) {}
-    std::optional<FolderAnswer> next(const QDeadlineTimer&) override {
-        FolderAnswer answer;
-        if (given_++ == 0) {
-            answer.kind = FolderAnswer::Kind::ReadPart;
-            answer.bytes = part_;
-            return answer;
-        }
-        if (readError_) {
-            answer.kind = FolderAnswer::Kind::Unreadable;
-            return answer;
-        }
-        return std::nullopt;
-    }
-    void agree(bool) override {}
-
-private:
-    QByteArray part_;
-    bool readError_;
-    int given_ = 0;
-};
+using scorechecks::CutAnswers;
 
 QString fileText(const QString& path) {
     QFile file(path);
