@@ -19,9 +19,9 @@ Scenarios, each in WORK/NAME (program folder, log, screenshots, the lab's files 
     comeback  two games while the share hangs, then it answers again, then a third game: the
               workers left behind write nothing, the third game carries the two kept games, and
               the lab's file, its history, its ledger and --list hold each game once.
-    stopped   the worker that takes the lab's job is stopped (SIGSTOP) before the game's end and
-              resumed after the best list opened: the game is kept on this PC with the notice,
-              and the resumed worker, whose game no longer wants it, writes nothing.
+    stopped   the worker that would take the lab's job is stopped (SIGSTOP) before the game's
+              end: it is passed over and ended, a fresh worker writes the game to the lab
+              (no notice, not kept on this PC), and --list shows it once.
     outage    the share fails every call: a game is kept on this PC, with the notice. The share
               back, a second game carries the first one to the lab: the lab's file holds both
               games once each, the journal marks the first one carried ("T"), --list shows
@@ -474,7 +474,7 @@ def scenario_stopped(s):
     name = "Durdu"
     game = s.new_game()
     seen = game.play_to_result(name)
-    # The result screen started the game's workers; the oldest takes the first place's job.
+    # The result screen started the game's workers; the oldest would take the first place's job.
     workers = workers_of(game.proc.pid)
     if not workers:
         raise Failure("the result screen started no score worker")
@@ -482,18 +482,24 @@ def scenario_stopped(s):
     os.kill(stopped, signal.SIGSTOP)
     log("stopped: worker %d of %r stopped before the game's end" % (stopped, workers))
     s.expect_best_list(BEST_LIST_BOUND_S - (time.monotonic() - seen), seen)
-    s.expect_notice(True)
-    os.kill(stopped, signal.SIGCONT)
+    # A stopped worker is never handed the job: a fresh one writes the game to the lab.
+    s.expect_notice(False)
+    try:
+        os.kill(stopped, signal.SIGCONT)
+    except ProcessLookupError:
+        pass
     deadline = time.monotonic() + WORKER_FINISH_S
     while not has_ended(stopped):
         if time.monotonic() > deadline:
-            raise Failure("the resumed worker %d still runs after %ds" % (stopped,
+            raise Failure("the stopped worker %d still runs after %ds" % (stopped,
                                                                           WORKER_FINISH_S))
         time.sleep(0.1)
-    log("stopped: worker %d resumed after the best list opened, and has ended" % stopped)
-    s.expect_kept_on_pc(name)
-    if count_of(name, read_bytes(s.lab_file("fare.bmp"))):
-        raise Failure("the resumed worker wrote the game to the lab, though it was kept on the PC")
+    log("stopped: worker %d was passed over and has ended" % stopped)
+    if count_of(name, read_bytes(s.program_file("fare.bmp"))):
+        raise Failure("the game was kept on the PC, though a fresh worker could write it")
+    n = count_of(name, read_bytes(s.lab_file("fare.bmp")))
+    if n != 1:
+        raise Failure("the lab's fare.bmp holds %s %d times, not once" % (name, n))
     s.leave(EXIT_BOUND_S)
     s.finish_workers()
     s.expect_listed_once([name] + [n for n, _ in LAB_RECORDS])
