@@ -64,6 +64,15 @@ bool appendParts(const std::vector<FilePart>& parts, const WriteFunction& write)
     return true;
 }
 
+namespace {
+
+// The history's bytes for a game's lines: the header first into an empty history.
+QByteArray historyBytes(const FilePart& history, const QByteArray& lines) {
+    return lines.isEmpty() || history.before != 0 ? lines : historyHeader() + lines;
+}
+
+} // namespace
+
 bool noteGame(const GameFiles& files, const QByteArray& score, const QByteArray& log,
               const QByteArray& history, const QByteArray& journal,
               std::chrono::milliseconds lockWait, const WriteFunction& write,
@@ -79,8 +88,8 @@ bool noteGame(const GameFiles& files, const QByteArray& score, const QByteArray&
         return false;
     }
     for (FilePart& part : parts) {
-        if (part.fd == files.history && part.before == 0) {
-            part.bytes = historyHeader() + part.bytes; // of two first games, one writes it
+        if (part.fd == files.history) {
+            part.bytes = historyBytes(part, part.bytes); // of two first games, one writes it
         }
     }
     const bool ok = (!consent || consent()) && appendParts(parts, write);
@@ -89,11 +98,6 @@ bool noteGame(const GameFiles& files, const QByteArray& score, const QByteArray&
 }
 
 namespace {
-
-// The history's bytes for a game's lines: the header first into an empty history.
-QByteArray historyBytes(const FilePart& history, const QByteArray& lines) {
-    return lines.isEmpty() || history.before != 0 ? lines : historyHeader() + lines;
-}
 
 // The files a folder's game goes into beside its score file, opened for appending; -1 for one
 // that cannot be opened.
