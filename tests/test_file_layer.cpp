@@ -414,6 +414,20 @@ void TestFileLayer::concurrentAppends() {
     QFETCH(int, workers);
     QFETCH(bool, throughSetting);
     QTemporaryDir dir;
+#ifndef Q_OS_WIN
+    // What is tested is how the processes share the files, not how fast the disk flushes: on a
+    // busy machine a flush can take long enough that a lab write misses its lock wait and keeps
+    // its game on the PC, as it should. On a tmpfs a flush costs nothing, so every write gets the
+    // lock in time however loaded the machine is.
+    const QByteArray mountPoint = QFile::encodeName(dir.path());
+    const bool mounted =
+        isRoot() && ::mount("tmpfs", mountPoint.constData(), "tmpfs", 0, "size=16m,mode=0700") == 0;
+    const auto unmount = qScopeGuard([&] {
+        if (mounted) {
+            ::umount2(mountPoint.constData(), MNT_DETACH);
+        }
+    });
+#endif
     // Through the setting, every process reads the same setting file and appends in its lab
     // folder; otherwise in the program folder `dir`.
     QString setting;
