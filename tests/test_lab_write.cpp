@@ -14,7 +14,12 @@
 
 #include <algorithm>
 
+#ifdef Q_OS_WIN
+#include <io.h>
+#include <windows.h>
+#else
 #include <unistd.h>
+#endif
 
 using tik::FolderAnswer;
 using tik::FolderJob;
@@ -27,10 +32,19 @@ namespace {
 
 // The name of the file an open descriptor of this process is.
 QString nameOf(int fd) {
+#ifdef Q_OS_WIN
+    wchar_t target[4096] = {};
+    const auto handle = reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
+    const DWORD n = ::GetFinalPathNameByHandleW(handle, target, DWORD(std::size(target) - 1), 0);
+    const QString path =
+        n > 0 && n < std::size(target) ? QString::fromWCharArray(target, int(n)) : QString();
+#else
     char target[4096] = {};
     const QByteArray link = "/proc/self/fd/" + QByteArray::number(fd);
     const ssize_t n = ::readlink(link.constData(), target, sizeof target - 1);
-    return n > 0 ? QFileInfo(QString::fromLocal8Bit(target, int(n))).fileName() : QString();
+    const QString path = n > 0 ? QString::fromLocal8Bit(target, int(n)) : QString();
+#endif
+    return QFileInfo(path).fileName();
 }
 
 // A write step that fails every write into the file named `name`.
