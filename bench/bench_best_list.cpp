@@ -4,8 +4,8 @@
 // is its own. Prints a table; asserts nothing.
 //
 // Usage: bench_best_list [RECORDS...]   (default: 2000 100000 2000000)
-#include "results/ranking.h"
-#include "results/score_places.h"
+#include "storage/ranking.h"
+#include "storage/score_places.h"
 
 #include <QDir>
 #include <QElapsedTimer>

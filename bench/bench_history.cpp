@@ -12,9 +12,9 @@
 //   DIR/GAMES-<command> (for comparing two versions) instead of /dev/null; --turkish: the Turkish
 //   mix of games (30 classes, a first name and a surname a pupil, see history_games.h).
 #include "history_games.h"
-#include "results/score_book.h"
-#include "results/score_places.h"
-#include "results/score_worker.h"
+#include "storage/score_book.h"
+#include "storage/score_places.h"
+#include "storage/score_worker.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -13,10 +13,10 @@
 //
 // Usage: bench_lab_ledger [--writes N] [--tail N] [IDS...]
 //   (default: 20 steady writes, 5 tail writes, ledgers of 0, 1000000 and 5000000 ids)
-#include "results/folder_job.h"
-#include "results/history_format.h"
-#include "results/lab_ledger.h"
-#include "results/score_format.h"
+#include "storage/folder_job.h"
+#include "storage/history_format.h"
+#include "storage/lab_ledger.h"
+#include "storage/score_format.h"
 
 #include <QDateTime>
 #include <QDir>

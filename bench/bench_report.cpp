@@ -6,7 +6,7 @@
 // Usage: bench_report [GAMES] [--out FILE]   (default: 100000; --out keeps the page)
 #include "history_games.h"
 #include "report/report_page.h"
-#include "results/history_format.h"
+#include "storage/history_format.h"
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -5,7 +5,7 @@
 // with Turkish letters.
 #pragma once
 
-#include "results/history_format.h"
+#include "storage/history_format.h"
 
 #include <QDate>
 #include <QStringList>

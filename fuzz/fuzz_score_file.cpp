@@ -1,6 +1,6 @@
 // libFuzzer target: arbitrary bytes through the score file reader and the code page, checking
 // that what is read back is always something the game could have written.
-#include "results/score_format.h"
+#include "storage/score_format.h"
 
 #include <algorithm>
 #include <cstddef>

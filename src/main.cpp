@@ -5,9 +5,9 @@
 #include "assets/pictures.h"
 #include "program/command_line.h"
 #include "program/screens.h"
-#include "results/score_book.h"
-#include "results/score_setup.h"
-#include "results/score_worker.h"
+#include "storage/score_book.h"
+#include "storage/score_setup.h"
+#include "storage/score_worker.h"
 #include "timing/clock.h"
 #include "timing/timer_service.h"
 

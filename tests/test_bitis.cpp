@@ -1,7 +1,7 @@
 // Tests of the result screen `bitis`: the time band, the Score, the name, and the one record on the
 // fourth tick.
 #include "app/controls.h"
-#include "results/score_book.h"
+#include "storage/score_book.h"
 #include "screens/bitis.h"
 #include "screens/eniyiler.h"
 #include "screens/sure.h"

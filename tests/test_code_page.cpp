@@ -1,5 +1,5 @@
 // Tests of the code page: Windows-1254 both ways, and the names and texts a record can hold.
-#include "results/code_page.h"
+#include "storage/code_page.h"
 
 #include <QtTest>
 

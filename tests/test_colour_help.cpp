@@ -2,8 +2,8 @@
 // (read back from the drawn pixels), the screen unchanged with it off, the symbols still telling
 // the chips apart for a pupil without green cones, and the history's column.
 #include "app/controls.h"
-#include "results/colour_help_setting.h"
-#include "results/history_format.h"
+#include "storage/colour_help_setting.h"
+#include "storage/history_format.h"
 #include "screens/colour_symbols.h"
 #include "screens/surukle.h"
 #include "test_game.h"

@@ -1,7 +1,7 @@
 // Tests of the best list `eniyiler`: ranks, paging, the own row's blink, the time decode, the exit.
 #include "app/controls.h"
-#include "results/history_format.h"
-#include "results/score_book.h"
+#include "storage/history_format.h"
+#include "storage/score_book.h"
 #include "screens/bitis.h"
 #include "screens/eniyiler.h"
 #include "screens/sure.h"

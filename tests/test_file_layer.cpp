@@ -1,9 +1,9 @@
 // Tests of the file layer: appends that start on a line of their own and leave nothing behind
 // when they fail, files as open as their folder, files held open, never a link, and appends from
 // several processes at once.
-#include "results/file_layer.h"
-#include "results/score_places.h"
-#include "results/score_setup.h"
+#include "storage/file_layer.h"
+#include "storage/score_places.h"
+#include "storage/score_setup.h"
 #include "score_file_checks.h"
 
 #include <QCoreApplication>

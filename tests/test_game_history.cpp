@@ -1,6 +1,6 @@
 // Tests of a game's history record made from its run: the task times split the Score exactly,
 // the wrong moves per task, the digits' presses beyond the fewest, and who played where.
-#include "results/game_history.h"
+#include "storage/game_history.h"
 #include "rules/digit_sort.h"
 #include "rules/run.h"
 

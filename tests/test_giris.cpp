@@ -4,7 +4,7 @@
 
 #include "app/controls.h"
 #include "app/screen.h"
-#include "results/class_setting.h"
+#include "storage/class_setting.h"
 #include "screens/giris.h"
 
 #include <QAbstractButton>

@@ -1,6 +1,6 @@
 // Tests of the games' history format: the exact bytes of a line, the way back for every kind of
 // name, and the reader on damaged, foreign and mixed contents.
-#include "results/history_format.h"
+#include "storage/history_format.h"
 
 #include <QRandomGenerator>
 #include <QtTest>

@@ -1,10 +1,10 @@
 // Tests of a game's write into the lab folder: one failure at any step, or a writer ended half
 // way, and then the next game leave every game in each of the lab's files exactly once; the
 // ledger's index answers look-ups however long the ledger grows.
-#include "results/file_layer.h"
-#include "results/folder_job.h"
-#include "results/lab_ledger.h"
-#include "results/score_format.h"
+#include "storage/file_layer.h"
+#include "storage/folder_job.h"
+#include "storage/lab_ledger.h"
+#include "storage/score_format.h"
 #include "score_file_checks.h"
 
 #include <QDir>

@@ -1,5 +1,5 @@
 // Tests of the best list's ranking: the exchange sort's exact order, and the stable sort past 2000.
-#include "results/ranking.h"
+#include "storage/ranking.h"
 
 #include <QRandomGenerator>
 #include <QTest>

@@ -5,9 +5,9 @@
 #include "cut_answers.h"
 #include "program/command_line.h"
 #include "program/report_command.h"
-#include "results/folder_job.h"
-#include "results/history_format.h"
-#include "results/score_places.h"
+#include "storage/folder_job.h"
+#include "storage/history_format.h"
+#include "storage/score_places.h"
 
 #include <QDir>
 #include <QFile>

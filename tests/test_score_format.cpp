@@ -1,7 +1,7 @@
 // Tests of the record formats: byte-exact records, and the lenient reader on sound, damaged and
 // random contents, whole or in pieces.
-#include "results/score_format.h"
-#include "results/score_places.h"
+#include "storage/score_format.h"
+#include "storage/score_places.h"
 #include "score_file_checks.h"
 
 #include <QDir>

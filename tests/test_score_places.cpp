@@ -1,8 +1,8 @@
 // Tests of the place policy: the plan of places, the fallback to the user folder, the lab folder
 // of the setting, the places of an installed program, the probe, two accounts in one folder, and
 // the score book.
-#include "results/score_book.h"
-#include "results/score_places.h"
+#include "storage/score_book.h"
+#include "storage/score_places.h"
 #include "rules/run.h"
 #include "score_file_checks.h"
 

@@ -1,7 +1,7 @@
 // Tests of the score files' start-up: the group given up for good and the system setting file.
-#include "results/class_setting.h"
-#include "results/score_setup.h"
-#include "results/setting_words.h"
+#include "storage/class_setting.h"
+#include "storage/score_setup.h"
+#include "storage/setting_words.h"
 #include "score_file_checks.h"
 
 #include <QDir>

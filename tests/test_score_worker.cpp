@@ -1,10 +1,10 @@
 // Tests of the score files' workers: a lab folder that answers late or not at all, games kept on
 // the PC and carried home once, and the worker process itself.
-#include "results/file_layer.h"
-#include "results/history_format.h"
-#include "results/score_places.h"
-#include "results/score_worker.h"
-#include "results/worker_wire.h"
+#include "storage/file_layer.h"
+#include "storage/history_format.h"
+#include "storage/score_places.h"
+#include "storage/score_worker.h"
+#include "storage/worker_wire.h"
 #include "score_file_checks.h"
 
 #include <QCoreApplication>

@@ -7,7 +7,7 @@
 #include "app/keyboard_room.h"
 #include "app/screen.h"
 #include "app/touch_input.h"
-#include "results/history_format.h"
+#include "storage/history_format.h"
 #include "screens/giris.h"
 #include "screens/number_order.h"
 #include "screens/sagsol.h"

@@ -39,7 +39,7 @@ public:
     void setColourHelp(bool on) { chain_.run().colourHelp = on; }
 
     // The run's score book, which whoever makes the game gives it (main, the layout tool, the
-    // tests' game; see results/score_book.h), for the screens that record and list games;
+    // tests' game; see storage/score_book.h), for the screens that record and list games;
     // opaque to this layer. A game without one is a mistake of the program.
     ScoreBook& scoreBook() const;
     void setScoreBook(std::shared_ptr<ScoreBook> book) { scoreBook_ = std::move(book); }

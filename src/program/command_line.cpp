@@ -2,8 +2,8 @@
 // the check of the score places, help and version) and the action carried out.
 #include "program/command_line.h"
 
-#include "results/score_setup.h"
-#include "results/setting_words.h"
+#include "storage/score_setup.h"
+#include "storage/setting_words.h"
 
 #include <QRegularExpression>
 

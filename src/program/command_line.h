@@ -5,8 +5,8 @@
 
 #include "program/report_command.h"
 #include "program/teacher_lists.h"
-#include "results/history_format.h"
-#include "results/score_places.h"
+#include "storage/history_format.h"
+#include "storage/score_places.h"
 
 #include <QString>
 #include <QStringList>

@@ -6,7 +6,7 @@
 #include "app/stage.h"
 #include "assets/pictures.h"
 #include "program/screens.h"
-#include "results/score_book.h"
+#include "storage/score_book.h"
 #include "screens/eniyiler.h"
 #include "timing/clock.h"
 #include "timing/timer_service.h"

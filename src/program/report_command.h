@@ -3,7 +3,7 @@
 #pragma once
 
 #include "report/report_page.h"
-#include "results/score_places.h"
+#include "storage/score_places.h"
 
 #include <QDate>
 #include <QString>

@@ -2,8 +2,8 @@
 // or as its own CSV, each written as the records are read; and what a terminal may be shown.
 #include "program/teacher_lists.h"
 
-#include "results/ranking.h"
-#include "results/spreadsheet_text.h"
+#include "storage/ranking.h"
+#include "storage/spreadsheet_text.h"
 #include "timing/time_digits.h"
 
 #include <QBuffer>

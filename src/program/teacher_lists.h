@@ -2,8 +2,8 @@
 // table, or its own CSV), each written as the records are read, and what a terminal may be shown.
 #pragma once
 
-#include "results/history_format.h"
-#include "results/score_places.h"
+#include "storage/history_format.h"
+#include "storage/score_places.h"
 
 #include <QList>
 #include <QString>

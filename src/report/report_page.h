@@ -4,7 +4,7 @@
 #pragma once
 
 #include "report/report_summary.h"
-#include "results/history_format.h"
+#include "storage/history_format.h"
 
 #include <QByteArray>
 #include <QDate>

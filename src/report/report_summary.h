@@ -3,7 +3,7 @@
 // pupil's progress. Pure functions over history records: nothing here touches a file or a clock.
 #pragma once
 
-#include "results/history_format.h"
+#include "storage/history_format.h"
 
 #include <QDate>
 #include <QHash>

@@ -5,7 +5,7 @@
 #include "app/chain.h"
 #include "app/controls.h"
 #include "app/shell.h"
-#include "results/score_book.h"
+#include "storage/score_book.h"
 #include "screens/show_time.h"
 #include "timing/timer_service.h"
 

@@ -6,8 +6,8 @@
 #include "app/controls.h"
 #include "app/shell.h"
 #include "assets/pictures.h"
-#include "results/ranking.h"
-#include "results/score_book.h"
+#include "storage/ranking.h"
+#include "storage/score_book.h"
 #include "screens/show_time.h"
 #include "timing/timer_service.h"
 

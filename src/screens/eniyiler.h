@@ -3,7 +3,7 @@
 #pragma once
 
 #include "app/screen.h"
-#include "results/score_places.h"
+#include "storage/score_places.h"
 #include "screens/show_time.h"
 
 #include <array>

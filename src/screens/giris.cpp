@@ -5,8 +5,8 @@
 #include "app/controls.h"
 #include "app/keyboard_room.h"
 #include "app/shell.h"
-#include "results/class_setting.h"
-#include "results/code_page.h"
+#include "storage/class_setting.h"
+#include "storage/code_page.h"
 
 #include <QComboBox>
 #include <QLineEdit>

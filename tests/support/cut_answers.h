@@ -2,7 +2,7 @@
 // cut part way.
 #pragma once
 
-#include "results/score_places.h"
+#include "storage/score_places.h"
 
 #include <QByteArray>
 #include <optional>

@@ -2,9 +2,9 @@
 // the POSIX bits (the account, another program's lock, a file's mode).
 #pragma once
 
-#include "results/history_format.h"
-#include "results/place_plan.h"
-#include "results/score_format.h"
+#include "storage/history_format.h"
+#include "storage/place_plan.h"
+#include "storage/score_format.h"
 
 #include <QByteArray>
 #include <QFile>

@@ -6,7 +6,7 @@
 #include "app/stage.h"
 #include "app/touch_input.h"
 #include "program/screens.h"
-#include "results/score_book.h"
+#include "storage/score_book.h"
 #include "screens/sure.h"
 
 #include <QAbstractButton>

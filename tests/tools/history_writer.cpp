@@ -11,9 +11,9 @@
 // own `--score-worker`), otherwise on threads. Prints the outcome of each game (0 = saved) and
 // exits 0 when every game was saved. --read prints the history as the program reads it back,
 // "name<TAB>total<TAB>sum of the task times" a line.
-#include "results/game_history.h"
-#include "results/score_places.h"
-#include "results/score_worker.h"
+#include "storage/game_history.h"
+#include "storage/score_places.h"
+#include "storage/score_worker.h"
 #include "rules/run.h"
 
 #include <QCoreApplication>
