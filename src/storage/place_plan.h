@@ -49,6 +49,10 @@ struct LabSetting {
 struct ScoreSetup {
     LabSetting setting{};                        // the setting as read; its folder is the lab's
     std::shared_ptr<const OpenScoreFiles> perPc; // the per-PC files, null when not held
+    // The per-PC folder when no files are held open for it (Windows: %ProgramData%\Tikmaraton,
+    // whose rights let every account write): its files are made in it when missing, the folder
+    // itself never (the installer makes it, with those rights).
+    QString perPcFolder;
     ClassSetting classes{};                      // the setting's classes; none when it is off
     ColourHelpSetting colourHelp{};              // the setting's colour help; off by default
     QStringList unknownKeys;                     // the setting's keys no one knows, shown
@@ -59,7 +63,7 @@ struct ScoreSetup {
 };
 
 // The places a game is written to, in order of precedence: the first that takes the game keeps
-// it. The lab folder of the setting, the per-PC files, the program folder (unless the program
+// it. The lab folder of the setting, the per-PC files (or folder), the program folder (unless the program
 // is the installed one), the user folder. A place without a folder is left out, and a folder
 // named twice is one place (the user folder's, whatever else it is; the files held open are
 // those very files).

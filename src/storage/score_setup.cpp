@@ -15,8 +15,7 @@
 #include <optional>
 
 #ifdef Q_OS_WIN
-#include <iterator>
-#include <windows.h>
+#include "storage/windows_places.h"
 #else
 #include <cerrno>
 #include <fcntl.h>
@@ -121,11 +120,19 @@ LabSetting settingOfValue(QByteArray value) {
     if (utf8.hasError()) {
         return unusable(QStringLiteral("ScoreFolder değeri UTF-8 değil"));
     }
+#ifdef Q_OS_WIN
+    if (!windows::isAbsoluteWindowsPath(path)) {
+        return unusable(QStringLiteral("ScoreFolder göreli bir yol (%1); \\\\sunucu\\paylaşım\\… ya "
+                                       "da C:\\… gibi tam yol olmalı")
+                            .arg(path));
+    }
+#else
     if (!path.startsWith(QLatin1Char('/'))) {
         return unusable(
             QStringLiteral("ScoreFolder göreli bir yol (%1); \"/\" ile başlayan tam yol olmalı")
                 .arg(path));
     }
+#endif
     return LabSetting{QDir::cleanPath(path), QString(), true};
 }
 
@@ -301,14 +308,14 @@ ScoreSetup takeSystemScoreFiles() {
     ScoreSetup setup;
     bool testFile = false;
 #ifdef Q_OS_WIN
-    wchar_t path[4096];
-    const DWORD n = ::GetModuleFileNameW(nullptr, path, DWORD(std::size(path)));
-    if (n == 0 || n >= std::size(path)) {
-        setup.settingFile = QString::fromLatin1(kSystemSettingFile);
-        return setup;
+    // The installed program keeps the PC's games in %ProgramData%, never beside itself, and
+    // reads the PC's setting there (windows_places.h).
+    const windows::StartUp start = windows::startUp();
+    setup.installed = start.installed;
+    if (start.installed) {
+        setup.perPcFolder = start.perMachineFolder;
     }
-    const QFileInfo program(QString::fromWCharArray(path, qsizetype(n)));
-    const QString settingFile = program.dir().filePath(QString::fromLatin1(kWindowsSettingName));
+    const QString settingFile = start.settingFile;
 #else
     setup.installed = isInstalledProgramFolder(runningProgramFolder());
     const SettingSource source =
@@ -324,7 +331,12 @@ ScoreSetup takeSystemScoreFiles() {
     testFile = source.test;
 #endif
     setup.settingFile = settingFile;
+#ifdef Q_OS_WIN
+    Q_UNUSED(testFile);
+    const SystemSetting read = windows::readSetting(start);
+#else
     const SystemSetting read = readSystemSetting(settingFile, testFile);
+#endif
     setup.setting = read.lab;
     setup.classes = read.classes;
     setup.colourHelp = read.colourHelp;

@@ -8,8 +8,9 @@ namespace tik {
 
 // The system setting, root's file; three keys: ScoreFolder=/path, Classes= and ColourHelp=.
 inline constexpr char kSystemSettingFile[] = "/etc/tikmaraton.conf";
-// On Windows the setting lies beside the program file and gives the classes and the colour help
-// only.
+// On Windows the setting is %ProgramData%\Tikmaraton\tikmaraton.conf, trusted when no one but
+// Administrators and SYSTEM may change it (windows_rights.h); a portable folder, on a PC without
+// it, reads the one beside its program file for the classes and the colour help only.
 inline constexpr char kWindowsSettingName[] = "tikmaraton.conf";
 // An installed program lives in a folder under this one (the package puts it in /usr/games)
 // and keeps the per-PC score files in the games group's folder.
@@ -29,8 +30,8 @@ bool isInstalledProgramFolder(const QString& programFolder);
 // the per-PC score files (created when missing), then gives up the group the program was started
 // with, for good (aborts when it cannot); then reads the system setting, and when the setting
 // file cannot be used says why, once, on standard error and in the system log, as it does when
-// its classes ignored something. On Windows it reads only the classes, from the setting file
-// beside the program file. Returns what it found, which main hands to the score book.
+// its classes ignored something. On Windows the program in Program Files is the installed one,
+// with %ProgramData%\Tikmaraton as its per-PC folder (see kWindowsSettingName). Returns what it found, which main hands to the score book.
 ScoreSetup takeSystemScoreFiles();
 
 // The setting file a program reads: the one of kTestSettingVariable (its value `variable`, empty
