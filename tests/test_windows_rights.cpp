@@ -72,8 +72,8 @@ void TestWindowsRights::sddlText_data() {
                   {Ace{Ace::Type::Deny, kInherited | kInheritOnly | kObjectInherit, kFileWriteData,
                        kPupil}}}
         << QStringLiteral("D:AI(D;OIIOID;0x2;;;%1)").arg(kPupil);
-    QTest::newRow("a null access list") << Rights{QString(), false, false, {}}
-                                        << QStringLiteral("D:NO_ACCESS_CONTROL");
+    QTest::newRow("a null access list")
+        << Rights{QString(), false, false, {}} << QStringLiteral("D:NO_ACCESS_CONTROL");
 }
 
 void TestWindowsRights::sddlText() {
@@ -123,8 +123,9 @@ void TestWindowsRights::settingTrust_data() {
     QTest::newRow("Users' write only for what the folder would hold")
         << settingRightsWith(allowed(kInheritOnly | kObjectInherit, kFileModify, kUsersSid))
         << QString();
-    QTest::newRow("a deny entry") << settingRightsWith(
-        Ace{Ace::Type::Deny, 0, kFileAllAccess, QString::fromLatin1(kEveryoneSid)}) << QString();
+    QTest::newRow("a deny entry") << settingRightsWith(Ace{Ace::Type::Deny, 0, kFileAllAccess,
+                                                           QString::fromLatin1(kEveryoneSid)})
+                                  << QString();
     Rights byPupil = installed;
     byPupil.owner = kPupil;
     QTest::newRow("owned by a pupil") << byPupil << QStringLiteral("sahibi");
@@ -200,16 +201,15 @@ void TestWindowsRights::inFolder_data() {
                                << true;
     QTest::newRow("another case, backslashes")
         << QStringLiteral("c:\\PROGRAM FILES\\Tikmaraton") << programFiles << true;
-    QTest::newRow("the folder itself") << QStringLiteral("C:\\Program Files\\") << programFiles
-                                       << true;
+    QTest::newRow("the folder itself")
+        << QStringLiteral("C:\\Program Files\\") << programFiles << true;
     QTest::newRow("a folder beside it")
         << QStringLiteral("C:/Program Files (x86)/Tikmaraton") << programFiles << false;
-    QTest::newRow("a portable folder") << QStringLiteral("D:/Tikmaraton") << programFiles
-                                       << false;
-    QTest::newRow("a drive's top") << QStringLiteral("C:/Tikmaraton") << QStringLiteral("C:/")
-                                   << true;
-    QTest::newRow("no folder known") << QStringLiteral("C:/Program Files/Tikmaraton") << QString()
-                                     << false;
+    QTest::newRow("a portable folder") << QStringLiteral("D:/Tikmaraton") << programFiles << false;
+    QTest::newRow("a drive's top")
+        << QStringLiteral("C:/Tikmaraton") << QStringLiteral("C:/") << true;
+    QTest::newRow("no folder known")
+        << QStringLiteral("C:/Program Files/Tikmaraton") << QString() << false;
 }
 
 void TestWindowsRights::inFolder() {
@@ -226,7 +226,8 @@ void TestWindowsRights::settingWritten_data() {
     QTest::addColumn<QByteArray>("after");
     const QString share = QStringLiteral("\\\\server\\share\\tikmaraton\\");
     QTest::newRow("a new file") << QByteArray() << share
-                                << QByteArray("ScoreFolder=\"\\\\server\\share\\tikmaraton\\\"\r\n");
+                                << QByteArray(
+                                       "ScoreFolder=\"\\\\server\\share\\tikmaraton\\\"\r\n");
     QTest::newRow("the classes kept, the old folder gone")
         << QByteArray("\xEF\xBB\xBF# Lab\nClasses=yes\nscorefolder = \\\\old\\share\nColourHelp=1")
         << QStringLiteral("C:\\Oyun #2")

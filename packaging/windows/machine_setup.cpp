@@ -49,8 +49,7 @@ QString scoreFolderArgument() {
     if (at == nullptr) {
         return QString();
     }
-    QString folder =
-        QString::fromWCharArray(at + std::wcslen(kScoreFolderOption)).trimmed();
+    QString folder = QString::fromWCharArray(at + std::wcslen(kScoreFolderOption)).trimmed();
     if (folder.size() >= 2 && folder.startsWith(QLatin1Char('"')) &&
         folder.endsWith(QLatin1Char('"'))) {
         folder = folder.mid(1, folder.size() - 2).trimmed();

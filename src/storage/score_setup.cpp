@@ -122,9 +122,10 @@ LabSetting settingOfValue(QByteArray value) {
     }
 #ifdef Q_OS_WIN
     if (!windows::isAbsoluteWindowsPath(path)) {
-        return unusable(QStringLiteral("ScoreFolder göreli bir yol (%1); \\\\sunucu\\paylaşım\\… ya "
-                                       "da C:\\… gibi tam yol olmalı")
-                            .arg(path));
+        return unusable(
+            QStringLiteral("ScoreFolder göreli bir yol (%1); \\\\sunucu\\paylaşım\\… ya "
+                           "da C:\\… gibi tam yol olmalı")
+                .arg(path));
     }
 #else
     if (!path.startsWith(QLatin1Char('/'))) {

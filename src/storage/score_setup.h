@@ -31,7 +31,8 @@ bool isInstalledProgramFolder(const QString& programFolder);
 // with, for good (aborts when it cannot); then reads the system setting, and when the setting
 // file cannot be used says why, once, on standard error and in the system log, as it does when
 // its classes ignored something. On Windows the program in Program Files is the installed one,
-// with %ProgramData%\Tikmaraton as its per-PC folder (see kWindowsSettingName). Returns what it found, which main hands to the score book.
+// with %ProgramData%\Tikmaraton as its per-PC folder (see kWindowsSettingName). Returns what it
+// found, which main hands to the score book.
 ScoreSetup takeSystemScoreFiles();
 
 // The setting file a program reads: the one of kTestSettingVariable (its value `variable`, empty

@@ -87,10 +87,9 @@ Rights rightsIn(PSID owner, PACL dacl, PSECURITY_DESCRIPTOR descriptor) {
         }
         // Both kinds share one layout: header, mask, then the SID.
         const auto* ace = static_cast<ACCESS_ALLOWED_ACE*>(entry);
-        rights.aces.push_back(Ace{header->AceType == ACCESS_ALLOWED_ACE_TYPE ? Ace::Type::Allow
-                                                                             : Ace::Type::Deny,
-                                  header->AceFlags, ace->Mask,
-                                  sidText(const_cast<DWORD*>(&ace->SidStart))});
+        rights.aces.push_back(
+            Ace{header->AceType == ACCESS_ALLOWED_ACE_TYPE ? Ace::Type::Allow : Ace::Type::Deny,
+                header->AceFlags, ace->Mask, sidText(const_cast<DWORD*>(&ace->SidStart))});
     }
     return rights;
 }
@@ -134,21 +133,20 @@ StartUp startUp() {
                       isInWindowsFolder(program, knownFolder(FOLDERID_ProgramFilesX86));
     const QString data = knownFolder(FOLDERID_ProgramData);
     if (!data.isEmpty()) {
-        found.perMachineFolder =
-            QDir(data).filePath(QString::fromLatin1(kPerMachineFolderName));
+        found.perMachineFolder = QDir(data).filePath(QString::fromLatin1(kPerMachineFolderName));
     }
-    const QString system = found.perMachineFolder.isEmpty()
-                               ? QString()
-                               : QDir(found.perMachineFolder)
-                                     .filePath(QString::fromLatin1(kSettingFileName));
+    const QString system =
+        found.perMachineFolder.isEmpty()
+            ? QString()
+            : QDir(found.perMachineFolder).filePath(QString::fromLatin1(kSettingFileName));
     const QString beside = program.isEmpty()
                                ? QString()
                                : QDir(program).filePath(QString::fromLatin1(kSettingFileName));
     // The installed program reads the PC's setting only; a portable folder its own when the PC
     // has none.
-    found.systemSetting =
-        found.installed || beside.isEmpty() ||
-        (!system.isEmpty() && GetFileAttributesW(native(system).c_str()) != INVALID_FILE_ATTRIBUTES);
+    found.systemSetting = found.installed || beside.isEmpty() ||
+                          (!system.isEmpty() &&
+                           GetFileAttributesW(native(system).c_str()) != INVALID_FILE_ATTRIBUTES);
     found.settingFile = found.systemSetting ? system : beside;
     if (found.settingFile.isEmpty()) {
         found.settingFile = QStringLiteral("%ProgramData%/Tikmaraton/tikmaraton.conf");
@@ -300,9 +298,9 @@ QString replaceFileWithRights(const QString& path, const QByteArray& bytes, cons
         return systemMessage(GetLastError());
     }
     DWORD n = 0;
-    const bool written = WriteFile(handle.get(), bytes.constData(), DWORD(bytes.size()), &n,
-                                   nullptr) &&
-                         n == DWORD(bytes.size()) && FlushFileBuffers(handle.get());
+    const bool written =
+        WriteFile(handle.get(), bytes.constData(), DWORD(bytes.size()), &n, nullptr) &&
+        n == DWORD(bytes.size()) && FlushFileBuffers(handle.get());
     const DWORD error = GetLastError();
     handle.reset();
     if (!written) {

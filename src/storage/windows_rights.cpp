@@ -80,7 +80,9 @@ bool administers(const QString& sid) {
 }
 
 Rights perMachineFolderRights() {
-    return Rights{QString::fromLatin1(kAdministratorsSid), true, true,
+    return Rights{QString::fromLatin1(kAdministratorsSid),
+                  true,
+                  true,
                   {allow(kFilesAndFolders, kFileAllAccess, kSystemSid),
                    allow(kFilesAndFolders, kFileAllAccess, kAdministratorsSid),
                    allow(kFilesAndFolders, kFileModify, kUsersSid)}};
@@ -90,7 +92,8 @@ Rights settingFileRights() {
     return Rights{QString::fromLatin1(kAdministratorsSid),
                   true,
                   true,
-                  {allow(0, kFileAllAccess, kSystemSid), allow(0, kFileAllAccess, kAdministratorsSid),
+                  {allow(0, kFileAllAccess, kSystemSid),
+                   allow(0, kFileAllAccess, kAdministratorsSid),
                    allow(0, kFileReadExecute, kUsersSid)}};
 }
 
@@ -170,8 +173,8 @@ bool isInWindowsFolder(const QString& path, const QString& folder) {
     const QString inner = folded(path);
     const QString outer = folded(folder);
     return inner == outer ||
-           (inner.startsWith(outer) && (outer.endsWith(QLatin1Char('/')) ||
-                                        inner.at(outer.size()) == QLatin1Char('/')));
+           (inner.startsWith(outer) &&
+            (outer.endsWith(QLatin1Char('/')) || inner.at(outer.size()) == QLatin1Char('/')));
 }
 
 QByteArray settingWithScoreFolder(const QByteArray& contents, const QString& folder) {

@@ -23,8 +23,8 @@ inline constexpr char kAuthenticatedUsersSid[] = "S-1-5-11";
 inline constexpr char kCreatorOwnerSid[] = "S-1-3-0";
 
 // Access masks (winnt.h).
-inline constexpr quint32 kFileAllAccess = 0x001F01FF;  // "Full control"
-inline constexpr quint32 kFileModify = 0x001301BF;     // "Modify": read, write, run, delete
+inline constexpr quint32 kFileAllAccess = 0x001F01FF;   // "Full control"
+inline constexpr quint32 kFileModify = 0x001301BF;      // "Modify": read, write, run, delete
 inline constexpr quint32 kFileReadExecute = 0x001200A9; // "Read & execute"
 // The rights that let their holder change a file's bytes or its rights.
 inline constexpr quint32 kFileWriteData = 0x00000002;
@@ -56,8 +56,8 @@ struct Ace {
 
 // An object's owner and its discretionary access-control list.
 struct Rights {
-    QString owner;          // "S-1-…"; empty: not set (kept as it is)
-    bool hasDacl = true;    // false: a null DACL, which lets everyone do anything
+    QString owner;           // "S-1-…"; empty: not set (kept as it is)
+    bool hasDacl = true;     // false: a null DACL, which lets everyone do anything
     bool isProtected = true; // the DACL inherits nothing from the folder above
     std::vector<Ace> aces;
     bool operator==(const Rights& other) const = default;
@@ -67,9 +67,10 @@ struct Rights {
 // and the system's TrustedInstaller.
 bool administers(const QString& sid);
 
-// %ProgramData%\Tikmaraton, owned by Administrators: every account of the PC may add games (Users: modify), inherited by
-// the score files made in it; Administrators and SYSTEM have full control; nothing comes from
-// %ProgramData% itself (whose creator-owner entry would make a folder one pupil's).
+// %ProgramData%\Tikmaraton, owned by Administrators: every account of the PC may add games (Users:
+// modify), inherited by the score files made in it; Administrators and SYSTEM have full control;
+// nothing comes from %ProgramData% itself (whose creator-owner entry would make a folder one
+// pupil's).
 Rights perMachineFolderRights();
 // %ProgramData%\Tikmaraton\tikmaraton.conf: owned by Administrators, which with SYSTEM alone may
 // change it; Users read it; the folder's modify right for Users is not inherited.
