@@ -121,7 +121,8 @@ LabSetting settingOfValue(QByteArray value) {
         return unusable(QStringLiteral("ScoreFolder değeri UTF-8 değil"));
     }
 #ifdef Q_OS_WIN
-    if (!windows::isAbsoluteWindowsPath(path)) {
+    // A share or a drive's folder; a path from "/" is the current drive's, as Windows takes it.
+    if (!path.startsWith(QLatin1Char('/')) && !windows::isAbsoluteWindowsPath(path)) {
         return unusable(
             QStringLiteral("ScoreFolder göreli bir yol (%1); \\\\sunucu\\paylaşım\\… ya "
                            "da C:\\… gibi tam yol olmalı")
