@@ -167,7 +167,6 @@ def check(root):
         for line, target in includes(os.path.join(src, path), src_files, os.path.dirname(path)):
             if unit(target) != unit(path):
                 graph[unit(path)].setdefault(unit(target), (path, line))
-        for line, target in includes(os.path.join(src, path), src_files, os.path.dirname(path)):
             mine, theirs = folder_of(path), folder_of(target)
             if mine in allowed and theirs not in allowed[mine]:
                 problems.append(
