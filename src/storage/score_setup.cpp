@@ -90,7 +90,6 @@ bool dropGroupForGood() {
 
 namespace {
 
-constexpr char kScoreFolderKey[] = "ScoreFolder";
 constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
 
 LabSetting unusable(const QString& problem) {
