@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QPalette>
+#include <algorithm>
 
 namespace tik {
 
@@ -168,7 +169,10 @@ void Surukle::backgroundDoubleClicked() {
 void Surukle::dropOn(int frameIndex, Label* chip) {
     // The drop's own instant, before any other work: the eighth stops the stopwatch there.
     const std::int64_t at = chain().inputInstant();
-    const Outcome outcome = match_.drop(tagOf(chip), frameIndex);
+    // The chip's colour is the one it was made for (its Tag shows it; nothing reads it back).
+    const auto made = std::find(chips_.begin(), chips_.end(), chip);
+    const QString colour = made == chips_.end() ? QString() : colourTag(int(made - chips_.begin()));
+    const Outcome outcome = match_.drop(colour, frameIndex);
     if (outcome != Outcome::Wrong) {
         chip->hide();
         frames_[frameIndex]->setBackgroundColour(paint_[frameIndex]);
