@@ -28,7 +28,7 @@ FlowRows Chain::flowRows(GameTable table) {
     return rows;
 }
 
-RowIndex Chain::indexOf(const QString& name) const {
+RowIndex Chain::indexOfName(const QString& name) const {
     for (RowIndex i = 0; i < RowIndex(table_.size()); ++i) {
         if (name == table_[i].screenName()) {
             return i;
@@ -38,11 +38,11 @@ RowIndex Chain::indexOf(const QString& name) const {
 }
 
 const ScreenRow* Chain::rowOf(const QString& name) const {
-    const RowIndex row = indexOf(name);
+    const RowIndex row = indexOfName(name);
     return row == kNoRow ? nullptr : &table_[row];
 }
 
-RowIndex Chain::rowOf(const Screen* screen) const {
+RowIndex Chain::rowIndexOf(const Screen* screen) const {
     return rows_.value(screen, kNoRow);
 }
 
@@ -61,7 +61,7 @@ Screen* Chain::load(const QString& name) {
     if (screen == nullptr) {
         return nullptr;
     }
-    const RowIndex row = indexOf(name);
+    const RowIndex row = indexOfName(name);
     screens_.insert(name, screen);
     rows_.insert(screen, row);
     builds_[name] += 1;
@@ -92,7 +92,7 @@ Screen* Chain::open(const QString& name) {
     Screen* screen = load(name);
     if (screen != nullptr && !shell_.hasEnded()) {
         screen->showScreen();
-        model_.taskShown(rowOf(screen));
+        model_.taskShown(rowIndexOf(screen));
     }
     return screen;
 }
@@ -102,19 +102,19 @@ Screen* Chain::open(RowIndex row) {
 }
 
 Screen* Chain::next(const Screen* from) {
-    return open(model_.after(rowOf(from)));
+    return open(model_.after(rowIndexOf(from)));
 }
 
 void Chain::taskDone(const Screen* from, std::int64_t at, std::optional<TaskPresses> presses) {
-    model_.taskDone(rowOf(from), at, presses);
+    model_.taskDone(rowIndexOf(from), at, presses);
 }
 
 void Chain::wrongMove(const Screen* from, int control, std::int64_t at) {
-    model_.wrongMove(rowOf(from), control, at);
+    model_.wrongMove(rowIndexOf(from), control, at);
 }
 
 void Chain::noteTouch(const Screen* front) {
-    model_.noteTouch(rowOf(front));
+    model_.noteTouch(rowIndexOf(front));
 }
 
 Screen* Chain::find(const QString& name) const {

@@ -42,7 +42,7 @@ public:
     // The row of that screen name, or null.
     const ScreenRow* rowOf(const QString& name) const;
     // The row a screen was built from (kNoRow for a screen the chain did not build).
-    RowIndex rowOf(const Screen* screen) const;
+    RowIndex rowIndexOf(const Screen* screen) const;
 
     // The instant of the input being handled: when it happened (its event's own timestamp on
     // the timer service's clock, see InputClock), not when its handler runs.
@@ -79,7 +79,7 @@ signals:
 
 private:
     static FlowRows flowRows(GameTable table);
-    RowIndex indexOf(const QString& name) const;
+    RowIndex indexOfName(const QString& name) const;
     Screen* open(RowIndex row);
     void showStopwatchAbove(Screen* task, RowIndex row);
 
