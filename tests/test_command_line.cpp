@@ -3,11 +3,12 @@
 #include "app/controls.h"
 #include "cut_answers.h"
 #include "program/command_line.h"
+#include "screens/eniyiler.h"
 #include "storage/folder_job.h"
 #include "storage/history_format.h"
 #include "storage/score_places.h"
 #include "storage/score_setup.h"
-#include "screens/eniyiler.h"
+#include "storage/startup_settings.h"
 #include "test_game.h"
 
 #include <QAbstractButton>
@@ -100,7 +101,7 @@ Listed run(const QStringList& arguments, const QString& folder, bool terminal = 
         files.setJobStarter(start);
     }
     const int status =
-        runCommand(parseCommandLine(arguments), files, outStream, errStream, terminal);
+        runCommand(parseCommandLine(arguments), {}, files, outStream, errStream, terminal);
     return Listed{status, out, err};
 }
 
@@ -914,28 +915,29 @@ private slots:
         const QString user = dir.filePath(QStringLiteral("user"));
         QVERIFY(QDir().mkpath(program));
         writeScoreFile(program, "Ali\r\n 5 \r\n");
-        ScoreSetup setup;
+        StartupSettings settings;
         if (how == QLatin1String("no folder")) {
-            setup.setting = parseScoreFolderSetting("# nothing yet\n");
+            settings.games.setting = parseScoreFolderSetting("# nothing yet\n");
         } else if (how == QLatin1String("classes")) {
             const SystemSetting read = parseSystemSetting("Classes=5A,6B,5A\n");
-            setup.setting = read.lab;
-            setup.classes = read.classes;
+            settings.games.setting = read.lab;
+            settings.classes = read.classes;
         } else if (how == QLatin1String("colour help misspelt")) {
             const SystemSetting read =
                 parseSystemSetting("ColorHelp=yes\nSinif=5A\nColourHelp=AÇIK # the colour help\n");
-            setup.setting = read.lab;
-            setup.colourHelp = read.colourHelp;
-            setup.unknownKeys = read.unknownKeys;
+            settings.games.setting = read.lab;
+            settings.colourHelp = read.colourHelp;
+            settings.unknownKeys = read.unknownKeys;
         } else if (how.startsWith(QLatin1String("colour help"))) {
             const SystemSetting read = parseSystemSetting(
                 how.endsWith(QLatin1String("unknown")) ? "ColourHelp=belki\n" : "ColourHelp=yes\n");
-            setup.setting = read.lab;
-            setup.colourHelp = read.colourHelp;
+            settings.games.setting = read.lab;
+            settings.colourHelp = read.colourHelp;
         } else if (how == QLatin1String("unusable")) {
-            setup.setting = parseScoreFolderSetting("ScoreFolder=lab\n");
+            settings.games.setting = parseScoreFolderSetting("ScoreFolder=lab\n");
         } else if (how.startsWith(QLatin1String("lab"))) {
-            setup.setting = parseScoreFolderSetting("ScoreFolder=" + QFile::encodeName(lab));
+            settings.games.setting =
+                parseScoreFolderSetting("ScoreFolder=" + QFile::encodeName(lab));
             if (how == QLatin1String("lab")) {
                 QVERIFY(QDir().mkpath(lab));
             }
@@ -944,12 +946,12 @@ private slots:
             QVERIFY(QDir().mkpath(QDir(program).filePath(ScoreFiles::kScoreFileName)));
             QVERIFY(QDir().mkpath(QDir(user).filePath(ScoreFiles::kScoreFileName)));
         }
-        const ScoreFiles files = ScoreFiles::forProgram(setup, program, user);
+        const ScoreFiles files = ScoreFiles::forProgram(settings.games, program, user);
         QString out;
         QString err;
         QTextStream outStream(&out);
         QTextStream errStream(&err);
-        QCOMPARE(runCommand(parseCommandLine({"--check"}), files, outStream, errStream), 0);
+        QCOMPARE(runCommand(parseCommandLine({"--check"}), settings, files, outStream, errStream), 0);
         QVERIFY(err.isEmpty());
         expected.replace(QStringLiteral("LAB"), lab)
             .replace(QStringLiteral("PROGRAM"), program)

@@ -1,8 +1,9 @@
 // Tests of the score files' start-up: the group given up for good and the system setting file.
+#include "score_file_checks.h"
 #include "storage/class_setting.h"
 #include "storage/score_setup.h"
 #include "storage/setting_words.h"
-#include "score_file_checks.h"
+#include "storage/startup_settings.h"
 
 #include <QDir>
 #include <QFile>
@@ -391,11 +392,11 @@ void TestScoreSetup::testSettingAtStart() {
         if (::setenv(tik::kTestSettingVariable, QFile::encodeName(setting).constData(), 1) != 0) {
             ::_exit(4);
         }
-        const tik::ScoreSetup taken = tik::takeSystemScoreFiles();
-        const bool read =
-            taken.settingFile == setting && taken.setting.folder == QStringLiteral("/srv/lab/test");
+        const tik::StartupSettings taken = tik::readStartupSettings();
+        const bool read = taken.settingFile == setting &&
+                          taken.games.setting.folder == QStringLiteral("/srv/lab/test");
         const bool ignored = taken.settingFile == QLatin1String(tik::kSystemSettingFile) &&
-                             taken.setting.folder != QStringLiteral("/srv/lab/test");
+                             taken.games.setting.folder != QStringLiteral("/srv/lab/test");
         ::_exit((otherGroup ? ignored : read) ? 0 : 5);
     }
     int status = 0;

@@ -2,8 +2,8 @@
 // the check of the score places, help and version) and the action carried out.
 #include "program/command_line.h"
 
-#include "storage/score_setup.h"
 #include "storage/setting_words.h"
+#include "storage/startup_settings.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
@@ -421,8 +421,9 @@ QString versionText() {
     return QStringLiteral("tikmaraton " TIK_VERSION "\n");
 }
 
-int runCommand(const CommandLine& command, const ScoreFiles& scoreFiles, QTextStream& out,
-               QTextStream& err, bool terminal, const PageOpener& open) {
+int runCommand(const CommandLine& command, const StartupSettings& settings,
+               const ScoreFiles& scoreFiles, QTextStream& out, QTextStream& err, bool terminal,
+               const PageOpener& open) {
     constexpr int kWrongUsage = 2;
     // The history's read stopped part way.
     constexpr int kReadCut = 1;
@@ -485,11 +486,10 @@ int runCommand(const CommandLine& command, const ScoreFiles& scoreFiles, QTextSt
         return runReport(scoreFiles, command.filter, command.reportFile, QDate::currentDate(), err,
                          open);
     case CommandLine::Action::Check:
-        out << checkText(scoreFiles.settingFile().isEmpty()
-                             ? QString::fromLatin1(kSystemSettingFile)
-                             : scoreFiles.settingFile(),
-                         scoreFiles.setting(), scoreFiles.classes(), scoreFiles.probe(),
-                         scoreFiles.colourHelp(), scoreFiles.unknownKeys());
+        out << checkText(settings.settingFile.isEmpty() ? QString::fromLatin1(kSystemSettingFile)
+                                                        : settings.settingFile,
+                         settings.games.setting, settings.classes, scoreFiles.probe(),
+                         settings.colourHelp, settings.unknownKeys);
         break;
     case CommandLine::Action::Help:
         out << helpText();

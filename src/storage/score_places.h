@@ -125,10 +125,6 @@ public:
 
     // The system setting these places were made from (empty unless made by forProgram).
     const LabSetting& setting() const { return setup_.setting; }
-    const ClassSetting& classes() const { return setup_.classes; }
-    const ColourHelpSetting& colourHelp() const { return setup_.colourHelp; }
-    const QStringList& unknownKeys() const { return setup_.unknownKeys; }
-    const QString& settingFile() const { return setup_.settingFile; }
 
     // How long an append or a read waits for the other holders of the file lock (3 s).
     void setLockWait(std::chrono::milliseconds wait) { lockWait_ = wait; }
