@@ -421,67 +421,99 @@ QString versionText() {
     return QStringLiteral("tikmaraton " TIK_VERSION "\n");
 }
 
+namespace {
+
+// The history's read stopped part way.
+constexpr int kReadCut = 1;
+
+// Reads what --list or --history shows. The history is never held: its CSV goes out on `out` as
+// it is read, the table's rows are set aside in `table` while its widths are found, and a
+// class's list keeps names and Scores (`records`, as does the score file's list). Returns how
+// the history's read went, none for the score file's list.
+std::optional<ScoreFiles::HistoryReading>
+readGames(const CommandLine& command, const ScoreFiles& scoreFiles, QTextStream& out, bool terminal,
+          std::optional<HistoryTableWriter>& table, ScoreList& records) {
+    std::optional<ScoreFiles::HistoryReading> reading;
+    if (command.action == CommandLine::Action::History && command.csv) {
+        HistoryCsvWriter csv(out, terminal);
+        reading = scoreFiles.readHistory(
+            command.filter,
+            [&](const HistoryRecord& record, const HistoryLine& line) { csv.add(record, line); },
+            csv.lines());
+        csv.flush();
+    } else if (command.action == CommandLine::Action::History) {
+        table.emplace();
+        reading =
+            scoreFiles.readHistory(command.filter, [&](const HistoryRecord& record,
+                                                       const HistoryLine&) { table->add(record); });
+    } else if (!command.filter.classText.isEmpty()) {
+        reading.emplace();
+        records = scoreFiles.classGames(command.filter.classText, &*reading);
+    } else {
+        records = scoreFiles.readScoreFile();
+    }
+    return reading;
+}
+
+// Says on `err` how the read went: a read cut short (false: nothing more is written; the CSV
+// written so far is cut short), the damaged lines skipped, a lab folder that did not answer.
+bool sayHowTheReadWent(const CommandLine& command, const ScoreFiles& scoreFiles,
+                       const std::optional<ScoreFiles::HistoryReading>& reading, QTextStream& out,
+                       QTextStream& err) {
+    if (reading.has_value() && reading->cut) {
+        // Never a shorter list as if it were the whole.
+        out.flush();
+        err << cutReadLine(reading->cutFolder,
+                           command.action == CommandLine::Action::History && command.csv
+                               ? QStringLiteral("yazılan CSV eksik")
+                           : command.action == CommandLine::Action::History
+                               ? QStringLiteral("tablo yazılmadı")
+                               : QStringLiteral("liste yazılmadı"));
+        err.flush();
+        return false;
+    }
+    if (reading.has_value()) {
+        err << damagedLinesLine(reading->damaged);
+    }
+    if (scoreFiles.labDidNotAnswer()) {
+        err << labSilentLine(scoreFiles.places().front().folder,
+                             QStringLiteral("listesi yazılıyor"));
+    }
+    err.flush();
+    return true;
+}
+
+// --list and --history: 0, or kReadCut when the read stopped part way.
+int listGames(const CommandLine& command, const ScoreFiles& scoreFiles, QTextStream& out,
+              QTextStream& err, bool terminal) {
+    std::optional<HistoryTableWriter> table;
+    ScoreList records;
+    const std::optional<ScoreFiles::HistoryReading> reading =
+        readGames(command, scoreFiles, out, terminal, table, records);
+    if (!sayHowTheReadWent(command, scoreFiles, reading, out, err)) {
+        return kReadCut;
+    }
+    if (table.has_value()) {
+        table->write(out);
+    } else if (command.action == CommandLine::Action::List) {
+        writeList(out, records, command.csv);
+    }
+    return 0;
+}
+
+} // namespace
+
 int runCommand(const CommandLine& command, const StartupSettings& settings,
                const ScoreFiles& scoreFiles, QTextStream& out, QTextStream& err, bool terminal,
                const PageOpener& open) {
     constexpr int kWrongUsage = 2;
-    // The history's read stopped part way.
-    constexpr int kReadCut = 1;
     switch (command.action) {
     case CommandLine::Action::History:
-    case CommandLine::Action::List: {
-        // The history is never held: the CSV goes out as it is read, the table's rows are set
-        // aside while its widths are found, and a class's list keeps names and Scores.
-        std::optional<HistoryTableWriter> table;
-        ScoreList records;
-        std::optional<ScoreFiles::HistoryReading> reading;
-        if (command.action == CommandLine::Action::History && command.csv) {
-            HistoryCsvWriter csv(out, terminal);
-            reading = scoreFiles.readHistory(
-                command.filter,
-                [&](const HistoryRecord& record, const HistoryLine& line) {
-                    csv.add(record, line);
-                },
-                csv.lines());
-            csv.flush();
-        } else if (command.action == CommandLine::Action::History) {
-            table.emplace();
-            reading = scoreFiles.readHistory(
-                command.filter,
-                [&](const HistoryRecord& record, const HistoryLine&) { table->add(record); });
-        } else if (!command.filter.classText.isEmpty()) {
-            reading.emplace();
-            records = scoreFiles.classGames(command.filter.classText, &*reading);
-        } else {
-            records = scoreFiles.readScoreFile();
-        }
-        if (reading.has_value() && reading->cut) {
-            // Never a shorter list as if it were the whole: the CSV written so far is cut short.
-            out.flush();
-            err << cutReadLine(reading->cutFolder,
-                               command.action == CommandLine::Action::History && command.csv
-                                   ? QStringLiteral("yazılan CSV eksik")
-                               : command.action == CommandLine::Action::History
-                                   ? QStringLiteral("tablo yazılmadı")
-                                   : QStringLiteral("liste yazılmadı"));
-            err.flush();
+    case CommandLine::Action::List:
+        if (listGames(command, scoreFiles, out, err, terminal) == kReadCut) {
             return kReadCut;
         }
-        if (reading.has_value()) {
-            err << damagedLinesLine(reading->damaged);
-        }
-        if (scoreFiles.labDidNotAnswer()) {
-            err << labSilentLine(scoreFiles.places().front().folder,
-                                 QStringLiteral("listesi yazılıyor"));
-        }
-        err.flush();
-        if (table.has_value()) {
-            table->write(out);
-        } else if (command.action == CommandLine::Action::List) {
-            writeList(out, records, command.csv);
-        }
         break;
-    }
     case CommandLine::Action::Report:
         return runReport(scoreFiles, command.filter, command.reportFile, QDate::currentDate(), err,
                          open);
