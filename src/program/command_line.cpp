@@ -87,6 +87,8 @@ ReadOption readOption(QCommandLineParser& parser, const QStringList& arguments, 
     const OptionName* named = argument.startsWith(QLatin1String("--"))
                                   ? optionNamed(argument.mid(2).section(QLatin1Char('='), 0, 0))
                                   : nullptr;
+    // Which arguments the parser is given decides whether the next one is the value: it would
+    // take the next one for any option with a value, and knows no value that may be left out.
     QStringList piece{QStringLiteral("tikmaraton"), argument};
     read.afterEquals = argument.contains(QLatin1Char('='));
     if (named != nullptr && named->value && !read.afterEquals) {
