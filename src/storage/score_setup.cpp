@@ -1,5 +1,5 @@
-// Start-up of the score files: the per-PC files held open with the games group, the group given
-// up for good, the lab folder of the system setting (or why it cannot be used).
+// The system setting file: which one a program reads, whether it is trusted, what it says (the
+// lab folder or why it cannot be used, the classes, the colour help); the group given up.
 #include "storage/score_setup.h"
 
 #include "storage/setting_words.h"
@@ -9,53 +9,19 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <optional>
 
-#ifdef Q_OS_WIN
-#include <iterator>
-#include <windows.h>
-#else
+#ifndef Q_OS_WIN
 #include <cerrno>
 #include <fcntl.h>
-#ifdef Q_OS_LINUX
-#include <sys/auxv.h>
-#endif
 #include <sys/stat.h>
-#include <syslog.h>
 #include <unistd.h>
 #endif
 
 namespace tik {
 
 namespace {
-
-#ifndef Q_OS_WIN
-// The folder of the running program file, from the system (no argument, no environment).
-QString runningProgramFolder() {
-    char path[4096];
-    const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
-    if (n <= 0) {
-        return QString();
-    }
-    path[n] = '\0';
-    const QString program = QFile::decodeName(path);
-    return QDir::cleanPath(program.left(program.lastIndexOf(QLatin1Char('/'))));
-}
-
-// Whether the system started this process with more rights than its user's (the loader's
-// AT_SECURE), or its effective ids differ from its real ones; asked before the group is given up.
-bool runsWithMoreRights() {
-#ifdef Q_OS_LINUX
-    if (::getauxval(AT_SECURE) != 0) {
-        return true;
-    }
-#endif
-    return ::geteuid() != ::getuid() || ::getegid() != ::getgid();
-}
-#endif
 
 constexpr qint64 kMaxSettingBytes = 64 * 1024;
 
@@ -197,18 +163,6 @@ std::optional<QByteArray> readAll(int fd) {
 
 #endif
 
-// Standard error and the system log (the journal on systemd systems).
-void reportSettingProblem(const QString& line) {
-    const QByteArray text = line.toUtf8();
-    std::fprintf(stderr, "tikmaraton: %s\n", text.constData());
-    std::fflush(stderr);
-#ifndef Q_OS_WIN
-    ::openlog("tikmaraton", LOG_PID, LOG_USER);
-    ::syslog(LOG_USER | LOG_WARNING, "%s", text.constData());
-    ::closelog();
-#endif
-}
-
 } // namespace
 
 SystemSetting parseSystemSetting(const QByteArray& contents) {
@@ -294,53 +248,6 @@ QString settingProblemLine(const QString& settingFile, const QString& problem) {
     return QStringLiteral("%1 kullanılamıyor: %2; oyunlar ortak klasöre değil, bu bilgisayarda "
                           "saklanıyor.")
         .arg(settingFile, problem);
-}
-
-ScoreSetup takeSystemScoreFiles() {
-    ScoreSetup setup;
-    bool testFile = false;
-#ifdef Q_OS_WIN
-    wchar_t path[4096];
-    const DWORD n = ::GetModuleFileNameW(nullptr, path, DWORD(std::size(path)));
-    if (n == 0 || n >= std::size(path)) {
-        setup.settingFile = QString::fromLatin1(kSystemSettingFile);
-        return setup;
-    }
-    const QFileInfo program(QString::fromWCharArray(path, qsizetype(n)));
-    const QString settingFile = program.dir().filePath(QString::fromLatin1(kWindowsSettingName));
-#else
-    setup.installed = isInstalledProgramFolder(runningProgramFolder());
-    const SettingSource source =
-        settingSource(setup.installed, runsWithMoreRights(), qgetenv(kTestSettingVariable));
-    if (setup.installed) {
-        setup.perPc = OpenScoreFiles::open(QString::fromLatin1(kPerPcScoreFolder));
-    }
-    if (!dropGroupForGood()) {
-        std::fputs("tikmaraton: could not give up the games group; not starting.\n", stderr);
-        std::abort();
-    }
-    const QString settingFile = source.file;
-    testFile = source.test;
-#endif
-    setup.settingFile = settingFile;
-    const SystemSetting read = readSystemSetting(settingFile, testFile);
-    setup.setting = read.lab;
-    setup.classes = read.classes;
-    setup.colourHelp = read.colourHelp;
-    setup.unknownKeys = read.unknownKeys;
-    if (!setup.setting.problem.isEmpty()) {
-        reportSettingProblem(settingProblemLine(settingFile, setup.setting.problem));
-    }
-    if (!setup.classes.ignored.isEmpty()) {
-        reportSettingProblem(classesIgnoredLine(settingFile, setup.classes.ignored));
-    }
-    if (!setup.colourHelp.ignored.isEmpty()) {
-        reportSettingProblem(colourHelpIgnoredLine(settingFile, setup.colourHelp.ignored));
-    }
-    if (!setup.unknownKeys.isEmpty()) {
-        reportSettingProblem(unknownKeysLine(settingFile, setup.unknownKeys));
-    }
-    return setup;
 }
 
 } // namespace tik
