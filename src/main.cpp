@@ -6,8 +6,8 @@
 #include "program/command_line.h"
 #include "program/screens.h"
 #include "storage/score_book.h"
-#include "storage/score_setup.h"
 #include "storage/score_worker.h"
+#include "storage/startup_settings.h"
 #include "timing/clock.h"
 #include "timing/timer_service.h"
 
@@ -26,9 +26,10 @@ namespace {
 
 const QString kProgramName = QStringLiteral("tikmaraton");
 
-// The run's score book: the places the system's start-up decided, and the program's folder.
-std::shared_ptr<tik::ScoreBook> scoreBook(const tik::ScoreSetup& setup) {
-    auto book = std::make_shared<tik::ScoreBook>(setup, QCoreApplication::applicationDirPath());
+// The run's score book: the places the start-up settings decided, and the program's folder.
+std::shared_ptr<tik::ScoreBook> scoreBook(const tik::StartupSettings& settings) {
+    auto book =
+        std::make_shared<tik::ScoreBook>(settings.games, QCoreApplication::applicationDirPath());
     book->setProgramVersion(tik::programVersion());
     return book;
 }
@@ -44,7 +45,7 @@ QStringList argumentsOf(int argc, char* argv[]) {
 // `--report` without a file: the page written into the cache folder and handed, as a file URL,
 // to whatever the desktop opens web pages with. Without a display it is written and not opened.
 int openedReport(int argc, char* argv[], const tik::CommandLine& command,
-                 const tik::ScoreSetup& setup) {
+                 const tik::StartupSettings& settings) {
     tik::useStartingConsole();
     QTextStream out(stdout);
     QTextStream err(stderr);
@@ -53,12 +54,12 @@ int openedReport(int argc, char* argv[], const tik::CommandLine& command,
     if (!platform.canStart) {
         QCoreApplication app(argc, argv);
         QCoreApplication::setApplicationName(kProgramName);
-        return tik::runCommand(command, scoreBook(setup)->places(), out, err);
+        return tik::runCommand(command, settings, scoreBook(settings)->places(), out, err);
     }
     tik::applyPlatformChoice(platform);
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(kProgramName);
-    return tik::runCommand(command, scoreBook(setup)->places(), out, err, false,
+    return tik::runCommand(command, settings, scoreBook(settings)->places(), out, err, false,
                            [](const QUrl& page) { return QDesktopServices::openUrl(page); });
 }
 
@@ -69,8 +70,8 @@ int main(int argc, char* argv[]) {
         // A worker of the game: one job on a folder, with the account's own rights only.
         return tik::dropGroupForGood() ? tik::runScoreWorker() : 2;
     }
-    // First: holds the per-PC score files, then gives up the group.
-    const tik::ScoreSetup setup = tik::takeSystemScoreFiles();
+    // First: holds the per-PC score files, gives up the group, reads the system setting.
+    const tik::StartupSettings settings = tik::readStartupSettings();
     // Started setgid, the program holds the PC's score files: Qt must load nothing but the
     // system's code, whatever plugin paths and names the user's environment holds.
     tik::keepOnlySafeEnvironment();
@@ -81,7 +82,7 @@ int main(int argc, char* argv[]) {
     const tik::CommandLine command = tik::parseCommandLine(argumentsOf(argc, argv));
     if (command.action == tik::CommandLine::Action::Report && command.reportFile.isEmpty()) {
         // The report opened in the browser: the desktop's services want the display.
-        return openedReport(argc, argv, command, setup);
+        return openedReport(argc, argv, command, settings);
     }
     if (command.action != tik::CommandLine::Action::Play) {
         // The teacher's list, history, report file, help and version need no display.
@@ -91,7 +92,7 @@ int main(int argc, char* argv[]) {
         QTextStream out(stdout);
         QTextStream err(stderr);
         // The same places, in the same order, as the best list of a game started here.
-        return tik::runCommand(command, scoreBook(setup)->places(), out, err,
+        return tik::runCommand(command, settings, scoreBook(settings)->places(), out, err,
                                tik::isTerminal(stdout));
     }
 
@@ -113,9 +114,9 @@ int main(int argc, char* argv[]) {
     tik::SteadyClock clock;
     tik::TimerService timers(clock, tik::TimerService::Scheduling::RealTimer);
     tik::Game game(timers, tik::gameTable());
-    game.setScoreBook(scoreBook(setup));
-    game.setClasses(setup.classes.classes);
-    game.setColourHelp(setup.colourHelp.on);
+    game.setScoreBook(scoreBook(settings));
+    game.setClasses(settings.classes.classes);
+    game.setColourHelp(settings.colourHelp.on);
     game.chain().start();
     return QApplication::exec();
 }

@@ -1,23 +1,18 @@
-// Chain: screens built once from the table, the chain and the stopwatch run from it, and the
-// record of the run.
+// Chain: screens built once from the table, opened in the model's order with the stopwatch
+// above the tasks; their steps handed to the model by row.
 #include "app/chain.h"
 
 #include "app/input_clock.h"
 #include "app/screen.h"
 #include "app/shell.h"
-#include "timing/timer_service.h"
-
-#include <algorithm>
 
 namespace tik {
 
 Chain::Chain(Shell& shell, GameTable table, Build build, QObject* parent)
-    : QObject(parent), shell_(shell), table_(table), build_(std::move(build)) {
-    for (const ScreenRow& row : table_) {
-        if (row.task != nullptr) {
-            tasks_.push_back(*row.task);
-        }
-    }
+    : QObject(parent), shell_(shell), table_(table), model_(shell.timers(), flowRows(table)),
+      build_(std::move(build)) {
+    connect(&model_, &GameModel::timeStopped, this, &Chain::timeStopped);
+    connect(&model_, &GameModel::playedByTouch, this, &Chain::playedByTouch);
 }
 
 Chain::~Chain() {
@@ -25,13 +20,30 @@ Chain::~Chain() {
     screens_.clear();
 }
 
-const ScreenRow* Chain::rowOf(const QString& name) const {
-    for (const ScreenRow& row : table_) {
-        if (name == row.screenName()) {
-            return &row;
+FlowRows Chain::flowRows(GameTable table) {
+    FlowRows rows;
+    for (const ScreenRow& row : table) {
+        rows.push_back(row.flow());
+    }
+    return rows;
+}
+
+RowIndex Chain::indexOfName(const QString& name) const {
+    for (RowIndex i = 0; i < RowIndex(table_.size()); ++i) {
+        if (name == table_[i].screenName()) {
+            return i;
         }
     }
-    return nullptr;
+    return kNoRow;
+}
+
+const ScreenRow* Chain::rowOf(const QString& name) const {
+    const RowIndex row = indexOfName(name);
+    return row == kNoRow ? nullptr : &table_[row];
+}
+
+RowIndex Chain::rowIndexOf(const Screen* screen) const {
+    return rows_.value(screen, kNoRow);
 }
 
 std::int64_t Chain::inputInstant() const {
@@ -49,33 +61,26 @@ Screen* Chain::load(const QString& name) {
     if (screen == nullptr) {
         return nullptr;
     }
+    const RowIndex row = indexOfName(name);
     screens_.insert(name, screen);
+    rows_.insert(screen, row);
     builds_[name] += 1;
     screen->runLoadStep();
-    if (const ScreenRow* row = rowOf(name); row != nullptr && row->isTask()) {
-        showStopwatchAbove(screen, *row);
+    if (model_.isTask(row)) {
+        showStopwatchAbove(screen, row);
     }
     return screen;
 }
 
-void Chain::showStopwatchAbove(Screen* task, const ScreenRow& row) {
+void Chain::showStopwatchAbove(Screen* task, RowIndex row) {
     // The first timed task loads the stopwatch, which starts counting from the run's start; the
     // later ones find it and take it above themselves.
-    const ScreenRow* first = nullptr;
-    const ScreenRow* watch = nullptr;
-    for (const ScreenRow& r : table_) {
-        if (first == nullptr && r.isTask()) {
-            first = &r;
-        }
-        if (watch == nullptr && r.place == ScreenRow::Place::Stopwatch) {
-            watch = &r;
-        }
-    }
-    if (watch == nullptr) {
+    const RowIndex watch = model_.stopwatch();
+    if (watch == kNoRow) {
         return;
     }
-    const QString watchName = watch->screenName();
-    Screen* stopwatch = &row == first ? load(watchName) : find(watchName);
+    const QString watchName = table_[watch].screenName();
+    Screen* stopwatch = row == model_.firstTask() ? load(watchName) : find(watchName);
     if (stopwatch == nullptr) {
         return;
     }
@@ -87,75 +92,29 @@ Screen* Chain::open(const QString& name) {
     Screen* screen = load(name);
     if (screen != nullptr && !shell_.hasEnded()) {
         screen->showScreen();
-        if (const ScreenRow* row = rowOf(name); row != nullptr && row->isTask()) {
-            TaskRun& task = run_.taskNamed(name);
-            if (!task.shownAt.has_value()) {
-                task.shownAt = shell_.timers().now();
-            }
-        }
+        model_.taskShown(rowIndexOf(screen));
     }
     return screen;
 }
 
+Screen* Chain::open(RowIndex row) {
+    return row == kNoRow ? nullptr : open(table_[row].screenName());
+}
+
 Screen* Chain::next(const Screen* from) {
-    const QString name = from->objectName();
-    bool passed = false;
-    for (const ScreenRow& row : table_) {
-        if (row.place != ScreenRow::Place::Chain) {
-            continue;
-        }
-        if (passed) {
-            return open(row.screenName());
-        }
-        passed = name == row.screenName();
-    }
-    return nullptr;
+    return open(model_.after(rowIndexOf(from)));
 }
 
-void Chain::taskDone(const Screen* from, std::int64_t at) {
-    const QString name = from->objectName();
-    const ScreenRow* row = rowOf(name);
-    if (row == nullptr || !row->isTask()) {
-        return;
-    }
-    TaskRun& task = run_.taskNamed(name);
-    if (task.finishedAt.has_value()) {
-        return;
-    }
-    task.finishedAt = at;
-    if (row->watch == ScreenRow::Watch::AboveAndStops) {
-        stopTime(at);
-    }
-}
-
-void Chain::stopTime(std::int64_t at) {
-    if (!run_.isCounting()) {
-        return;
-    }
-    run_.stoppedAt = std::max(at, *run_.startedAt);
-    run_.time = hundredthsBetween(*run_.startedAt, *run_.stoppedAt);
-    emit timeStopped();
+void Chain::taskDone(const Screen* from, std::int64_t at, std::optional<TaskPresses> presses) {
+    model_.taskDone(rowIndexOf(from), at, presses);
 }
 
 void Chain::wrongMove(const Screen* from, int control, std::int64_t at) {
-    const QString name = from->objectName();
-    const ScreenRow* row = rowOf(name);
-    if (row == nullptr || !row->isTask()) {
-        return;
-    }
-    run_.taskNamed(name).wrongMoves.push_back(WrongMove{.at = at, .control = control});
+    model_.wrongMove(rowIndexOf(from), control, at);
 }
 
 void Chain::noteTouch(const Screen* front) {
-    if (front == nullptr || run_.byTouch) {
-        return;
-    }
-    const ScreenRow* row = rowOf(front->objectName());
-    if (row == nullptr || !row->isTask()) {
-        return;
-    }
-    run_.byTouch = true;
-    emit playedByTouch();
+    model_.noteTouch(rowIndexOf(front));
 }
 
 Screen* Chain::find(const QString& name) const {
@@ -163,12 +122,7 @@ Screen* Chain::find(const QString& name) const {
 }
 
 void Chain::start() {
-    for (const ScreenRow& row : table_) {
-        if (row.place == ScreenRow::Place::Chain) {
-            open(row.screenName());
-            return;
-        }
-    }
+    open(model_.first());
 }
 
 } // namespace tik

@@ -1,8 +1,9 @@
-// Chain: the game's chain run from its table: the screens built once by name, load-then-show,
-// the stopwatch above the tasks, the run, a task done and a wrong move.
+// Chain: the game's table on the stage: the screens built once by name, load-then-show, the
+// stopwatch above the tasks; a screen's steps handed to the game model by the screen's row.
 #pragma once
 
 #include "app/game_table.h"
+#include "model/game_model.h"
 #include "rules/run.h"
 #include "rules/tasks.h"
 
@@ -11,7 +12,7 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
-#include <vector>
+#include <optional>
 
 namespace tik {
 
@@ -28,15 +29,20 @@ public:
     Chain(Shell& shell, GameTable table, Build build, QObject* parent = nullptr);
     ~Chain() override;
 
-    Run& run() { return run_; }
-    const Run& run() const { return run_; }
+    // The game model: the run and its steps.
+    GameModel& model() { return model_; }
+    const GameModel& model() const { return model_; }
+    // The run, as the model hands it out.
+    const Run& run() const { return model_.run(); }
 
     GameTable table() const { return table_; }
     // The descriptions of the table's timed tasks, in the table's order: what the history and
     // the report are written for.
-    TaskList tasks() const { return tasks_; }
-    // The row of that screen, or null.
+    TaskList tasks() const { return model_.tasks(); }
+    // The row of that screen name, or null.
     const ScreenRow* rowOf(const QString& name) const;
+    // The row a screen was built from (kNoRow for a screen the chain did not build).
+    RowIndex rowIndexOf(const Screen* screen) const;
 
     // The instant of the input being handled: when it happened (its event's own timestamp on
     // the timer service's clock, see InputClock), not when its handler runs.
@@ -56,18 +62,13 @@ public:
     // Opens the first screen of the table.
     void start();
 
-    // `from` is done: opens the screen after it in the table. The one way along the chain.
+    // `from` is done: opens the screen after its row in the table. The one way along the chain.
     Screen* next(const Screen* from);
-    // The timed task `from` was completed by the input at `at`: noted in the run (the first time
-    // only); the task that stops the stopwatch stops the run's time there (stopTime).
-    void taskDone(const Screen* from, std::int64_t at);
-    // Stops the run's time at `at` (not before its start) and computes the Score from the two
-    // instants: the one place it is computed. Only the first stop counts; then timeStopped().
-    void stopTime(std::int64_t at);
-    // A wrong move on the timed task `from`, on its control `control`, at `at`.
+    // The model's steps for the screen `from`, by its row (see GameModel).
+    void taskDone(const Screen* from, std::int64_t at, std::optional<TaskPresses> presses = {});
     void wrongMove(const Screen* from, int control, std::int64_t at);
-    // A finger touched the stage while `front` was in front: on a timed task the run is played by
-    // touch from then on (playedByTouch(), once).
+    void stopTime(std::int64_t at) { model_.stop(at); }
+    // A finger touched the stage while `front` was in front.
     void noteTouch(const Screen* front);
 
 signals:
@@ -77,14 +78,17 @@ signals:
     void playedByTouch();
 
 private:
-    void showStopwatchAbove(Screen* task, const ScreenRow& row);
+    static FlowRows flowRows(GameTable table);
+    RowIndex indexOfName(const QString& name) const;
+    Screen* open(RowIndex row);
+    void showStopwatchAbove(Screen* task, RowIndex row);
 
     Shell& shell_;
     GameTable table_;
-    std::vector<TaskDescription> tasks_;
+    GameModel model_;
     Build build_;
-    Run run_;
     QHash<QString, Screen*> screens_;
+    QHash<const Screen*, RowIndex> rows_;
     QHash<QString, int> builds_;
 };
 

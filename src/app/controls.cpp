@@ -31,19 +31,6 @@ QString arrayName(const QString& name, int index) {
     return QStringLiteral("%1(%2)").arg(name).arg(index);
 }
 
-int buttonCode(Qt::MouseButton button) {
-    switch (button) {
-    case Qt::LeftButton:
-        return 1;
-    case Qt::RightButton:
-        return 2;
-    case Qt::MiddleButton:
-        return 4;
-    default:
-        return 0;
-    }
-}
-
 Label::Label(QWidget* parent, const QString& text) : QLabel(parent) {
     setTextFormat(Qt::PlainText);
     setWordWrap(true);
@@ -111,7 +98,7 @@ void Label::resizeEvent(QResizeEvent* event) {
 
 void Label::mousePressEvent(QMouseEvent* event) {
     event->accept();
-    emit pressed(buttonCode(event->button()));
+    emit pressed(event->button());
 }
 
 void Label::mouseReleaseEvent(QMouseEvent* event) {
@@ -152,7 +139,7 @@ void Image::paintEvent(QPaintEvent*) {
 
 void Image::mousePressEvent(QMouseEvent* event) {
     event->accept();
-    emit pressed(buttonCode(event->button()));
+    emit pressed(event->button());
 }
 
 void Image::mouseReleaseEvent(QMouseEvent* event) {
@@ -164,7 +151,7 @@ void Image::mouseReleaseEvent(QMouseEvent* event) {
 
 void Image::mouseDoubleClickEvent(QMouseEvent* event) {
     event->accept();
-    emit pressed(buttonCode(event->button()));
+    emit pressed(event->button());
     emit doubleClicked();
 }
 

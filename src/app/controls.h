@@ -19,9 +19,6 @@ void setTag(QObject* control, const QString& tag);
 // objectName of element i of a control array: "name(i)".
 QString arrayName(const QString& name, int index);
 
-// The form designer's mouse button codes: 1 left, 2 right, 4 middle.
-int buttonCode(Qt::MouseButton button);
-
 // A label: plain text only, top-aligned, wrapped at word boundaries; transparent unless given a
 // background. Mouse events on a visible label are the label's, never its parent's.
 class Label : public QLabel {
@@ -44,7 +41,7 @@ public:
 signals:
     void clicked();
     void doubleClicked();
-    void pressed(int buttonCode);
+    void pressed(Qt::MouseButton button);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -71,7 +68,7 @@ signals:
     void clicked();
     void doubleClicked();
     // Every button press, also the second press of a quick double press.
-    void pressed(int buttonCode);
+    void pressed(Qt::MouseButton button);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

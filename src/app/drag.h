@@ -1,6 +1,8 @@
 // Automatic drag: a label marked for it is dragged as an outline and dropped on drop targets.
 #pragma once
 
+#include "app/widget_under_point.h"
+
 #include <QPoint>
 #include <functional>
 
@@ -31,10 +33,5 @@ void setDropHandler(QWidget* target, std::function<void(Label* chip)> onDrop);
 QWidget* dragOutline(DragPointer pointer);
 // The outline of the drag under way (of the one begun last when two run), or null when none runs.
 QWidget* dragOutline();
-
-// The control the mouse sees at a global point in `origin`'s window: the topmost visible one, so a
-// layer above (the stopwatch over the colour task) hides what lies beneath it; mouse-transparent
-// controls are looked through. Null when the point lies outside the window.
-QWidget* widgetUnderPoint(QWidget* origin, QPoint global);
 
 } // namespace tik

@@ -36,7 +36,7 @@ public:
     // Whether the colour task shows each colour's symbol on its chip and frame, from the system
     // setting (read once at start-up); the run records it.
     bool colourHelp() const { return chain_.run().colourHelp; }
-    void setColourHelp(bool on) { chain_.run().colourHelp = on; }
+    void setColourHelp(bool on) { chain_.model().setColourHelp(on); }
 
     // The run's score book, which whoever makes the game gives it (main, the layout tool, the
     // tests' game; see storage/score_book.h), for the screens that record and list games;

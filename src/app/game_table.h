@@ -2,6 +2,7 @@
 // does with it.
 #pragma once
 
+#include "model/flow_row.h"
 #include "rules/tasks.h"
 
 #include <QString>
@@ -14,14 +15,11 @@ class Game;
 class Screen;
 
 // One row of a game's table: a screen, where it stands and what the stopwatch does with it; a
-// timed task's row points at its task's description, and takes its name from there.
+// timed task's row points at its task's description, and takes its name from there. The game
+// model knows the row without its screen (flow()).
 struct ScreenRow {
-    // A link of the chain, opened in the table's order; or the stopwatch, a layer that rides
-    // above the timed tasks and is never opened by itself.
-    enum class Place { Chain, Stopwatch };
-    // Above a timed task the stopwatch shows, in the task's background colour; the last task
-    // stops it when it is done.
-    enum class Watch { None, Above, AboveAndStops };
+    using Place = FlowRow::Place;
+    using Watch = FlowRow::Watch;
 
     std::string_view name;
     // Builds the screen, named as the row says, handing it what it needs of the game.
@@ -30,7 +28,9 @@ struct ScreenRow {
     Watch watch = Watch::None;
     const TaskDescription* task = nullptr;
 
-    bool isTask() const { return watch != Watch::None; }
+    bool isTask() const { return flow().isTask(); }
+    // What the game model knows of the row.
+    FlowRow flow() const { return {place, watch, task}; }
     // The name as the screen's objectName.
     QString screenName() const { return taskText(name); }
 };

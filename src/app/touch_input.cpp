@@ -1,7 +1,7 @@
 // Touch input: the gestures of one finger, and the stage's touch played as mouse events.
 #include "app/touch_input.h"
 
-#include "app/drag.h"
+#include "app/widget_under_point.h"
 #include "timing/timer_service.h"
 
 #include <QApplication>

@@ -7,6 +7,7 @@
 #include "program/teacher_lists.h"
 #include "storage/history_format.h"
 #include "storage/score_places.h"
+#include "storage/startup_settings.h"
 
 #include <QString>
 #include <QStringList>
@@ -49,11 +50,13 @@ QString helpText();
 QString versionText();
 
 // Carries out every action but Play: the list from the score files (a class's from the history),
-// the history, the check of their places (ScoreFiles::probe()), help or version on `out`;
+// the history, the check of the start-up settings and of the places (ScoreFiles::probe()), help
+// or version on `out`;
 // the report (runReport(), for today, opened with `open`); the problem of a wrong command line on
 // `err`. Returns the exit status: 0, 2 when wrong, 1 when the report could not be written or
 // opened. `terminal`: `out` is a terminal (see historyCsv()).
-int runCommand(const CommandLine& command, const ScoreFiles& scoreFiles, QTextStream& out,
-               QTextStream& err, bool terminal = false, const PageOpener& open = {});
+int runCommand(const CommandLine& command, const StartupSettings& settings,
+               const ScoreFiles& scoreFiles, QTextStream& out, QTextStream& err,
+               bool terminal = false, const PageOpener& open = {});
 
 } // namespace tik

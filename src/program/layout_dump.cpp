@@ -6,8 +6,8 @@
 #include "app/stage.h"
 #include "assets/pictures.h"
 #include "program/screens.h"
-#include "storage/score_book.h"
 #include "screens/eniyiler.h"
+#include "storage/score_book.h"
 #include "timing/clock.h"
 #include "timing/timer_service.h"
 
@@ -181,24 +181,16 @@ QString watchName(ScreenRow::Watch watch) {
     return QString();
 }
 
-} // namespace
+// One screen's layer as placed, with its controls and their designs.
+struct Layer {
+    QString name;
+    QColor background;
+    Placed self;
+    std::vector<Placed> controls;
+    std::vector<ControlSpec> specs;
+};
 
-QStringList layoutLines(QSize stageSize) {
-    QStringList lines;
-    placeAll(stageSize, [&](const Screen&, const Placed& placed, const ControlSpec*) {
-        lines << line(placed.screen, placed.name, placed.rect);
-    });
-    return lines;
-}
-
-QByteArray layoutJson(QSize stageSize) {
-    struct Layer {
-        QString name;
-        QColor background;
-        Placed self;
-        std::vector<Placed> controls;
-        std::vector<ControlSpec> specs;
-    };
+std::vector<Layer> placedLayers(QSize stageSize) {
     std::vector<Layer> layers;
     placeAll(stageSize, [&](const Screen& screen, const Placed& placed, const ControlSpec* spec) {
         if (spec == nullptr) {
@@ -208,8 +200,11 @@ QByteArray layoutJson(QSize stageSize) {
         layers.back().controls.push_back(placed);
         layers.back().specs.push_back(*spec);
     });
+    return layers;
+}
 
-    // The stopwatch's layer and its controls: above every screen of the chain.
+// The stopwatch's layer and its controls: above every screen of the chain.
+std::vector<const Placed*> stopwatchRects(const std::vector<Layer>& layers) {
     std::vector<const Placed*> stopwatch;
     for (const ScreenRow& row : gameTable()) {
         if (row.place != ScreenRow::Place::Stopwatch) {
@@ -225,73 +220,96 @@ QByteArray layoutJson(QSize stageSize) {
             }
         }
     }
+    return stopwatch;
+}
 
+// A control: its kind, place, a point of it no other control of its screen (`own`) covers, its
+// colours, and for a number tile a point of its ellipse.
+QJsonObject controlJson(const Placed& control, const ControlSpec& spec,
+                        const std::vector<const Placed*>& own) {
+    std::vector<const Placed*> others;
+    for (const Placed* other : own) {
+        if (other != &control) {
+            others.push_back(other);
+        }
+    }
+    QJsonObject entry{{"name", control.name},
+                      {"kind", kindName(spec.kind)},
+                      {"rect", json(control.rect)},
+                      {"free", json(freePoint(control.rect, others))}};
+    if (spec.colour.isValid()) {
+        entry.insert("colour", colourName(spec.colour));
+    }
+    if (spec.background.isValid()) {
+        entry.insert("background", colourName(spec.background));
+    }
+    if (spec.picture.kind == Picture::Kind::Tile) {
+        const QPointF at = tileEllipsePoint();
+        const QRect& r = control.rect;
+        entry.insert("ellipse",
+                     QJsonArray{r.x() + int(r.width() * at.x()), r.y() + int(r.height() * at.y())});
+    }
+    return entry;
+}
+
+QJsonArray edgesJson(QSize stageSize, const std::vector<const Placed*>& others) {
+    QJsonArray edges;
+    for (const QRect& segment : freeEdges(stageSize, others)) {
+        edges.append(json(segment));
+    }
+    return edges;
+}
+
+// A screen of the table: its place, its stopwatch, its background, its rectangle, a free point
+// of it and the free stretches of the stage's edges (a task's with the stopwatch above it), and
+// its controls.
+QJsonObject screenJson(const ScreenRow& row, const Layer& layer,
+                       const std::vector<const Placed*>& stopwatch, QSize stageSize) {
+    const bool chain = row.place == ScreenRow::Place::Chain;
+    std::vector<const Placed*> own;
+    for (const Placed& control : layer.controls) {
+        own.push_back(&control);
+    }
+    std::vector<const Placed*> withStopwatch = own;
+    withStopwatch.insert(withStopwatch.end(), stopwatch.begin(), stopwatch.end());
+    QJsonArray controls;
+    for (std::size_t i = 0; i < layer.controls.size(); ++i) {
+        controls.append(controlJson(layer.controls[i], layer.specs[i], own));
+    }
+    return QJsonObject{{"name", layer.name},
+                       {"place", chain ? QStringLiteral("chain") : QStringLiteral("stopwatch")},
+                       {"watch", watchName(row.watch)},
+                       {"background", colourName(layer.background)},
+                       {"rect", json(layer.self.rect)},
+                       {"free", json(freePoint(layer.self.rect, chain ? withStopwatch : own))},
+                       {"edges", edgesJson(stageSize, row.isTask() ? withStopwatch : own)},
+                       {"controls", controls}};
+}
+
+} // namespace
+
+QStringList layoutLines(QSize stageSize) {
+    QStringList lines;
+    placeAll(stageSize, [&](const Screen&, const Placed& placed, const ControlSpec*) {
+        lines << line(placed.screen, placed.name, placed.rect);
+    });
+    return lines;
+}
+
+QByteArray layoutJson(QSize stageSize) {
+    const std::vector<Layer> layers = placedLayers(stageSize);
+    const std::vector<const Placed*> stopwatch = stopwatchRects(layers);
     QJsonArray screens;
     std::size_t index = 0;
     for (const ScreenRow& row : gameTable()) {
-        const Layer& layer = layers.at(index++);
-        const bool chain = row.place == ScreenRow::Place::Chain;
-        std::vector<const Placed*> own;
-        for (const Placed& control : layer.controls) {
-            own.push_back(&control);
-        }
-        std::vector<const Placed*> withStopwatch = own;
-        withStopwatch.insert(withStopwatch.end(), stopwatch.begin(), stopwatch.end());
-
-        QJsonArray controls;
-        for (std::size_t i = 0; i < layer.controls.size(); ++i) {
-            const Placed& control = layer.controls[i];
-            const ControlSpec& spec = layer.specs[i];
-            std::vector<const Placed*> others;
-            for (const Placed* other : own) {
-                if (other != &control) {
-                    others.push_back(other);
-                }
-            }
-            QJsonObject entry{{"name", control.name},
-                              {"kind", kindName(spec.kind)},
-                              {"rect", json(control.rect)},
-                              {"free", json(freePoint(control.rect, others))}};
-            if (spec.colour.isValid()) {
-                entry.insert("colour", colourName(spec.colour));
-            }
-            if (spec.background.isValid()) {
-                entry.insert("background", colourName(spec.background));
-            }
-            if (spec.picture.kind == Picture::Kind::Tile) {
-                const QPointF at = tileEllipsePoint();
-                const QRect& r = control.rect;
-                entry.insert("ellipse", QJsonArray{r.x() + int(r.width() * at.x()),
-                                                   r.y() + int(r.height() * at.y())});
-            }
-            controls.append(entry);
-        }
-
-        QJsonArray edges;
-        for (const QRect& segment : freeEdges(stageSize, row.isTask() ? withStopwatch : own)) {
-            edges.append(json(segment));
-        }
-        screens.append(
-            QJsonObject{{"name", layer.name},
-                        {"place", chain ? QStringLiteral("chain") : QStringLiteral("stopwatch")},
-                        {"watch", watchName(row.watch)},
-                        {"background", colourName(layer.background)},
-                        {"rect", json(layer.self.rect)},
-                        {"free", json(freePoint(layer.self.rect, chain ? withStopwatch : own))},
-                        {"edges", edges},
-                        {"controls", controls}});
-    }
-
-    QJsonArray stageEdges;
-    for (const QRect& segment : freeEdges(stageSize, {})) {
-        stageEdges.append(json(segment));
+        screens.append(screenJson(row, layers.at(index++), stopwatch, stageSize));
     }
     const QJsonObject colours{
         {"tileEllipse", colourName(tileEllipseColour())},
         {"rowBlink", colourName(Eniyiler::blinkColour())},
         {"buttonFace", colourName(QApplication::palette().color(QPalette::Button))}};
     const QJsonObject document{{"stage", QJsonArray{stageSize.width(), stageSize.height()}},
-                               {"edges", stageEdges},
+                               {"edges", edgesJson(stageSize, {})},
                                {"colours", colours},
                                {"screens", screens}};
     return QJsonDocument(document).toJson(QJsonDocument::Indented);

@@ -49,52 +49,49 @@ QString reportCachePath() {
         .filePath(QStringLiteral("sonuclar.html"));
 }
 
-bool writeReportFile(const QByteArray& page, const QString& path, QTextStream& err) {
-    const QFileInfo info(path);
+namespace {
+
+// Why the page cannot be written at `info`'s name: its folder is missing, or what stands there is
+// no regular file (a link, a folder, a device, a FIFO, a socket) or cannot be looked at; empty
+// when it can. `replacing`: a regular file stands there. What stands at the name is looked at
+// without following a link.
+QString whyNotWritable(const QFileInfo& info, const QString& notWritten, bool& replacing) {
     const QString target = shown(info.absoluteFilePath());
-    const auto refuse = [&](const QString& why) {
-        err << QStringLiteral("tikmaraton: sonuç sayfası yazılamadı: %1\n").arg(why);
-        err.flush();
-        return false;
-    };
-    const QString notWritten = QStringLiteral("%1 (yazma izni yok ya da disk dolu)").arg(target);
     if (!info.absoluteDir().exists()) {
-        return refuse(QStringLiteral("%1 klasörü yok").arg(shown(info.absolutePath())));
+        return QStringLiteral("%1 klasörü yok").arg(shown(info.absolutePath()));
     }
-    // Only a regular file is replaced, and never a link: what stands at the name is looked at
-    // without following one.
     std::error_code error;
     const fs::file_status status = fs::symlink_status(info.filesystemAbsoluteFilePath(), error);
+    replacing = status.type() == fs::file_type::regular;
     switch (status.type()) {
     case fs::file_type::not_found:
     case fs::file_type::regular:
         break;
     case fs::file_type::none:
-        return refuse(notWritten);
+        return notWritten;
     case fs::file_type::directory:
-        return refuse(QStringLiteral("%1 bir klasör").arg(target));
+        return QStringLiteral("%1 bir klasör").arg(target);
     case fs::file_type::symlink:
-        return refuse(QStringLiteral("%1 bir bağlantı (kısayol); bağlantının yerine yazılmaz, "
-                                     "bağlantı olmayan bir dosya adı verin")
-                          .arg(target));
+        return QStringLiteral("%1 bir bağlantı (kısayol); bağlantının yerine yazılmaz, "
+                              "bağlantı olmayan bir dosya adı verin")
+            .arg(target);
     default:
-        return refuse(
-            QStringLiteral("%1 sıradan bir dosya değil (aygıt, FIFO ya da soket)").arg(target));
+        return QStringLiteral("%1 sıradan bir dosya değil (aygıt, FIFO ya da soket)").arg(target);
     }
-    // A new file beside it, renamed over the name once whole: nothing is opened through a link,
-    // and a page cut short never stands there. A page replaced keeps its permissions; a new one
-    // gets read and write for all as far as the account's mask allows, as any new file.
-    const bool replacing = status.type() == fs::file_type::regular;
-    if (replacing && !info.isWritable()) {
-        return refuse(notWritten);
-    }
+    return replacing && !info.isWritable() ? notWritten : QString();
+}
+
+// A new file beside the name, renamed over it once whole: nothing is opened through a link, and
+// a page cut short never stands there. A page replaced keeps its permissions; a new one gets
+// read and write for all as far as the account's mask allows, as any new file.
+bool writeBeside(const QByteArray& page, const QFileInfo& info, bool replacing) {
     const QFile::Permissions permissions = replacing ? info.permissions()
                                                      : QFile::ReadOwner | QFile::WriteOwner |
                                                            QFile::ReadGroup | QFile::WriteGroup |
                                                            QFile::ReadOther | QFile::WriteOther;
     QFile file;
     if (!createBeside(info.absolutePath(), permissions, file)) {
-        return refuse(notWritten);
+        return false;
     }
     bool written = file.write(page) == page.size() && file.flush() &&
                    (!replacing || file.setPermissions(permissions));
@@ -103,6 +100,7 @@ bool writeReportFile(const QByteArray& page, const QString& path, QTextStream& e
 #endif
     file.close();
     if (written && file.error() == QFileDevice::NoError) {
+        std::error_code error;
         fs::rename(QFileInfo(file.fileName()).filesystemAbsoluteFilePath(),
                    info.filesystemAbsoluteFilePath(), error);
         if (!error) {
@@ -110,7 +108,26 @@ bool writeReportFile(const QByteArray& page, const QString& path, QTextStream& e
         }
     }
     QFile::remove(file.fileName());
-    return refuse(notWritten);
+    return false;
+}
+
+} // namespace
+
+bool writeReportFile(const QByteArray& page, const QString& path, QTextStream& err) {
+    const QFileInfo info(path);
+    const QString notWritten =
+        QStringLiteral("%1 (yazma izni yok ya da disk dolu)").arg(shown(info.absoluteFilePath()));
+    bool replacing = false;
+    QString why = whyNotWritable(info, notWritten, replacing);
+    if (why.isEmpty() && !writeBeside(page, info, replacing)) {
+        why = notWritten;
+    }
+    if (why.isEmpty()) {
+        return true;
+    }
+    err << QStringLiteral("tikmaraton: sonuç sayfası yazılamadı: %1\n").arg(why);
+    err.flush();
+    return false;
 }
 
 int runReport(const ScoreFiles& scoreFiles, const HistoryFilter& filter, const QString& file,

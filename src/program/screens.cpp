@@ -67,15 +67,6 @@ GameTable gameTable() {
     return kGame;
 }
 
-Screen* createScreen(const QString& name, Game& game) {
-    for (const ScreenRow& row : kGame) {
-        if (name == row.screenName()) {
-            return row.make(game, name);
-        }
-    }
-    return nullptr;
-}
-
 QStringList screenNames() {
     QStringList names;
     for (const ScreenRow& row : kGame) {

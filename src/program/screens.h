@@ -15,9 +15,6 @@ class Screen;
 // the stopwatch last.
 GameTable gameTable();
 
-// Builds the screen of that name from the table, or returns null for an unknown name.
-Screen* createScreen(const QString& name, Game& game);
-
 // Every screen's name, in the order of the table; the stopwatch last.
 QStringList screenNames();
 

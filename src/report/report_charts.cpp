@@ -43,73 +43,98 @@ qint64 chartTop(const ReportSummary& summary) {
     return (top + step - 1) / step * step;
 }
 
-// Where the class spends its time: one row a task, the box the middle half of its games,
-// the thick line the median, the whiskers the middle 80 %.
-QString taskChartSvg(const ClassSummary& c, const QStringList& taskTitles, qint64 top) {
-    QString svg;
-    constexpr int kWidth = 760;
-    constexpr int kLeft = 200;
-    constexpr int kRight = 740;
-    constexpr int kRow = 44;
-    constexpr int kTop = 8;
-    const int tasks = int(c.tasks.size());
-    const int height = kTop + tasks * kRow + 30;
-    const auto x = [&](qint64 t) {
+namespace {
+
+// The task chart's measures: a row a task, times from kLeft to kRight, up to `top` hundredths.
+struct TaskChart {
+    static constexpr int kWidth = 760;
+    static constexpr int kLeft = 200;
+    static constexpr int kRight = 740;
+    static constexpr int kRow = 44;
+    static constexpr int kTop = 8;
+    int tasks;
+    qint64 top;
+    int axisY() const { return kTop + tasks * kRow; }
+    int x(qint64 t) const {
         return kLeft + int(std::lround(double(std::clamp<qint64>(t, 0, top)) *
                                        double(kRight - kLeft) / double(top)));
-    };
-    svg += QStringLiteral("<svg class=\"kutular\" width=\"%1\" height=\"%2\" viewBox=\"0 0 %1 %2\" "
-                          "role=\"img\" aria-label=\"Görevlerin süreleri\" "
-                          "xmlns=\"http://www.w3.org/2000/svg\">\n")
-               .arg(kWidth)
-               .arg(height);
-    const qint64 step = tickStep(top);
-    const int axisY = kTop + tasks * kRow;
-    for (qint64 t = 0; t <= top; t += step) {
+    }
+};
+
+// The time axis: a line and a time at each tick.
+QString axisSvg(const TaskChart& chart) {
+    QString svg;
+    const qint64 step = tickStep(chart.top);
+    const int axisY = chart.axisY();
+    for (qint64 t = 0; t <= chart.top; t += step) {
         svg += QStringLiteral("<line class=\"izgara\" x1=\"%1\" y1=\"%2\" x2=\"%1\" "
                               "y2=\"%3\"/><text class=\"eksen\" x=\"%1\" y=\"%4\" "
                               "text-anchor=\"middle\">%5</text>\n")
-                   .arg(x(t))
-                   .arg(kTop)
+                   .arg(chart.x(t))
+                   .arg(TaskChart::kTop)
                    .arg(axisY)
                    .arg(axisY + 18)
                    .arg(timeText(t));
     }
-    for (int task = 0; task < tasks; ++task) {
-        const Spread& sp = c.tasks[std::size_t(task)];
-        const int mid = kTop + task * kRow + kRow / 2;
-        const bool slowest = task == c.slowestTask;
-        svg += QStringLiteral("<g><title>%1: ortanca %2, oyunların yarısı %3 ile %4 arası, "
-                              "en hızlı %5, en yavaş %6</title>\n")
-                   .arg(taskTitles[task], timeText(sp.median), timeText(sp.quarter),
-                        timeText(sp.threeQuarters), timeText(sp.fastest), timeText(sp.slowest));
-        svg += QStringLiteral("<text class=\"gorev\" x=\"%1\" y=\"%2\" "
-                              "text-anchor=\"end\">%3</text>\n")
-                   .arg(kLeft - 10)
-                   .arg(mid + 5)
-                   .arg(taskTitles[task]);
-        svg += QStringLiteral("<line class=\"biyik\" x1=\"%1\" y1=\"%3\" x2=\"%2\" "
-                              "y2=\"%3\"/><line class=\"biyik\" x1=\"%1\" y1=\"%4\" "
-                              "x2=\"%1\" y2=\"%5\"/><line class=\"biyik\" x1=\"%2\" "
-                              "y1=\"%4\" x2=\"%2\" y2=\"%5\"/>\n")
-                   .arg(x(sp.tenth))
-                   .arg(x(sp.ninetieth))
-                   .arg(mid)
-                   .arg(mid - 7)
-                   .arg(mid + 7);
-        const int boxLeft = x(sp.quarter);
-        const int boxWidth = std::max(2, x(sp.threeQuarters) - boxLeft);
-        svg += QStringLiteral("<rect class=\"kutu%1\" x=\"%2\" y=\"%3\" width=\"%4\" "
-                              "height=\"22\"/>\n")
-                   .arg(slowest ? QStringLiteral(" en") : QString())
-                   .arg(boxLeft)
-                   .arg(mid - 11)
-                   .arg(boxWidth);
-        svg += QStringLiteral("<line class=\"ortanca\" x1=\"%1\" y1=\"%2\" x2=\"%1\" "
-                              "y2=\"%3\"/>\n</g>\n")
-                   .arg(x(sp.median))
-                   .arg(mid - 13)
-                   .arg(mid + 13);
+    return svg;
+}
+
+// One task's row: its title, the whiskers, the box (the class's slowest task's marked) and the
+// median.
+QString taskRowSvg(const TaskChart& chart, int task, const Spread& sp, const QString& title,
+                   bool slowest) {
+    const int mid = TaskChart::kTop + task * TaskChart::kRow + TaskChart::kRow / 2;
+    QString svg = QStringLiteral("<g><title>%1: ortanca %2, oyunların yarısı %3 ile %4 arası, "
+                                 "en hızlı %5, en yavaş %6</title>\n")
+                      .arg(title, timeText(sp.median), timeText(sp.quarter),
+                           timeText(sp.threeQuarters), timeText(sp.fastest), timeText(sp.slowest));
+    svg += QStringLiteral("<text class=\"gorev\" x=\"%1\" y=\"%2\" "
+                          "text-anchor=\"end\">%3</text>\n")
+               .arg(TaskChart::kLeft - 10)
+               .arg(mid + 5)
+               .arg(title);
+    svg += QStringLiteral("<line class=\"biyik\" x1=\"%1\" y1=\"%3\" x2=\"%2\" "
+                          "y2=\"%3\"/><line class=\"biyik\" x1=\"%1\" y1=\"%4\" "
+                          "x2=\"%1\" y2=\"%5\"/><line class=\"biyik\" x1=\"%2\" "
+                          "y1=\"%4\" x2=\"%2\" y2=\"%5\"/>\n")
+               .arg(chart.x(sp.tenth))
+               .arg(chart.x(sp.ninetieth))
+               .arg(mid)
+               .arg(mid - 7)
+               .arg(mid + 7);
+    const int boxLeft = chart.x(sp.quarter);
+    const int boxWidth = std::max(2, chart.x(sp.threeQuarters) - boxLeft);
+    svg += QStringLiteral("<rect class=\"kutu%1\" x=\"%2\" y=\"%3\" width=\"%4\" "
+                          "height=\"22\"/>\n")
+               .arg(slowest ? QStringLiteral(" en") : QString())
+               .arg(boxLeft)
+               .arg(mid - 11)
+               .arg(boxWidth);
+    svg += QStringLiteral("<line class=\"ortanca\" x1=\"%1\" y1=\"%2\" x2=\"%1\" "
+                          "y2=\"%3\"/>\n</g>\n")
+               .arg(chart.x(sp.median))
+               .arg(mid - 13)
+               .arg(mid + 13);
+    return svg;
+}
+
+} // namespace
+
+// Where the class spends its time: one row a task, the box the middle half of its games,
+// the thick line the median, the whiskers the middle 80 %.
+QString taskChartSvg(const ClassSummary& c, const QStringList& taskTitles, qint64 top) {
+    const TaskChart chart{int(c.tasks.size()), top};
+    const int height = chart.axisY() + 30;
+    QString svg =
+        QStringLiteral("<svg class=\"kutular\" width=\"%1\" height=\"%2\" viewBox=\"0 0 %1 %2\" "
+                       "role=\"img\" aria-label=\"Görevlerin süreleri\" "
+                       "xmlns=\"http://www.w3.org/2000/svg\">\n")
+            .arg(TaskChart::kWidth)
+            .arg(height);
+    svg += axisSvg(chart);
+    for (int task = 0; task < chart.tasks; ++task) {
+        svg += taskRowSvg(chart, task, c.tasks[std::size_t(task)], taskTitles[task],
+                          task == c.slowestTask);
     }
     svg += QStringLiteral("</svg>\n");
     return svg;

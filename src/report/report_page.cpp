@@ -240,68 +240,88 @@ private:
         }
         int n = 0;
         for (const ClassSummary& c : s_.classes) {
-            ++n;
-            out_ +=
-                QStringLiteral("<section class=\"sinif\" id=\"sinif-%1\">\n<h3>Sınıf: ").arg(n) +
+            classHeading(++n, c);
+            classTimeChart(c, titles, top);
+            classTaskTable(c);
+            classRanking(c);
+            out_ += QStringLiteral("</section>\n");
+        }
+        out_ += QStringLiteral("</section>\n");
+    }
+
+    // The class's section opened: its name, its games and pupils, its games at a touch board.
+    void classHeading(int n, const ClassSummary& c) {
+        out_ += QStringLiteral("<section class=\"sinif\" id=\"sinif-%1\">\n<h3>Sınıf: ").arg(n) +
                 classHtml(c.classText) +
                 QStringLiteral("</h3>\n<p class=\"not\">%1 oyun, %2 öğrenci.</p>\n")
                     .arg(c.games)
                     .arg(c.ranking.size());
-            if (c.touchGames > 0) {
-                // The board's games apart from the mouse's: a finger is slower than a mouse.
-                out_ += QStringLiteral("<p class=\"not dokunmatik\">Dokunmatik tahtada %1 oyun "
-                                       "(ortanca %2); fareyle %3 oyun (ortanca %4).</p>\n")
-                            .arg(c.touchGames)
-                            .arg(timeText(c.touchMedian))
-                            .arg(c.games - c.touchGames)
-                            .arg(c.games > c.touchGames ? timeText(c.mouseMedian)
-                                                        : QStringLiteral("—"));
-            }
-            const std::size_t slow = std::size_t(c.slowestTask);
-            out_ += QStringLiteral("<h4>Sınıfın zamanı nereye gidiyor?</h4>\n<figure>\n");
-            out_ += taskChartSvg(c, titles, top);
-            out_ += QStringLiteral(
-                        "<figcaption>Her satır bir görev; süre soldan sağa artar. Kalın çizgi "
-                        "ortanca süredir: oyunların yarısı bundan hızlı bitti. Kutu, ortadaki "
-                        "oyunların yarısını; ince çizgi, en hızlı ve en yavaş onda birler "
-                        "dışındaki oyunları gösterir. <span class=\"renk turuncu\"></span> "
-                        "Sınıfın en çok zaman harcadığı görev: <strong>%1</strong> "
-                        "(ortanca %2).</figcaption>\n</figure>\n")
-                        .arg(taskTitle(s_.tasks[slow]), timeText(c.tasks[slow].median));
-            out_ += QStringLiteral(
-                "<table class=\"gorevler\">\n<thead><tr><th>Görev</th>"
-                "<th class=\"sayi\">Ortanca</th><th class=\"sayi\">Oyunların yarısı</th>"
-                "<th class=\"sayi\">En hızlı</th><th class=\"sayi\">En yavaş</th>"
-                "<th class=\"sayi\">Oyun başına yanlış hamle</th></tr></thead>\n<tbody>\n");
-            for (std::size_t t = 0; t < c.tasks.size(); ++t) {
-                const Spread& sp = c.tasks[t];
-                out_ += QStringLiteral("<tr><td>%1</td><td class=\"sayi ortanca\">%2</td>"
-                                       "<td class=\"sayi\">%3 – %4</td><td class=\"sayi\">%5</td>"
-                                       "<td class=\"sayi\">%6</td><td class=\"sayi\">%7</td>"
-                                       "</tr>\n")
-                            .arg(taskTitle(s_.tasks[t]), timeText(sp.median), timeText(sp.quarter),
-                                 timeText(sp.threeQuarters), timeText(sp.fastest),
-                                 timeText(sp.slowest), decimalText(c.wrongMoves[t]));
-            }
-            out_ += QStringLiteral("</tbody>\n</table>\n");
-            out_ += QStringLiteral(
-                "<h4>Sıralama: her öğrencinin en iyi süresi</h4>\n<table class=\"siralama\">\n"
-                "<thead><tr><th class=\"sayi\">Sıra</th><th>Ad</th>"
-                "<th class=\"sayi\">En iyi süre</th><th class=\"sayi\">Oyun</th>"
-                "<th class=\"sayi\">Son oyun</th></tr></thead>\n<tbody>\n");
-            for (std::size_t k = 0; k < c.ranking.size(); ++k) {
-                const PupilSummary& p = s_.pupils[c.ranking[k]];
-                out_ += QStringLiteral("<tr><td class=\"sayi\">%1</td><td>").arg(c.places[k]) +
-                        fileTextHtml(p.name) +
-                        QStringLiteral("</td><td class=\"sayi eniyi\">%1</td><td class=\"sayi\">"
-                                       "%2</td><td class=\"sayi\">%3</td></tr>\n")
-                            .arg(timeText(p.best))
-                            .arg(p.games)
-                            .arg(dayText(p.lastDay));
-            }
-            out_ += QStringLiteral("</tbody>\n</table>\n</section>\n");
+        if (c.touchGames > 0) {
+            // The board's games apart from the mouse's: a finger is slower than a mouse.
+            out_ +=
+                QStringLiteral("<p class=\"not dokunmatik\">Dokunmatik tahtada %1 oyun "
+                               "(ortanca %2); fareyle %3 oyun (ortanca %4).</p>\n")
+                    .arg(c.touchGames)
+                    .arg(timeText(c.touchMedian))
+                    .arg(c.games - c.touchGames)
+                    .arg(c.games > c.touchGames ? timeText(c.mouseMedian) : QStringLiteral("—"));
         }
-        out_ += QStringLiteral("</section>\n");
+    }
+
+    // Where the class's time goes: the tasks' chart, with the task that takes it longest.
+    void classTimeChart(const ClassSummary& c, const QStringList& titles, qint64 top) {
+        const std::size_t slow = std::size_t(c.slowestTask);
+        out_ += QStringLiteral("<h4>Sınıfın zamanı nereye gidiyor?</h4>\n<figure>\n");
+        out_ += taskChartSvg(c, titles, top);
+        out_ +=
+            QStringLiteral("<figcaption>Her satır bir görev; süre soldan sağa artar. Kalın çizgi "
+                           "ortanca süredir: oyunların yarısı bundan hızlı bitti. Kutu, ortadaki "
+                           "oyunların yarısını; ince çizgi, en hızlı ve en yavaş onda birler "
+                           "dışındaki oyunları gösterir. <span class=\"renk turuncu\"></span> "
+                           "Sınıfın en çok zaman harcadığı görev: <strong>%1</strong> "
+                           "(ortanca %2).</figcaption>\n</figure>\n")
+                .arg(taskTitle(s_.tasks[slow]), timeText(c.tasks[slow].median));
+    }
+
+    // The same numbers as a table: per task the median, the middle half, the fastest, the
+    // slowest and the wrong moves a game.
+    void classTaskTable(const ClassSummary& c) {
+        out_ += QStringLiteral(
+            "<table class=\"gorevler\">\n<thead><tr><th>Görev</th>"
+            "<th class=\"sayi\">Ortanca</th><th class=\"sayi\">Oyunların yarısı</th>"
+            "<th class=\"sayi\">En hızlı</th><th class=\"sayi\">En yavaş</th>"
+            "<th class=\"sayi\">Oyun başına yanlış hamle</th></tr></thead>\n<tbody>\n");
+        for (std::size_t t = 0; t < c.tasks.size(); ++t) {
+            const Spread& sp = c.tasks[t];
+            out_ += QStringLiteral("<tr><td>%1</td><td class=\"sayi ortanca\">%2</td>"
+                                   "<td class=\"sayi\">%3 – %4</td><td class=\"sayi\">%5</td>"
+                                   "<td class=\"sayi\">%6</td><td class=\"sayi\">%7</td>"
+                                   "</tr>\n")
+                        .arg(taskTitle(s_.tasks[t]), timeText(sp.median), timeText(sp.quarter),
+                             timeText(sp.threeQuarters), timeText(sp.fastest), timeText(sp.slowest),
+                             decimalText(c.wrongMoves[t]));
+        }
+        out_ += QStringLiteral("</tbody>\n</table>\n");
+    }
+
+    // The class's pupils by their best time.
+    void classRanking(const ClassSummary& c) {
+        out_ += QStringLiteral(
+            "<h4>Sıralama: her öğrencinin en iyi süresi</h4>\n<table class=\"siralama\">\n"
+            "<thead><tr><th class=\"sayi\">Sıra</th><th>Ad</th>"
+            "<th class=\"sayi\">En iyi süre</th><th class=\"sayi\">Oyun</th>"
+            "<th class=\"sayi\">Son oyun</th></tr></thead>\n<tbody>\n");
+        for (std::size_t k = 0; k < c.ranking.size(); ++k) {
+            const PupilSummary& p = s_.pupils[c.ranking[k]];
+            out_ += QStringLiteral("<tr><td class=\"sayi\">%1</td><td>").arg(c.places[k]) +
+                    fileTextHtml(p.name) +
+                    QStringLiteral("</td><td class=\"sayi eniyi\">%1</td><td class=\"sayi\">"
+                                   "%2</td><td class=\"sayi\">%3</td></tr>\n")
+                        .arg(timeText(p.best))
+                        .arg(p.games)
+                        .arg(dayText(p.lastDay));
+        }
+        out_ += QStringLiteral("</tbody>\n</table>\n");
     }
 
     void pupilsSection() {

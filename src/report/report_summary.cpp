@@ -128,6 +128,13 @@ void ReportTally::add(const HistoryRecord& r) {
         return;
     }
     const Order order{r.playedAt.toMSecsSinceEpoch(), read_++};
+    tallyGame(r, order);
+    tallyClass(r);
+    tallyPupil(r, order);
+}
+
+// The counts of the whole: the games, the days they span, the computers, today's games.
+void ReportTally::tallyGame(const HistoryRecord& r, const Order& order) {
     ReportSummary& summary = summary_;
     ++summary.games;
     const QDate day = r.playedAt.date();
@@ -149,11 +156,14 @@ void ReportTally::add(const HistoryRecord& r) {
             todayGames_.resize(std::size_t(kTodayRows));
         }
     }
+}
 
+// The game's class: its totals by mouse and by touch, each task's time and wrong moves.
+void ReportTally::tallyClass(const HistoryRecord& r) {
     auto c = classIndex_.constFind(r.classText);
     if (c == classIndex_.constEnd()) {
         c = classIndex_.insert(r.classText, classes_.size());
-        const std::size_t tasks = summary.tasks.size();
+        const std::size_t tasks = summary_.tasks.size();
         classes_.push_back(Class{
             r.classText, 0, std::vector<Hundredths>(tasks), std::vector<qint64>(tasks), {}, {}});
     }
@@ -164,7 +174,11 @@ void ReportTally::add(const HistoryRecord& r) {
         cls.times[t].push_back(t < r.taskTimes.size() ? r.taskTimes[t] : 0);
         cls.wrongMoves[t] += t < r.wrongMoves.size() ? r.wrongMoves[t] : 0;
     }
+}
 
+// The game's pupil (a name in a class): the best, the first and the last total, each game.
+void ReportTally::tallyPupil(const HistoryRecord& r, const Order& order) {
+    const QDate day = r.playedAt.date();
     const std::pair<QString, QString> key{r.classText, r.name};
     auto p = pupilIndex_.constFind(key);
     if (p == pupilIndex_.constEnd()) {
@@ -202,15 +216,27 @@ ReportSummary ReportTally::finish() {
     ReportSummary summary = std::move(summary_);
     summary_ = ReportSummary();
     summary_.tasks = summary.tasks;
+    finishToday(summary);
+    finishComputers(summary);
+    finishPupils(summary);
+    finishClasses(summary);
+    classIndex_.clear();
+    pupilIndex_.clear();
+    return summary;
+}
 
-    // Today's games, newest first.
+// Today's games, newest first.
+void ReportTally::finishToday(ReportSummary& summary) {
     std::sort(todayGames_.begin(), todayGames_.end(),
               [](const auto& a, const auto& b) { return a.first > b.first; });
     for (std::size_t i = 0; i < todayGames_.size() && i < std::size_t(kTodayRows); ++i) {
         summary.today.push_back(std::move(todayGames_[i].second));
     }
     todayGames_.clear();
+}
 
+// The computers, most games first.
+void ReportTally::finishComputers(ReportSummary& summary) {
     for (auto it = computers_.constBegin(); it != computers_.constEnd(); ++it) {
         summary.computers.push_back(ComputerCount{it.key(), it.value()});
     }
@@ -221,8 +247,12 @@ ReportSummary ReportTally::finish() {
                   }
                   return reportTextLess(a.computer, b.computer);
               });
+    computers_.clear();
+}
 
-    // Each pupil's totals in the order played (the file's order among equal instants).
+// Each pupil's progress (the totals in the order played, the file's order among equal
+// instants); the pupils by class, then by name.
+void ReportTally::finishPupils(ReportSummary& summary) {
     for (Pupil& pupil : pupils_) {
         std::vector<std::pair<qint64, qint64>> played(pupil.instants.size());
         for (std::size_t i = 0; i < played.size(); ++i) {
@@ -239,8 +269,6 @@ ReportSummary ReportTally::finish() {
         }
         pupil.summary.progress = progressOf(totals);
     }
-
-    // Pupils by class, then by name; the classes in the same order.
     std::vector<std::size_t> pupilOrder(pupils_.size());
     std::iota(pupilOrder.begin(), pupilOrder.end(), std::size_t(0));
     std::sort(pupilOrder.begin(), pupilOrder.end(), [&](std::size_t a, std::size_t b) {
@@ -256,7 +284,11 @@ ReportSummary ReportTally::finish() {
         summary.pupils.push_back(std::move(pupils_[p].summary));
     }
     pupils_.clear();
+}
 
+// The classes in the pupils' order of classes, each with its spreads and its pupils' ranking
+// (summary.pupils is in its final order already).
+void ReportTally::finishClasses(ReportSummary& summary) {
     std::vector<std::size_t> classOrder(classes_.size());
     std::iota(classOrder.begin(), classOrder.end(), std::size_t(0));
     std::sort(classOrder.begin(), classOrder.end(), [&](std::size_t a, std::size_t b) {
@@ -264,21 +296,7 @@ ReportSummary ReportTally::finish() {
     });
     std::size_t nextPupil = 0;
     for (std::size_t c : classOrder) {
-        Class& tallied = classes_[c];
-        ClassSummary cls;
-        cls.classText = tallied.classText;
-        cls.games = tallied.games;
-        cls.touchGames = int(tallied.touchTotals.size());
-        cls.mouseMedian = spreadOf(tallied.mouseTotals.take()).median;
-        cls.touchMedian = spreadOf(tallied.touchTotals.take()).median;
-        for (std::size_t t = 0; t < tallied.times.size(); ++t) {
-            cls.tasks.push_back(spreadOf(tallied.times[t].take()));
-            cls.wrongMoves.push_back(
-                cls.games == 0 ? 0.0 : double(tallied.wrongMoves[t]) / double(cls.games));
-            if (cls.tasks[t].median > cls.tasks[std::size_t(cls.slowestTask)].median) {
-                cls.slowestTask = int(t);
-            }
-        }
+        ClassSummary cls = classSummary(classes_[c]);
         // The class's pupils follow each other in summary.pupils.
         while (nextPupil < summary.pupils.size() &&
                summary.pupils[nextPupil].classText == cls.classText) {
@@ -295,10 +313,26 @@ ReportSummary ReportTally::finish() {
         summary.classes.push_back(std::move(cls));
     }
     classes_.clear();
-    classIndex_.clear();
-    pupilIndex_.clear();
-    computers_.clear();
-    return summary;
+}
+
+// A class's numbers: its games, the median totals by mouse and by touch, each task's spread and
+// wrong moves a game, and the task that takes it longest.
+ClassSummary ReportTally::classSummary(Class& tallied) {
+    ClassSummary cls;
+    cls.classText = tallied.classText;
+    cls.games = tallied.games;
+    cls.touchGames = int(tallied.touchTotals.size());
+    cls.mouseMedian = spreadOf(tallied.mouseTotals.take()).median;
+    cls.touchMedian = spreadOf(tallied.touchTotals.take()).median;
+    for (std::size_t t = 0; t < tallied.times.size(); ++t) {
+        cls.tasks.push_back(spreadOf(tallied.times[t].take()));
+        cls.wrongMoves.push_back(
+            cls.games == 0 ? 0.0 : double(tallied.wrongMoves[t]) / double(cls.games));
+        if (cls.tasks[t].median > cls.tasks[std::size_t(cls.slowestTask)].median) {
+            cls.slowestTask = int(t);
+        }
+    }
+    return cls;
 }
 
 } // namespace tik

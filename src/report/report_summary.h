@@ -146,6 +146,15 @@ private:
         std::vector<qint64> instants;
         Hundredths totals;
     };
+    void tallyGame(const HistoryRecord& r, const Order& order);
+    void tallyClass(const HistoryRecord& r);
+    void tallyPupil(const HistoryRecord& r, const Order& order);
+    void finishToday(ReportSummary& summary);
+    void finishComputers(ReportSummary& summary);
+    void finishPupils(ReportSummary& summary);
+    void finishClasses(ReportSummary& summary);
+    static ClassSummary classSummary(Class& tallied);
+
     HistoryFilter filter_;
     QDate today_;
     qint64 read_ = 0;

@@ -6,7 +6,7 @@
 
 namespace tik {
 
-Outcome DigitSort::press(int index, Button button) {
+Outcome DigitSort::press(int index, Qt::MouseButton button) {
     if (!pressed_) {
         startRow_ = row_;
         pressed_ = true;
@@ -16,9 +16,9 @@ Outcome DigitSort::press(int index, Button button) {
     }
     const int before = row_[index];
     int v = before;
-    if (button == Button::Left) {
+    if (button == Qt::LeftButton) {
         ++v;
-    } else if (button == Button::Right) {
+    } else if (button == Qt::RightButton) {
         --v;
     }
     v = std::clamp(v, kLowest, kHighest);

@@ -3,6 +3,7 @@
 
 #include "rules/outcome.h"
 
+#include <QtCore/qnamespace.h>
 #include <array>
 
 namespace tik {
@@ -15,17 +16,16 @@ public:
     using Row = std::array<int, kDigitCount>;
     static constexpr Row kStartRow = {6, 9, 1, 8, 3, 4, 2, 5, 7};
 
-    enum class Button { Left, Right, Other };
-
     explicit DigitSort(const Row& row = kStartRow) : row_(row) {}
 
-    // A press of `button` on digit `index`: left raises it, right lowers it, within 1..9;
-    // any other button leaves it. Done whenever the row then reads 1..9 (again and again, as
-    // long as it does); wrong when the digit moved away from the one its place wants.
-    Outcome press(int index, Button button);
+    // A press of the mouse button `button` on digit `index`: left raises it, right lowers it,
+    // within 1..9; any other button leaves it. Done whenever the row then reads 1..9 (again and
+    // again, as long as it does); wrong when the digit moved away from the one its place wants.
+    Outcome press(int index, Qt::MouseButton button);
 
+    // The digits as they stand: the one place they are kept (the screen draws them).
     const Row& row() const { return row_; }
-    // The row as the screen holds it (each digit in its image's Tag).
+    // Arranges the row anew (the digits before the next press).
     void setRow(const Row& row) { row_ = row; }
     bool sorted() const;
     // Every press until the first that made the row read 1..9 (that one too), whatever the

@@ -5,8 +5,8 @@
 #include "app/chain.h"
 #include "app/controls.h"
 #include "app/shell.h"
-#include "storage/score_book.h"
 #include "screens/show_time.h"
+#include "storage/score_book.h"
 #include "timing/timer_service.h"
 
 namespace tik {
@@ -150,10 +150,6 @@ void Bitis::loadStep() {
 
 qint64 Bitis::score() const {
     return chain_.run().time;
-}
-
-QString Bitis::classText() const {
-    return chain_.run().classText;
 }
 
 void Bitis::delayTick() {

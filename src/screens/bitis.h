@@ -19,10 +19,9 @@ public:
     // The game is recorded through `book`.
     Bitis(Shell& shell, Chain& chain, const QString& name, ScoreBook& book);
 
-    // The run's Score and class: what the record holds.
+    // The run's Score: what the record holds.
     qint64 score() const;
     int ticks() const { return ticks_; }
-    QString classText() const;
     Label* isim() const { return isim_; }
     Label* mxn() const { return mxn_; }
     Timer* timer1() const { return timer1_; }

@@ -296,9 +296,7 @@ void Giris::tamamPressed() {
         shell_.showMessage(this, kNoClassText, kEmptyNameTitle);
         return;
     }
-    chain_.run().startedAt = chain_.inputInstant();
-    chain_.run().name = kullanici_->text();
-    chain_.run().classText = selectedClass();
+    chain_.model().start(kullanici_->text(), selectedClass(), chain_.inputInstant());
     chain_.next(this);
 }
 

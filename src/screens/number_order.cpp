@@ -4,9 +4,7 @@
 
 #include "app/chain.h"
 #include "app/controls.h"
-#include "app/shell.h"
 #include "assets/pictures.h"
-#include "timing/timer_service.h"
 
 namespace tik {
 
@@ -17,7 +15,6 @@ namespace {
 
 constexpr int kTileCount = ClickOrder::kTileCount;
 constexpr int kFeedbackMs = 500;
-constexpr int kFeedbackTicks = 6;
 const QColor kBackground(0xFF, 0xFF, 0x80);
 
 // Everything in which the twins differ.
@@ -110,7 +107,7 @@ ControlTable controls(NumberOrder::Variant variant) {
 } // namespace
 
 NumberOrder::NumberOrder(Shell& shell, Chain& chain, const QString& name, Variant variant)
-    : Screen(shell, name, kBackground), chain_(chain), variant_(variant) {
+    : TaskScreen(shell, chain, name, kBackground), variant_(variant) {
     build(controls(variant));
     uyari_ = control<Label>(QStringLiteral("uyari"));
     for (int i = 0; i < kTileCount; ++i) {
@@ -122,10 +119,9 @@ NumberOrder::NumberOrder(Shell& shell, Chain& chain, const QString& name, Varian
         }
         sayim_[i] = tile;
     }
-
-    timer1_ = new Timer(timers(), kFeedbackMs, this);
-    timer1_->setObjectName(QStringLiteral("Timer1"));
-    connect(timer1_, &Timer::tick, this, &NumberOrder::feedbackTick);
+    // A tile out of order: the warning from the first tick to the sixth; the last tile: the
+    // same ticks with "Tebrikler...", then the next screen.
+    setFeedback(uyari_, {.tickMs = kFeedbackMs, .doneText = kWellDone});
 }
 
 void NumberOrder::loadStep() {
@@ -133,36 +129,12 @@ void NumberOrder::loadStep() {
 }
 
 void NumberOrder::kontrol(int index) {
-    const std::int64_t at = chain_.inputInstant();
-    switch (order_.hit(index)) {
-    case Outcome::Accepted:
+    const std::int64_t at = chain().inputInstant();
+    const Outcome outcome = order_.hit(index);
+    if (outcome != Outcome::Wrong) {
         sayim_[index]->hide();
-        return;
-    case Outcome::Done:
-        sayim_[index]->hide();
-        uyari_->setText(kWellDone);
-        timer1_->start();
-        chain_.taskDone(this, at);
-        return;
-    case Outcome::Wrong:
-        chain_.wrongMove(this, index, at);
-        timer1_->start();
-        return;
     }
-}
-
-void NumberOrder::feedbackTick() {
-    uyari_->show();
-    ++ticks_;
-    if (ticks_ != kFeedbackTicks) {
-        return;
-    }
-    ticks_ = 0;
-    uyari_->hide();
-    timer1_->stop();
-    if (order_.done()) {
-        chain_.next(this);
-    }
+    answer(outcome, index, at);
 }
 
 } // namespace tik

@@ -4,10 +4,8 @@
 
 #include "app/chain.h"
 #include "app/controls.h"
-#include "app/shell.h"
 #include "app/touch_input.h"
 #include "assets/pictures.h"
-#include "timing/timer_service.h"
 
 namespace tik {
 
@@ -23,10 +21,7 @@ constexpr int kDigitCount = DigitSort::kDigitCount;
 constexpr int kSourceBase = 10; // topsay(kSourceBase + d) holds the tile of digit d
 constexpr int kLowestDigit = DigitSort::kLowest;
 constexpr int kHighestDigit = DigitSort::kHighest;
-constexpr int kLeftButton = 1;
-constexpr int kRightButton = 2;
 constexpr int kFeedbackMs = 500;
-constexpr int kOpenNextAtTick = 6;
 constexpr int kTileWidth = 930;
 constexpr int kTileHeight = 1575;
 constexpr int kDigitRowTop = 3630;
@@ -89,25 +84,30 @@ ControlTable controls() {
 } // namespace
 
 Sagsol::Sagsol(Shell& shell, Chain& chain, const QString& name)
-    : Screen(shell, name, kBackground), chain_(chain) {
+    : TaskScreen(shell, chain, name, kBackground) {
     build(controls());
     uyari_ = control<Label>(QStringLiteral("uyari"));
     dokunma_ = control<Label>(QStringLiteral("dokunma"));
     setTakesHold(this);
-    connect(&chain_, &Chain::playedByTouch, dokunma_, &QWidget::show);
+    connect(&chain, &Chain::playedByTouch, dokunma_, &QWidget::show);
     for (int i = 0; i < kDigitCount; ++i) {
         Image* image = control<Image>(imageName(i));
-        setTag(image, QString::number(kStartDigits[i]));
-        connect(image, &Image::pressed, this, [this, i](int button) { topsayPressed(i, button); });
+        connect(image, &Image::pressed, this,
+                [this, i](Qt::MouseButton button) { topsayPressed(i, button); });
         topsay_[i] = image;
     }
     for (int digit = kLowestDigit; digit <= kHighestDigit; ++digit) {
         topsay_[kSourceBase + digit] = control<Image>(imageName(kSourceBase + digit));
     }
-
-    timer1_ = new Timer(timers(), kFeedbackMs, this);
-    timer1_->setObjectName(QStringLiteral("Timer1"));
-    connect(timer1_, &Timer::tick, this, &Sagsol::feedbackTick);
+    for (int i = 0; i < kDigitCount; ++i) {
+        setTag(topsay_[i], QString::number(sort_.row()[i]));
+    }
+    // The bravo shows with the press that sorts the row, and stays; the sixth tick after it
+    // opens the next screen, and the timer ticks on. A wrong press has no message.
+    setFeedback(uyari_, {.tickMs = kFeedbackMs,
+                         .wrongMovesAnswered = false,
+                         .shownAtOnce = true,
+                         .endsAtLastTick = false});
 }
 
 Image* Sagsol::topsay(int index) const {
@@ -118,49 +118,30 @@ Image* Sagsol::topsay(int index) const {
 }
 
 void Sagsol::loadStep() {
-    ticks_ = 0;
-    dokunma_->setVisible(chain_.run().byTouch);
+    dokunma_->setVisible(chain().run().byTouch);
 }
 
-DigitSort::Row Sagsol::tags() const {
-    DigitSort::Row row{};
+void Sagsol::setDigits(const DigitSort::Row& row) {
+    sort_.setRow(row);
     for (int i = 0; i < kDigitCount; ++i) {
-        row[i] = tagOf(topsay_[i]).toInt();
+        drawDigit(i);
     }
-    return row;
 }
 
-void Sagsol::topsayPressed(int index, int button) {
-    const std::int64_t at = chain_.inputInstant();
-    const DigitSort::Button pressed = button == kLeftButton    ? DigitSort::Button::Left
-                                      : button == kRightButton ? DigitSort::Button::Right
-                                                               : DigitSort::Button::Other;
-    sort_.setRow(tags());
-    const Outcome outcome = sort_.press(index, pressed);
-    // The picture and the Tag are set again on every press, also when the digit stays.
+void Sagsol::drawDigit(int index) {
     const int v = sort_.row()[index];
     Image* image = topsay_[index];
     image->setPicture(topsay_[kSourceBase + v]->picture());
     setTag(image, QString::number(v));
-    if (outcome == Outcome::Done) {
-        TaskRun& task = chain_.run().taskNamed(objectName());
-        if (!task.finishedAt.has_value()) {
-            task.presses = sort_.presses();
-            task.fewestPresses = sort_.fewestPresses();
-        }
-        uyari_->show();
-        timer1_->start();
-        chain_.taskDone(this, at);
-    } else if (outcome == Outcome::Wrong) {
-        chain_.wrongMove(this, index, at);
-    }
 }
 
-void Sagsol::feedbackTick() {
-    ++ticks_;
-    if (ticks_ == kOpenNextAtTick) {
-        chain_.next(this);
-    }
+void Sagsol::topsayPressed(int index, Qt::MouseButton button) {
+    const std::int64_t at = chain().inputInstant();
+    const Outcome outcome = sort_.press(index, button);
+    // The picture and the Tag are set again on every press, also when the digit stays.
+    drawDigit(index);
+    answer(outcome, index, at,
+           TaskPresses{.presses = sort_.presses(), .fewest = sort_.fewestPresses()});
 }
 
 } // namespace tik

@@ -2,8 +2,8 @@
 // read 1..9.
 #pragma once
 
-#include "app/screen.h"
 #include "rules/digit_sort.h"
+#include "screens/task_screen.h"
 
 #include <array>
 
@@ -14,18 +14,19 @@ class Shell;
 
 class Image;
 class Label;
-class Timer;
 
-class Sagsol : public Screen {
+class Sagsol : public TaskScreen {
     Q_OBJECT
 public:
     Sagsol(Shell& shell, Chain& chain, const QString& name);
 
-    int ticks() const { return ticks_; }
     Label* uyari() const { return uyari_; }
-    Timer* timer1() const { return timer1_; }
     // Digit images 0..8 and source images 11..19; null for any other index.
     Image* topsay(int index) const;
+    // The digits as the rule holds them.
+    const DigitSort::Row& digits() const { return sort_.row(); }
+    // Arranges the digits anew (before a press) and draws them.
+    void setDigits(const DigitSort::Row& row);
 
     static const QString kInstruction;
     static const QString kBravo;
@@ -36,19 +37,14 @@ protected:
     void loadStep() override;
 
 private:
-    Chain& chain_;
-    void topsayPressed(int index, int button);
-    void feedbackTick();
-
-    // The row as the Tags hold it, read again at every press.
-    DigitSort::Row tags() const;
+    void topsayPressed(int index, Qt::MouseButton button);
+    // Draws digit `index` as the rule holds it: its picture from its source image, and its Tag.
+    void drawDigit(int index);
 
     DigitSort sort_;
-    int ticks_ = 0;
     Label* uyari_ = nullptr;
     Label* dokunma_ = nullptr;
     std::array<Image*, 20> topsay_{}; // 9 and 10 stay null
-    Timer* timer1_ = nullptr;
 };
 
 } // namespace tik

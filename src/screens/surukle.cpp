@@ -7,10 +7,10 @@
 #include "app/drag.h"
 #include "app/shell.h"
 #include "screens/colour_symbols.h"
-#include "timing/timer_service.h"
 
 #include <QApplication>
 #include <QPalette>
+#include <algorithm>
 
 namespace tik {
 
@@ -21,7 +21,6 @@ namespace {
 
 constexpr int kFeedbackMs = 250;
 constexpr int kCompleteFeedbackMs = 500;
-constexpr int kFeedbackTicks = 6;
 const QColor kBackground(0xFF, 0xE0, 0xC0);
 
 constexpr int kChipWidth = 735;
@@ -133,7 +132,7 @@ ControlTable controls() {
 } // namespace
 
 Surukle::Surukle(Shell& shell, Chain& chain, const QString& name)
-    : Screen(shell, name, kBackground), shell_(shell), chain_(chain), match_(colourTags()) {
+    : TaskScreen(shell, chain, name, kBackground), shell_(shell), match_(colourTags()) {
     build(controls());
     for (int i = 0; i < kColourCount; ++i) {
         const QString tag = colourTag(i);
@@ -148,7 +147,7 @@ Surukle::Surukle(Shell& shell, Chain& chain, const QString& name)
         setDropHandler(frame, [this, i](Label* dropped) { dropOn(i, dropped); });
         frames_[i] = frame;
 
-        if (chain_.run().colourHelp) {
+        if (chain.run().colourHelp) {
             new ColourSymbolMark(chip, i, {kChipWidth, kChipHeight},
                                  {kChipWidth / 2.0, kChipHeight / 2.0}, kSymbolSide);
             new ColourSymbolMark(frame, i, {kFrameWidth, kFrameHeight},
@@ -156,10 +155,11 @@ Surukle::Surukle(Shell& shell, Chain& chain, const QString& name)
         }
     }
     mesaj_ = control<Label>(QStringLiteral("mesaj"));
-
-    timer1_ = new Timer(timers(), kFeedbackMs, this);
-    timer1_->setObjectName(QStringLiteral("Timer1"));
-    connect(timer1_, &Timer::tick, this, &Surukle::feedbackTick);
+    // A wrong colour: the message from the first quick tick to the sixth; the last chip: six
+    // slower ticks of the bravo, then the next screen.
+    setFeedback(
+        mesaj_,
+        {.tickMs = kFeedbackMs, .doneTickMs = kCompleteFeedbackMs, .doneText = kAllColours});
 }
 
 void Surukle::backgroundDoubleClicked() {
@@ -168,35 +168,16 @@ void Surukle::backgroundDoubleClicked() {
 
 void Surukle::dropOn(int frameIndex, Label* chip) {
     // The drop's own instant, before any other work: the eighth stops the stopwatch there.
-    const std::int64_t at = chain_.inputInstant();
-    const Outcome outcome = match_.drop(tagOf(chip), frameIndex);
-    if (outcome == Outcome::Wrong) {
-        chain_.wrongMove(this, frameIndex, at);
-        timer1_->start();
-        return;
+    const std::int64_t at = chain().inputInstant();
+    // The chip's colour is the one it was made for (its Tag shows it; nothing reads it back).
+    const auto made = std::find(chips_.begin(), chips_.end(), chip);
+    const QString colour = made == chips_.end() ? QString() : colourTag(int(made - chips_.begin()));
+    const Outcome outcome = match_.drop(colour, frameIndex);
+    if (outcome != Outcome::Wrong) {
+        chip->hide();
+        frames_[frameIndex]->setBackgroundColour(paint_[frameIndex]);
     }
-    chip->hide();
-    frames_[frameIndex]->setBackgroundColour(paint_[frameIndex]);
-    if (outcome == Outcome::Done) {
-        mesaj_->setText(kAllColours);
-        timer1_->setInterval(kCompleteFeedbackMs);
-        timer1_->start();
-        chain_.taskDone(this, at);
-    }
-}
-
-void Surukle::feedbackTick() {
-    mesaj_->show();
-    ++ticks_;
-    if (ticks_ != kFeedbackTicks) {
-        return;
-    }
-    ticks_ = 0;
-    mesaj_->hide();
-    timer1_->stop();
-    if (match_.done()) {
-        chain_.next(this);
-    }
+    answer(outcome, frameIndex, at);
 }
 
 } // namespace tik

@@ -1,8 +1,8 @@
 // Colour-drag task `surukle`: eight chips dragged onto the frames of their colours.
 #pragma once
 
-#include "app/screen.h"
 #include "rules/colour_match.h"
+#include "screens/task_screen.h"
 
 #include <array>
 
@@ -13,9 +13,8 @@ class Shell;
 
 class Frame;
 class Label;
-class Timer;
 
-class Surukle : public Screen {
+class Surukle : public TaskScreen {
     Q_OBJECT
 public:
     static constexpr int kColourCount = 8;
@@ -27,13 +26,11 @@ public:
     // drop's instant, which stops the stopwatch there.
     void dropOn(int frameIndex, Label* chip);
 
-    int ticks() const { return ticks_; }
     int matched() const { return match_.matched(); }
     bool done() const { return match_.done(); }
     Label* mesaj() const { return mesaj_; }
     Label* chip(int index) const { return chips_[index]; }
     Frame* frame(int index) const { return frames_[index]; }
-    Timer* timer1() const { return timer1_; }
 
     static const QString kWrongColour;
     static const QString kAllColours;
@@ -43,16 +40,12 @@ protected:
 
 private:
     Shell& shell_;
-    Chain& chain_;
-    void feedbackTick();
 
     ColourMatch match_;
-    int ticks_ = 0;
     Label* mesaj_ = nullptr;
     std::array<Label*, kColourCount> chips_{};
     std::array<Frame*, kColourCount> frames_{};
     std::array<QColor, kColourCount> paint_{};
-    Timer* timer1_ = nullptr;
 };
 
 } // namespace tik

@@ -2,13 +2,14 @@
 // screen's class list offers, and what the setting named that cannot be offered.
 #pragma once
 
+#include "storage/setting_words.h" // kClassesKey
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 
 namespace tik {
 
-inline constexpr char kClassesKey[] = "Classes";
 // At most this many classes, each at most this many characters.
 inline constexpr qsizetype kMaxClasses = 40;
 inline constexpr qsizetype kMaxClassLength = 10;

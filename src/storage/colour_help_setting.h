@@ -3,12 +3,12 @@
 // apart can match by symbol.
 #pragma once
 
+#include "storage/setting_words.h" // kColourHelpKey
+
 #include <QByteArray>
 #include <QString>
 
 namespace tik {
-
-inline constexpr char kColourHelpKey[] = "ColourHelp";
 
 // What a `ColourHelp=` value gave.
 struct ColourHelpSetting {

@@ -267,48 +267,109 @@ PlaceState probeFolder(const QString& path, bool mayCreate) {
     return folder.isWritable() ? State::WouldCreate : State::NotWritable;
 }
 
+// The kept games a lab's job carries to the lab: those it was given and those of the journals
+// it reads (each journal's own, to tell it later which are home), the game itself left out.
+struct KeptToCarry {
+    std::vector<KeptGame> kept;
+    std::vector<std::vector<KeptGame>> fromJournals; // per job.journalFolders
+};
+
+KeptToCarry keptToCarry(const FolderJob& job) {
+    KeptToCarry carry{job.carry, {}};
+    for (const QString& folder : job.lab ? job.journalFolders : QStringList()) {
+        const auto journal = readFileOf(folder, kJournalName);
+        carry.fromJournals.push_back(journal ? pendingKeptGames(*journal)
+                                             : std::vector<KeptGame>());
+        addKeptGames(carry.kept, carry.fromJournals.back());
+    }
+    // The game itself may be in a journal already: kept there by the game, when this job came
+    // too late. It is noted once, as the game.
+    std::erase_if(carry.kept, [&](const KeptGame& game) { return game.id == job.gameId; });
+    return carry;
+}
+
+// Notes the game in the folder (with the kept games, in the lab), answers how it went, and tells
+// each journal which of its games are now home. Returns the ids of the kept games now home.
+QSet<QByteArray> noteTheGame(const FolderJob& job, const KeptToCarry& carry,
+                             const AnswerSink& answer, const WriteFunction& write,
+                             const WriteConsent& consent) {
+    bool noted = false;
+    QList<QByteArray> homeIds;
+    if (!job.folder.isEmpty() && (!job.mayCreate || QDir().mkpath(job.folder))) {
+        const int fd = openRegularFile(job.folder, kScoreFileName, OpenFor::Appending);
+        if (fd >= 0) {
+            noted = job.lab ? noteInLab(fd, job, carry.kept, homeIds, write, consent)
+                            : noteInFolder(fd, job, write, consent);
+            closeFile(fd);
+        }
+    }
+    const QSet<QByteArray> home(homeIds.begin(), homeIds.end());
+    FolderAnswer noteAnswer;
+    noteAnswer.kind = noted ? FolderAnswer::Kind::Noted : FolderAnswer::Kind::NotNoted;
+    noteAnswer.home = homeIds;
+    noteAnswer.pending = keptGamesNotIn(carry.kept, home);
+    answer(noteAnswer);
+    const std::chrono::milliseconds wait(job.lockWaitMs);
+    for (std::size_t i = 0; i < carry.fromJournals.size(); ++i) {
+        QByteArray homeLines;
+        for (const KeptGame& game : carry.fromJournals[i]) {
+            if (home.contains(game.id)) {
+                homeLines += homeLine(game.id);
+            }
+        }
+        appendToFileOf(job.journalFolders[qsizetype(i)], kJournalName, homeLines, wait, write);
+    }
+    return home;
+}
+
+// Sends the score file (or the history) a piece at a time, as it is read: nobody holds it
+// whole; then the last answer, Read when the whole was read, with the lab's kept games it still
+// lacks (by its ledger; without one, those not `home`).
+void readTheFile(const FolderJob& job, const std::vector<KeptGame>& kept,
+                 const QSet<QByteArray>& home, const AnswerSink& answer) {
+    FolderAnswer last;
+    int fd = openRegularFile(job.folder, kScoreFileName, OpenFor::Reading);
+    bool read = false;
+    if (job.readHistory) {
+        // The history wherever there is one, with or without a score file beside it; a folder
+        // whose score file can be read but that holds no history yet has an empty one.
+        const bool scores = fd >= 0;
+        closeFile(fd);
+        fd = openRegularFile(job.folder, kHistoryName, OpenFor::Reading);
+        read = fd < 0 && scores && historyMissing(job.folder);
+    }
+    if (fd >= 0) {
+        FolderAnswer part;
+        part.kind = FolderAnswer::Kind::ReadPart;
+        read = readPieces(fd, [&](QByteArrayView piece) {
+            part.bytes = piece.toByteArray();
+            answer(part);
+        });
+        closeFile(fd);
+    }
+    if (read) {
+        last.kind = FolderAnswer::Kind::Read;
+        if (job.lab && !kept.empty()) {
+            QList<QByteArray> ids;
+            for (const KeptGame& game : kept) {
+                ids << game.id;
+            }
+            const auto ledger = LabLedger::openForReading(job.folder);
+            const auto held = ledger ? ledger->held(ids) : std::nullopt;
+            last.pending = keptGamesNotIn(kept, held ? *held : home);
+        }
+    }
+    answer(last);
+}
+
 } // namespace
 
 void runFolderJob(const FolderJob& job, const AnswerSink& answer, const WriteFunction& write,
                   const WriteConsent& consent) {
-    const std::chrono::milliseconds wait(job.lockWaitMs);
-    std::vector<KeptGame> kept = job.carry;
-    std::vector<std::vector<KeptGame>> fromJournals;
-    for (const QString& folder : job.lab ? job.journalFolders : QStringList()) {
-        const auto journal = readFileOf(folder, kJournalName);
-        fromJournals.push_back(journal ? pendingKeptGames(*journal) : std::vector<KeptGame>());
-        addKeptGames(kept, fromJournals.back());
-    }
-    // The game itself may be in a journal already: kept there by the game, when this job came
-    // too late. It is noted once, as the game.
-    std::erase_if(kept, [&](const KeptGame& game) { return game.id == job.gameId; });
+    const KeptToCarry carry = keptToCarry(job);
     QSet<QByteArray> home;
     if (!job.gameId.isEmpty()) {
-        bool noted = false;
-        QList<QByteArray> homeIds;
-        if (!job.folder.isEmpty() && (!job.mayCreate || QDir().mkpath(job.folder))) {
-            const int fd = openRegularFile(job.folder, kScoreFileName, OpenFor::Appending);
-            if (fd >= 0) {
-                noted = job.lab ? noteInLab(fd, job, kept, homeIds, write, consent)
-                                : noteInFolder(fd, job, write, consent);
-                closeFile(fd);
-            }
-        }
-        home = QSet<QByteArray>(homeIds.begin(), homeIds.end());
-        FolderAnswer noteAnswer;
-        noteAnswer.kind = noted ? FolderAnswer::Kind::Noted : FolderAnswer::Kind::NotNoted;
-        noteAnswer.home = homeIds;
-        noteAnswer.pending = keptGamesNotIn(kept, home);
-        answer(noteAnswer);
-        for (std::size_t i = 0; i < fromJournals.size(); ++i) {
-            QByteArray homeLines;
-            for (const KeptGame& game : fromJournals[i]) {
-                if (home.contains(game.id)) {
-                    homeLines += homeLine(game.id);
-                }
-            }
-            appendToFileOf(job.journalFolders[qsizetype(i)], kJournalName, homeLines, wait, write);
-        }
+        home = noteTheGame(job, carry, answer, write, consent);
     }
     if (job.probe) {
         FolderAnswer probed;
@@ -317,40 +378,7 @@ void runFolderJob(const FolderJob& job, const AnswerSink& answer, const WriteFun
         answer(probed);
     }
     if (job.read) {
-        // The file goes out a piece at a time, as it is read: nobody holds it whole.
-        FolderAnswer last;
-        int fd = openRegularFile(job.folder, kScoreFileName, OpenFor::Reading);
-        bool read = false;
-        if (job.readHistory) {
-            // The history wherever there is one, with or without a score file beside it; a
-            // folder whose score file can be read but that holds no history yet has an empty one.
-            const bool scores = fd >= 0;
-            closeFile(fd);
-            fd = openRegularFile(job.folder, kHistoryName, OpenFor::Reading);
-            read = fd < 0 && scores && historyMissing(job.folder);
-        }
-        if (fd >= 0) {
-            FolderAnswer part;
-            part.kind = FolderAnswer::Kind::ReadPart;
-            read = readPieces(fd, [&](QByteArrayView piece) {
-                part.bytes = piece.toByteArray();
-                answer(part);
-            });
-            closeFile(fd);
-        }
-        if (read) {
-            last.kind = FolderAnswer::Kind::Read;
-            if (job.lab && !kept.empty()) {
-                QList<QByteArray> ids;
-                for (const KeptGame& game : kept) {
-                    ids << game.id;
-                }
-                const auto ledger = LabLedger::openForReading(job.folder);
-                const auto held = ledger ? ledger->held(ids) : std::nullopt;
-                last.pending = keptGamesNotIn(kept, held ? *held : home);
-            }
-        }
-        answer(last);
+        readTheFile(job, carry.kept, home, answer);
     }
 }
 

@@ -110,6 +110,59 @@ bool splitLine(QByteArrayView line, LineFields& out) {
     }
 }
 
+// A line's fields by the header's columns.
+struct RecordFields {
+    const ColumnMap& map;
+    const LineFields& fields;
+    // The field of `column` into `value`; false when the line has none there.
+    bool at(int column, QByteArrayView& value) const {
+        const int index = map.fieldOf[std::size_t(column)];
+        if (index < 0 || index >= fields.count)
+            return false;
+        value = fields.field[std::size_t(index)];
+        return true;
+    }
+};
+
+// Every task's time, and its wrong moves (a wrong-move column the header lacks reads as none):
+// false when a time is missing or one of them is not in its form, or when the times are not the
+// total split (a line whose times do not add up is not whole).
+bool readTasks(const RecordFields& line, std::size_t tasks, qint64 total, bool make,
+               HistoryRecord& record) {
+    QByteArrayView value;
+    qint64 sum = 0;
+    for (std::size_t task = 0; task < tasks; ++task) {
+        if (!line.at(FirstTask + int(task), value))
+            return false;
+        const auto time = readSeconds(value);
+        if (!time)
+            return false;
+        sum += *time;
+        if (make)
+            record.taskTimes[task] = *time;
+        if (line.at(FirstTask + int(tasks + task), value)) {
+            const auto wrong = readCount(value);
+            if (!wrong)
+                return false;
+            if (make)
+                record.wrongMoves[task] = *wrong;
+        }
+    }
+    return sum == total;
+}
+
+// A column where the program writes one of two words and nothing else: `isSecond` when it holds
+// `second`; false when it holds anything but the two. A line without it reads as the first.
+bool readWord(const RecordFields& line, int column, std::string_view first, std::string_view second,
+              bool& isSecond) {
+    QByteArrayView value;
+    isSecond = false;
+    if (!line.at(column, value))
+        return true;
+    isSecond = value == viewOf(second);
+    return isSecond || value == viewOf(first);
+}
+
 // Reads the line's fields by `map`: false when they are not a whole record (a column every line
 // has missing or not in its form, times that do not add up to the total, a later column with
 // another value than the program writes). Only with `make` is the record read into `record`;
@@ -118,23 +171,17 @@ bool readRecord(const ColumnMap& map, const LineFields& fields, std::size_t task
                 HistoryRecord& record) {
     if (fields.count < map.leastFields)
         return false;
-    const auto fieldAt = [&](int column, QByteArrayView& value) {
-        const int index = map.fieldOf[std::size_t(column)];
-        if (index < 0 || index >= fields.count)
-            return false;
-        value = fields.field[std::size_t(index)];
-        return true;
-    };
+    const RecordFields line{map, fields};
     QByteArrayView value;
-    if (!fieldAt(Date, value) || !isDateField(value))
+    if (!line.at(Date, value) || !isDateField(value))
         return false;
     if (make)
         record.playedAt = *readDate(value);
     // A name is never empty, whatever its bytes.
     QByteArrayView name;
-    if (!fieldAt(Name, name) || name.isEmpty())
+    if (!line.at(Name, name) || name.isEmpty())
         return false;
-    if (!fieldAt(Total, value))
+    if (!line.at(Total, value))
         return false;
     const auto total = readSeconds(value);
     if (!total)
@@ -144,47 +191,19 @@ bool readRecord(const ColumnMap& map, const LineFields& fields, std::size_t task
         record.taskTimes.assign(tasks, 0);
         record.wrongMoves.assign(tasks, 0);
     }
-    // Every task has its time; a wrong-move column the header lacks reads as none.
-    qint64 sum = 0;
-    for (std::size_t task = 0; task < tasks; ++task) {
-        if (!fieldAt(FirstTask + int(task), value))
-            return false;
-        const auto time = readSeconds(value);
-        if (!time)
-            return false;
-        sum += *time;
-        if (make)
-            record.taskTimes[task] = *time;
-        if (fieldAt(FirstTask + int(tasks + task), value)) {
-            const auto wrong = readCount(value);
-            if (!wrong)
-                return false;
-            if (make)
-                record.wrongMoves[task] = *wrong;
-        }
-    }
-    // The task times are the total split: a line whose times do not add up is not whole.
-    if (sum != *total)
+    if (!readTasks(line, tasks, *total, make, record))
         return false;
     const int version = FirstTask + 2 * int(tasks);
-    // "Giriş" and "Renk yardımı": the program writes one of two words there and nothing else; a
-    // line without them reads as the first.
+    // "Giriş" and "Renk yardımı", after the version.
     bool byTouch = false;
-    if (fieldAt(version + 1, value)) {
-        byTouch = value == viewOf(kInputTouch);
-        if (!byTouch && value != viewOf(kInputMouse))
-            return false;
-    }
     bool colourHelp = false;
-    if (fieldAt(version + 2, value)) {
-        colourHelp = value == viewOf(kColourHelpOn);
-        if (!colourHelp && value != viewOf(kColourHelpOff))
-            return false;
-    }
+    if (!readWord(line, version + 1, kInputMouse, kInputTouch, byTouch) ||
+        !readWord(line, version + 2, kColourHelpOff, kColourHelpOn, colourHelp))
+        return false;
     if (!make)
         return true;
     const auto text = [&](int column) {
-        return fieldAt(column, value) ? readTextField(value) : QString();
+        return line.at(column, value) ? readTextField(value) : QString();
     };
     record.name = readTextField(name);
     record.classText = text(Class);

@@ -137,23 +137,31 @@ qint64 LabLedger::indexedSize() const {
     return ok && size > 0 ? size : 0;
 }
 
-bool LabLedger::catchUp() {
-    const QString index = indexFolder();
-    if (index.isEmpty()) {
-        return false;
+namespace {
+
+// The index's folder, made when missing as open as the lab folder, so that every pupil's game
+// keeps it up to date.
+bool haveIndexFolder(const QString& index, const QString& labFolder) {
+    return QFileInfo::exists(index) ||
+           (QDir().mkdir(index) &&
+            QFile::setPermissions(index, QFileInfo(labFolder).permissions()));
+}
+
+// Every shard of the index emptied: the ledger was cut or replaced, the index is made anew.
+bool emptyShards(const QString& index) {
+    bool ok = true;
+    for (int shard = 0; shard < kShards && ok; ++shard) {
+        const int fd = openRegularFile(index, shardName(shard), OpenFor::Probing);
+        ok = fd < 0 || os::truncateTo(fd, 0);
+        closeFile(fd);
     }
-    if (!QFileInfo::exists(index)) {
-        // As open as the lab folder, so that every pupil's game keeps it up to date.
-        if (!QDir().mkdir(index) ||
-            !QFile::setPermissions(index, QFileInfo(folder_).permissions())) {
-            return false;
-        }
-    }
-    const qint64 size = os::sizeOf(fd_);
-    qint64 at = indexedSize();
-    if (size < 0) {
-        return false;
-    }
+    return ok;
+}
+
+// The ledger's ids from `at` up to `size`, each appended to its shard, a piece at a time, and
+// the shards written made durable. Returns where the index now ends (a line still being written,
+// or one that cannot be read, waits for the next time); none when a shard could not be written.
+std::optional<qint64> indexLines(int ledger, qint64 at, qint64 size, const QString& index) {
     std::array<int, kShards> shards;
     shards.fill(-1);
     const auto shardFd = [&](int shard) {
@@ -163,20 +171,12 @@ bool LabLedger::catchUp() {
         return shards[shard];
     };
     bool ok = true;
-    if (at > size) { // the ledger was cut or replaced: the index is made anew
-        for (int shard = 0; shard < kShards && ok; ++shard) {
-            const int fd = openRegularFile(index, shardName(shard), OpenFor::Probing);
-            ok = fd < 0 || os::truncateTo(fd, 0);
-            closeFile(fd);
-        }
-        at = 0;
-    }
     std::array<QByteArray, kShards> lines;
     while (ok && at < size) {
-        const auto piece = readRange(fd_, at, std::min(size, at + kPiece));
+        const auto piece = readRange(ledger, at, std::min(size, at + kPiece));
         const qsizetype end = piece ? piece->lastIndexOf('\n') : -1;
         if (end < 0) {
-            break; // a line still being written, or one that cannot be read: the next time
+            break;
         }
         forEachLine(QByteArrayView(*piece).first(end), [&](QByteArrayView id) {
             if (const int shard = shardOf(id); shard >= 0) {
@@ -194,15 +194,40 @@ bool LabLedger::catchUp() {
         ok = ok && (fd < 0 || os::syncData(fd));
         closeFile(fd);
     }
-    if (!ok) {
-        return false;
-    }
+    return ok ? std::optional<qint64>(at) : std::nullopt;
+}
+
+// Notes how far the index reaches, the file of these notes started again once it is large.
+bool noteIndexed(const QString& index, qint64 at) {
     const int indexed = openRegularFile(index, kIndexedName, OpenFor::Appending);
     const qint64 indexedBytes = indexed < 0 ? -1 : os::sizeOf(indexed);
-    ok = indexedBytes >= 0 && (indexedBytes < kIndexedFileLimit || os::truncateTo(indexed, 0)) &&
-         writeAll(indexed, QByteArray::number(at).rightJustified(20, '0') + kLineEnd);
+    const bool ok = indexedBytes >= 0 &&
+                    (indexedBytes < kIndexedFileLimit || os::truncateTo(indexed, 0)) &&
+                    writeAll(indexed, QByteArray::number(at).rightJustified(20, '0') + kLineEnd);
     closeFile(indexed);
     return ok;
+}
+
+} // namespace
+
+bool LabLedger::catchUp() {
+    const QString index = indexFolder();
+    if (index.isEmpty() || !haveIndexFolder(index, folder_)) {
+        return false;
+    }
+    const qint64 size = os::sizeOf(fd_);
+    qint64 at = indexedSize();
+    if (size < 0) {
+        return false;
+    }
+    if (at > size) {
+        if (!emptyShards(index)) {
+            return false;
+        }
+        at = 0;
+    }
+    const std::optional<qint64> reached = indexLines(fd_, at, size, index);
+    return reached.has_value() && noteIndexed(index, *reached);
 }
 
 std::optional<QSet<QByteArray>> LabLedger::held(const QList<QByteArray>& ids) const {

@@ -45,13 +45,11 @@ struct LabSetting {
     bool operator==(const LabSetting& other) const = default;
 };
 
-// What the system decided at start-up (see score_setup.h); empty in tests and on a plain build.
+// Where the games go, as the start-up decided it (see startup_settings.h); empty in tests and on
+// a plain build.
 struct ScoreSetup {
     LabSetting setting{};                        // the setting as read; its folder is the lab's
     std::shared_ptr<const OpenScoreFiles> perPc; // the per-PC files, null when not held
-    ClassSetting classes{};                      // the setting's classes; none when it is off
-    ColourHelpSetting colourHelp{};              // the setting's colour help; off by default
-    QStringList unknownKeys;                     // the setting's keys no one knows, shown
     // The per-PC folder when no files are held open for it (Windows: %ProgramData%\Tikmaraton,
     // whose rights let every account write): its files are made in it when missing, the folder
     // itself never (the installer makes it, with those rights).
@@ -59,7 +57,6 @@ struct ScoreSetup {
     // The program is the installed one (see score_setup.h): its own folder is not the pupils' to
     // write, whoever runs it, so it is no place for score files.
     bool installed = false;
-    QString settingFile; // the setting file read, for --check; empty: the system's
 };
 
 // The places a game is written to, in order of precedence: the first that takes the game keeps

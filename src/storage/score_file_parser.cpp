@@ -133,45 +133,51 @@ void ScoreFileParser::take(const char* begin, const char* end) {
         }
         return;
     }
-    constexpr qint64 kMax = std::numeric_limits<qint64>::max();
     for (const char* p = begin; p != end; ++p) {
         const auto b = static_cast<unsigned char>(*p);
         if (b < 0x20 || b == 0x7F) {
             control_ = true;
         }
-        const bool digit = b >= '0' && b <= '9';
-        switch (state_) {
-        case ScoreState::Start:
-            state_ = b == ' ' ? ScoreState::Leading : ScoreState::Not;
-            break;
-        case ScoreState::Leading:
-            if (digit) {
-                value_ = b - '0';
-                state_ = ScoreState::Digits;
-            } else if (b != ' ') {
-                state_ = ScoreState::Not;
-            }
-            break;
-        case ScoreState::Digits:
-            if (digit) {
-                const int d = b - '0';
-                if (value_ > (kMax - d) / 10) {
-                    state_ = ScoreState::Not;
-                } else {
-                    value_ = value_ * 10 + d;
-                }
-            } else {
-                state_ = b == ' ' ? ScoreState::Trailing : ScoreState::Not;
-            }
-            break;
-        case ScoreState::Trailing:
-            if (b != ' ') {
-                state_ = ScoreState::Not;
-            }
-            break;
-        case ScoreState::Not:
-            break;
+        stepScore(b);
+    }
+}
+
+// One byte of the score line's form: spaces, digits (a value that would overflow is none),
+// spaces.
+void ScoreFileParser::stepScore(unsigned char b) {
+    constexpr qint64 kMax = std::numeric_limits<qint64>::max();
+    const bool digit = b >= '0' && b <= '9';
+    switch (state_) {
+    case ScoreState::Start:
+        state_ = b == ' ' ? ScoreState::Leading : ScoreState::Not;
+        break;
+    case ScoreState::Leading:
+        if (digit) {
+            value_ = b - '0';
+            state_ = ScoreState::Digits;
+        } else if (b != ' ') {
+            state_ = ScoreState::Not;
         }
+        break;
+    case ScoreState::Digits:
+        if (digit) {
+            const int d = b - '0';
+            if (value_ > (kMax - d) / 10) {
+                state_ = ScoreState::Not;
+            } else {
+                value_ = value_ * 10 + d;
+            }
+        } else {
+            state_ = b == ' ' ? ScoreState::Trailing : ScoreState::Not;
+        }
+        break;
+    case ScoreState::Trailing:
+        if (b != ' ') {
+            state_ = ScoreState::Not;
+        }
+        break;
+    case ScoreState::Not:
+        break;
     }
 }
 

@@ -129,6 +129,7 @@ private:
     };
     enum class ScoreState { Start, Leading, Digits, Trailing, Not };
     void take(const char* begin, const char* end);
+    void stepScore(unsigned char b);
     void endLine();
     void keepRunLine(const Line& line);
     void keep(const Line& line);

@@ -121,104 +121,136 @@ ScoreFiles::Outcome ScoreFiles::recordGame(const QString& name, qint64 score,
                                            const QString& classText,
                                            const std::optional<HistoryRecord>& history) {
     const QByteArray scoreRecord = scoreFileRecord(name, score);
-    const QByteArray logRecord = scoreLogRecord(name, score, classText);
     if (scoreRecord.isEmpty()) {
         return Outcome::NotSaved; // no name or a negative score: nothing that could be read back
     }
     const QByteArray historyRecord = history.has_value() ? historyLine(*history) : QByteArray();
-    const KeptGame game{newGameId(), recordableName(name), score, classText, historyRecord};
-    const QDeadlineTimer end(kGameEndMs);
+    const GameNote note =
+        gameNote(KeptGame{newGameId(), recordableName(name), score, classText, historyRecord},
+                 scoreRecord, scoreLogRecord(name, score, classText));
     // The list read after the game is read within the same time.
-    readBy_ = end;
-    const bool anyLab = std::any_of(places_.begin(), places_.end(),
-                                    [](const ScorePlace& place) { return place.gathersKeptGames; });
-    // Kept games held open in this process travel with the job; the folders' journals are read
-    // by the job itself.
-    const std::vector<KeptGame> heldKept = anyLab ? heldKeptGames() : std::vector<KeptGame>();
+    readBy_ = note.end;
     for (std::size_t i = 0; i < places_.size(); ++i) {
-        const ScorePlace& place = places_[i];
-        const bool keeping = place.keptAwayFromLab;
-        if (place.held != nullptr) {
-            if (!noteHeld(place, scoreRecord, logRecord, historyRecord,
-                          keeping ? &game : nullptr)) {
-                continue;
-            }
-        } else {
-            FolderJob job;
-            job.folder = place.folder;
-            job.mayCreate = place.mayCreate;
-            job.gameId = game.id;
-            job.scoreRecord = scoreRecord;
-            job.logRecord = logRecord;
-            job.historyRecord = historyRecord;
-            job.lab = place.gathersKeptGames;
-            if (job.lab) {
-                job.carry = heldKept;
-                job.journalFolders = journalFolders();
-            }
-            if (keeping) {
-                job.keep = game;
-            }
-            job.read = true;
-            job.lockWaitMs = int(std::min<qint64>(lockWait_.count(),
-                                                  job.lab ? kLabAnswerMs * 2 / 3 : kGameEndMs / 2));
-            // Every place gets a moment, however long the ones before it took; the lab's write has
-            // the lab's time, a later place's the game's end.
-            const QDeadlineTimer due =
-                job.lab ? QDeadlineTimer(kLabAnswerMs) : atLeast(end, kLastReadMs);
-            const std::unique_ptr<Answers> answers = start(job);
-            FolderAnswer noted;
-            const Noting noting =
-                awaitNote(*answers, due, atLeast(job.lab ? due : end, kLastReadMs), noted);
-            if (noting == Noting::Unconfirmed && !job.lab) {
-                // Asking another place could write the game twice. (A lab that writes late is
-                // safe: its ledger then holds the game, and the game kept in the next place
-                // is neither carried nor listed a second time.)
-                return Outcome::NotConfirmed;
-            }
-            if (noting == Noting::Silent || noting == Noting::Unconfirmed) {
-                if (job.lab) {
-                    labSilent_ = true;
-                }
-                continue;
-            }
-            const bool took = noting == Noting::Noted;
-            if (took && job.lab) {
-                // The kept games this process holds open that are now home.
-                QByteArray homeLines;
-                for (const KeptGame& kept : heldKept) {
-                    if (noted.home.contains(kept.id)) {
-                        homeLines += homeLine(kept.id);
-                    }
-                }
-                for (const ScorePlace& held : places_) {
-                    if (held.held != nullptr && held.held->journal() >= 0 && !homeLines.isEmpty()) {
-                        appendRecord(held.held->journal(), homeLines, lockWait_, write_);
-                    }
-                }
-            }
-            // The list as the job read it right after; a place that did not take the game is
-            // given no more time than it had.
-            seen_[i] = collectRead(*answers, took ? atLeast(end, kLastReadMs) : due);
-            if (job.lab && !seen_[i].has_value()) {
-                labSilent_ = true; // it took the game, but its list did not come in time
-            }
-            if (!took) {
-                continue;
-            }
+        const PlaceNoting noting = notePlace(i, note);
+        if (noting == PlaceNoting::Unconfirmed) {
+            return Outcome::NotConfirmed;
         }
-        written_ = i;
-        recorded_ = game;
-        if (keeping) {
-            kept_ = game;
+        if (noting == PlaceNoting::Took) {
+            return tookGame(i, note.game);
         }
-        if (i == 0) {
-            return Outcome::Saved;
-        }
-        return place.kind == ScorePlace::Kind::User ? Outcome::SavedInUserFolder
-                                                    : Outcome::SavedInFallback;
     }
     return Outcome::NotSaved;
+}
+
+ScoreFiles::GameNote ScoreFiles::gameNote(KeptGame game, QByteArray scoreRecord,
+                                          QByteArray logRecord) const {
+    GameNote note{std::move(game),
+                  std::move(scoreRecord),
+                  std::move(logRecord),
+                  {},
+                  QDeadlineTimer(kGameEndMs)};
+    // Kept games held open in this process travel with the lab's job; the folders' journals are
+    // read by the job itself.
+    if (std::any_of(places_.begin(), places_.end(),
+                    [](const ScorePlace& place) { return place.gathersKeptGames; })) {
+        note.heldKept = heldKeptGames();
+    }
+    return note;
+}
+
+FolderJob ScoreFiles::noteJob(const ScorePlace& place, const GameNote& note) const {
+    FolderJob job;
+    job.folder = place.folder;
+    job.mayCreate = place.mayCreate;
+    job.gameId = note.game.id;
+    job.scoreRecord = note.scoreRecord;
+    job.logRecord = note.logRecord;
+    job.historyRecord = note.game.history;
+    job.lab = place.gathersKeptGames;
+    if (job.lab) {
+        job.carry = note.heldKept;
+        job.journalFolders = journalFolders();
+    }
+    if (place.keptAwayFromLab) {
+        job.keep = note.game;
+    }
+    job.read = true;
+    job.lockWaitMs =
+        int(std::min<qint64>(lockWait_.count(), job.lab ? kLabAnswerMs * 2 / 3 : kGameEndMs / 2));
+    return job;
+}
+
+ScoreFiles::PlaceNoting ScoreFiles::notePlace(std::size_t index, const GameNote& note) {
+    const ScorePlace& place = places_[index];
+    if (place.held != nullptr) {
+        return noteHeld(place, note.scoreRecord, note.logRecord, note.game.history,
+                        place.keptAwayFromLab ? &note.game : nullptr)
+                   ? PlaceNoting::Took
+                   : PlaceNoting::Passed;
+    }
+    const FolderJob job = noteJob(place, note);
+    // Every place gets a moment, however long the ones before it took; the lab's write has the
+    // lab's time, a later place's the game's end.
+    const QDeadlineTimer due =
+        job.lab ? QDeadlineTimer(kLabAnswerMs) : atLeast(note.end, kLastReadMs);
+    const std::unique_ptr<Answers> answers = start(job);
+    FolderAnswer noted;
+    const Noting noting =
+        awaitNote(*answers, due, atLeast(job.lab ? due : note.end, kLastReadMs), noted);
+    if (noting == Noting::Unconfirmed && !job.lab) {
+        // Asking another place could write the game twice. (A lab that writes late is safe: its
+        // ledger then holds the game, and the game kept in the next place is neither carried
+        // nor listed a second time.)
+        return PlaceNoting::Unconfirmed;
+    }
+    if (noting == Noting::Silent || noting == Noting::Unconfirmed) {
+        if (job.lab) {
+            labSilent_ = true;
+        }
+        return PlaceNoting::Passed;
+    }
+    const bool took = noting == Noting::Noted;
+    if (took && job.lab) {
+        noteHomeInHeldJournals(note.heldKept, noted.home);
+    }
+    // The list as the job read it right after; a place that did not take the game is given no
+    // more time than it had.
+    seen_[index] = collectRead(*answers, took ? atLeast(note.end, kLastReadMs) : due);
+    if (job.lab && !seen_[index].has_value()) {
+        labSilent_ = true; // it took the game, but its list did not come in time
+    }
+    return took ? PlaceNoting::Took : PlaceNoting::Passed;
+}
+
+// The kept games this process holds open that the lab now holds: noted home in the held
+// journals.
+void ScoreFiles::noteHomeInHeldJournals(const std::vector<KeptGame>& heldKept,
+                                        const QList<QByteArray>& home) const {
+    QByteArray homeLines;
+    for (const KeptGame& kept : heldKept) {
+        if (home.contains(kept.id)) {
+            homeLines += homeLine(kept.id);
+        }
+    }
+    for (const ScorePlace& held : places_) {
+        if (held.held != nullptr && held.held->journal() >= 0 && !homeLines.isEmpty()) {
+            appendRecord(held.held->journal(), homeLines, lockWait_, write_);
+        }
+    }
+}
+
+ScoreFiles::Outcome ScoreFiles::tookGame(std::size_t index, const KeptGame& game) {
+    const ScorePlace& place = places_[index];
+    written_ = index;
+    recorded_ = game;
+    if (place.keptAwayFromLab) {
+        kept_ = game;
+    }
+    if (index == 0) {
+        return Outcome::Saved;
+    }
+    return place.kind == ScorePlace::Kind::User ? Outcome::SavedInUserFolder
+                                                : Outcome::SavedInFallback;
 }
 
 std::vector<KeptGame> ScoreFiles::heldKeptGames() const {

@@ -125,10 +125,6 @@ public:
 
     // The system setting these places were made from (empty unless made by forProgram).
     const LabSetting& setting() const { return setup_.setting; }
-    const ClassSetting& classes() const { return setup_.classes; }
-    const ColourHelpSetting& colourHelp() const { return setup_.colourHelp; }
-    const QStringList& unknownKeys() const { return setup_.unknownKeys; }
-    const QString& settingFile() const { return setup_.settingFile; }
 
     // How long an append or a read waits for the other holders of the file lock (3 s).
     void setLockWait(std::chrono::milliseconds wait) { lockWait_ = wait; }
@@ -155,6 +151,23 @@ private:
         std::optional<ScoreList> list; // the score file's records, when it could be read
         std::vector<KeptGame> pending; // lab: kept games it does not hold
     };
+    // A game as recordGame() writes it to each place in turn.
+    struct GameNote {
+        KeptGame game; // its id, name, Score, class and history line
+        QByteArray scoreRecord;
+        QByteArray logRecord;
+        std::vector<KeptGame> heldKept; // kept games held open in this process, for the lab
+        QDeadlineTimer end;             // the game's end: when every place has had its time
+    };
+    // What one place did with the game: took it, was passed over, or may still write it.
+    enum class PlaceNoting { Took, Passed, Unconfirmed };
+    GameNote gameNote(KeptGame game, QByteArray scoreRecord, QByteArray logRecord) const;
+    FolderJob noteJob(const ScorePlace& place, const GameNote& note) const;
+    // The held files in this process, any other folder by its worker's job.
+    PlaceNoting notePlace(std::size_t index, const GameNote& note);
+    void noteHomeInHeldJournals(const std::vector<KeptGame>& heldKept,
+                                const QList<QByteArray>& home) const;
+    Outcome tookGame(std::size_t index, const KeptGame& game);
     QStringList journalFolders() const;
     std::unique_ptr<Answers> start(const FolderJob& job) const;
     bool noteHeld(const ScorePlace& place, const QByteArray& scoreRecord,

@@ -1,5 +1,5 @@
-// Start-up of the score files: the per-PC files held open with the games group, the group given
-// up for good, the lab folder of the system setting (or why it cannot be used).
+// The system setting file: which one a program reads, whether it is trusted, what it says (the
+// lab folder or why it cannot be used, the classes, the colour help); the group given up.
 #include "storage/score_setup.h"
 
 #include "storage/setting_words.h"
@@ -9,52 +9,21 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <optional>
 
 #ifdef Q_OS_WIN
-#include "storage/windows_places.h"
+#include "storage/windows_rights.h"
 #else
 #include <cerrno>
 #include <fcntl.h>
-#ifdef Q_OS_LINUX
-#include <sys/auxv.h>
-#endif
 #include <sys/stat.h>
-#include <syslog.h>
 #include <unistd.h>
 #endif
 
 namespace tik {
 
 namespace {
-
-#ifndef Q_OS_WIN
-// The folder of the running program file, from the system (no argument, no environment).
-QString runningProgramFolder() {
-    char path[4096];
-    const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
-    if (n <= 0) {
-        return QString();
-    }
-    path[n] = '\0';
-    const QString program = QFile::decodeName(path);
-    return QDir::cleanPath(program.left(program.lastIndexOf(QLatin1Char('/'))));
-}
-
-// Whether the system started this process with more rights than its user's (the loader's
-// AT_SECURE), or its effective ids differ from its real ones; asked before the group is given up.
-bool runsWithMoreRights() {
-#ifdef Q_OS_LINUX
-    if (::getauxval(AT_SECURE) != 0) {
-        return true;
-    }
-#endif
-    return ::geteuid() != ::getuid() || ::getegid() != ::getgid();
-}
-#endif
 
 constexpr qint64 kMaxSettingBytes = 64 * 1024;
 
@@ -89,7 +58,6 @@ bool dropGroupForGood() {
 
 namespace {
 
-constexpr char kScoreFolderKey[] = "ScoreFolder";
 constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
 
 LabSetting unusable(const QString& problem) {
@@ -207,18 +175,6 @@ std::optional<QByteArray> readAll(int fd) {
 
 #endif
 
-// Standard error and the system log (the journal on systemd systems).
-void reportSettingProblem(const QString& line) {
-    const QByteArray text = line.toUtf8();
-    std::fprintf(stderr, "tikmaraton: %s\n", text.constData());
-    std::fflush(stderr);
-#ifndef Q_OS_WIN
-    ::openlog("tikmaraton", LOG_PID, LOG_USER);
-    ::syslog(LOG_USER | LOG_WARNING, "%s", text.constData());
-    ::closelog();
-#endif
-}
-
 } // namespace
 
 SystemSetting parseSystemSetting(const QByteArray& contents) {
@@ -304,58 +260,6 @@ QString settingProblemLine(const QString& settingFile, const QString& problem) {
     return QStringLiteral("%1 kullanılamıyor: %2; oyunlar ortak klasöre değil, bu bilgisayarda "
                           "saklanıyor.")
         .arg(settingFile, problem);
-}
-
-ScoreSetup takeSystemScoreFiles() {
-    ScoreSetup setup;
-    bool testFile = false;
-#ifdef Q_OS_WIN
-    // The installed program keeps the PC's games in %ProgramData%, never beside itself, and
-    // reads the PC's setting there (windows_places.h).
-    const windows::StartUp start = windows::startUp();
-    setup.installed = start.installed;
-    if (start.installed) {
-        setup.perPcFolder = start.perMachineFolder;
-    }
-    const QString settingFile = start.settingFile;
-#else
-    setup.installed = isInstalledProgramFolder(runningProgramFolder());
-    const SettingSource source =
-        settingSource(setup.installed, runsWithMoreRights(), qgetenv(kTestSettingVariable));
-    if (setup.installed) {
-        setup.perPc = OpenScoreFiles::open(QString::fromLatin1(kPerPcScoreFolder));
-    }
-    if (!dropGroupForGood()) {
-        std::fputs("tikmaraton: could not give up the games group; not starting.\n", stderr);
-        std::abort();
-    }
-    const QString settingFile = source.file;
-    testFile = source.test;
-#endif
-    setup.settingFile = settingFile;
-#ifdef Q_OS_WIN
-    Q_UNUSED(testFile);
-    const SystemSetting read = windows::readSetting(start);
-#else
-    const SystemSetting read = readSystemSetting(settingFile, testFile);
-#endif
-    setup.setting = read.lab;
-    setup.classes = read.classes;
-    setup.colourHelp = read.colourHelp;
-    setup.unknownKeys = read.unknownKeys;
-    if (!setup.setting.problem.isEmpty()) {
-        reportSettingProblem(settingProblemLine(settingFile, setup.setting.problem));
-    }
-    if (!setup.classes.ignored.isEmpty()) {
-        reportSettingProblem(classesIgnoredLine(settingFile, setup.classes.ignored));
-    }
-    if (!setup.colourHelp.ignored.isEmpty()) {
-        reportSettingProblem(colourHelpIgnoredLine(settingFile, setup.colourHelp.ignored));
-    }
-    if (!setup.unknownKeys.isEmpty()) {
-        reportSettingProblem(unknownKeysLine(settingFile, setup.unknownKeys));
-    }
-    return setup;
 }
 
 } // namespace tik

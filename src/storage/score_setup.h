@@ -1,5 +1,5 @@
-// Where the score files live on this PC: the lab folder of the system setting, the per-PC files
-// of an installed program (opened with the games group at start-up), decided once, first thing.
+// The system setting file: which one a program reads, whether it is trusted and what it says;
+// read once at start-up by readStartupSettings() (startup_settings.h).
 #pragma once
 
 #include "storage/place_plan.h"
@@ -24,16 +24,6 @@ inline constexpr char kTestSettingVariable[] = "TIKMARATON_SETTING_FILE";
 
 // Whether a program file in `programFolder` is the installed one: the one test of it.
 bool isInstalledProgramFolder(const QString& programFolder);
-
-// First thing in main, before anything else runs: when the program is the installed one (its
-// file, as the system names it, lies in an installed program folder), opens
-// the per-PC score files (created when missing), then gives up the group the program was started
-// with, for good (aborts when it cannot); then reads the system setting, and when the setting
-// file cannot be used says why, once, on standard error and in the system log, as it does when
-// its classes ignored something. On Windows the program in Program Files is the installed one,
-// with %ProgramData%\Tikmaraton as its per-PC folder (see kWindowsSettingName). Returns what it
-// found, which main hands to the score book.
-ScoreSetup takeSystemScoreFiles();
 
 // The setting file a program reads: the one of kTestSettingVariable (its value `variable`, empty
 // when unset) when the program may honour it, the system's otherwise.

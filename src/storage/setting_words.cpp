@@ -1,9 +1,7 @@
 // The system setting's words: yes and no in two languages, the comment, the keys.
 #include "storage/setting_words.h"
 
-#include "storage/class_setting.h"
 #include "storage/code_page.h"
-#include "storage/colour_help_setting.h"
 
 #include <algorithm>
 
@@ -12,7 +10,6 @@ namespace tik {
 namespace {
 
 constexpr qsizetype kShownKeyChars = 30;
-constexpr char kScoreFolderKey[] = "ScoreFolder";
 
 // The word folded so that its Turkish and plain spellings meet: lower case, the marks of ç, ğ, ö,
 // ş, ü and İ gone, ı as i.

@@ -10,6 +10,11 @@
 
 namespace tik {
 
+// The keys the setting knows (a key is matched without regard to case).
+inline constexpr char kScoreFolderKey[] = "ScoreFolder";
+inline constexpr char kClassesKey[] = "Classes";
+inline constexpr char kColourHelpKey[] = "ColourHelp";
+
 // Whether `word` (spaces around it already gone) says yes or no: "evet"/"hayır", "açık"/"kapalı",
 // "yes"/"no", "on"/"off", "true"/"false", and with `digits` "1"/"0". In any case, by Turkish rules
 // as well as by plain ones ("HAYIR", "hayir", "AÇIK", "acik", "EVET" all count). nullopt for any

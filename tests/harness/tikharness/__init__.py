@@ -29,6 +29,10 @@ Modules:
 - ``tikharness.browser``: headless Chromium (Debian's ``chromium``) driven through the DevTools
   protocol over a websocket of its own, with every proxy pointing at a dead port: a page opened,
   the URLs it asked for, JavaScript evaluated in it, a screenshot and an A4 print to PDF.
+- ``tikharness.includes``: the source tree's includes held against the layers of the root
+  CMakeLists.txt: no include cycle among the files of ``src/`` (a file and its header as one),
+  and no file of ``src/<layer>/`` or ``tests/<layer>/`` including a layer its own does not link
+  (``include_layers.py``, the CTest test ``include_layers``).
 
 Everything here uses only the standard library, except the file system process itself, which
 needs Debian's ``python3-fusepy`` (and ``fuse3`` for ``fusermount3``).

@@ -1,8 +1,9 @@
 // Tests of the input events' instants: the timestamps mapped onto the timer service's clock
 // (anchor, a busy thread, unstamped events, wrap and jumps), and the program's input clock.
 #include "app/input_clock.h"
-#include "test_game.h"
+#include "manual_clock.h"
 #include "timing/event_clock.h"
+#include "timing/timer_service.h"
 
 #include <QMouseEvent>
 #include <QTest>

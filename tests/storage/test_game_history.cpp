@@ -1,8 +1,8 @@
 // Tests of a game's history record made from its run: the task times split the Score exactly,
 // the wrong moves per task, the digits' presses beyond the fewest, and who played where.
-#include "storage/game_history.h"
 #include "rules/digit_sort.h"
 #include "rules/run.h"
+#include "storage/game_history.h"
 
 #include <QtTest>
 
@@ -108,20 +108,20 @@ private slots:
         tik::DigitSort sort;
         QCOMPARE(sort.fewestPresses(), 32); // 6 9 1 8 3 4 2 5 7
         // A wasted pair first: 6 up to 7 and back.
-        sort.press(0, tik::DigitSort::Button::Left);
-        sort.press(0, tik::DigitSort::Button::Right);
-        sort.press(3, tik::DigitSort::Button::Other); // a middle press changes nothing
+        sort.press(0, Qt::LeftButton);
+        sort.press(0, Qt::RightButton);
+        sort.press(3, Qt::MiddleButton); // a middle press changes nothing
         for (int i = 0; i < tik::DigitSort::kDigitCount; ++i) {
             while (sort.row()[std::size_t(i)] != i + 1) {
-                sort.press(i, sort.row()[std::size_t(i)] > i + 1 ? tik::DigitSort::Button::Right
-                                                                 : tik::DigitSort::Button::Left);
+                sort.press(i,
+                           sort.row()[std::size_t(i)] > i + 1 ? Qt::RightButton : Qt::LeftButton);
             }
         }
         QVERIFY(sort.sorted());
         QCOMPARE(sort.presses(), 32 + 3);
         QCOMPARE(sort.fewestPresses(), 32);
         // Presses after the row is sorted are not counted.
-        sort.press(0, tik::DigitSort::Button::Other);
+        sort.press(0, Qt::MiddleButton);
         QCOMPARE(sort.presses(), 35);
     }
 

@@ -1,8 +1,9 @@
 // Tests of the score files' start-up: the group given up for good and the system setting file.
+#include "score_file_checks.h"
 #include "storage/class_setting.h"
 #include "storage/score_setup.h"
 #include "storage/setting_words.h"
-#include "score_file_checks.h"
+#include "storage/startup_settings.h"
 
 #include <QDir>
 #include <QFile>
@@ -35,6 +36,7 @@ private slots:
     void testSettingFile();
     void testSettingAtStart_data();
     void testSettingAtStart();
+    void startupSettingsHoldEveryPart();
     void settingProblemLine();
     void classesSetting_data();
     void classesSetting();
@@ -280,6 +282,12 @@ void TestScoreSetup::testSettingSource() {
     QFETCH(QByteArray, variable);
     QFETCH(QString, file);
     QFETCH(bool, test);
+#ifdef Q_OS_WIN
+    // The variable's bytes are the ANSI code page's there, and no Windows program reads it.
+    if (QByteArrayView(QTest::currentDataTag()) == "Turkish letters") {
+        QSKIP("the test's setting variable is Linux's");
+    }
+#endif
     QCOMPARE(tik::settingSource(installed, moreRights, variable), (tik::SettingSource{file, test}));
 }
 
@@ -391,12 +399,46 @@ void TestScoreSetup::testSettingAtStart() {
         if (::setenv(tik::kTestSettingVariable, QFile::encodeName(setting).constData(), 1) != 0) {
             ::_exit(4);
         }
-        const tik::ScoreSetup taken = tik::takeSystemScoreFiles();
-        const bool read =
-            taken.settingFile == setting && taken.setting.folder == QStringLiteral("/srv/lab/test");
+        const tik::StartupSettings taken = tik::readStartupSettings();
+        const bool read = taken.settingFile == setting &&
+                          taken.games.setting.folder == QStringLiteral("/srv/lab/test");
         const bool ignored = taken.settingFile == QLatin1String(tik::kSystemSettingFile) &&
-                             taken.setting.folder != QStringLiteral("/srv/lab/test");
+                             taken.games.setting.folder != QStringLiteral("/srv/lab/test");
         ::_exit((otherGroup ? ignored : read) ? 0 : 5);
+    }
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY(WIFEXITED(status));
+    QCOMPARE(WEXITSTATUS(status), 0);
+#endif
+}
+
+// One read at start-up gives every part of the setting: the lab's folder where the games go, the
+// classes, the colour help, the keys no one knows, and the file it read.
+
+void TestScoreSetup::startupSettingsHoldEveryPart() {
+#ifdef Q_OS_WIN
+    QSKIP("no system setting on Windows");
+#else
+    QTemporaryDir dir;
+    const QString setting = dir.filePath(QStringLiteral("tikmaraton.conf"));
+    writeFile(setting, "ScoreFolder=/srv/lab/test\nClasses=5A,5B\nColourHelp=evet\nSinif=6C\n");
+    QCOMPARE(::chmod(QFile::encodeName(setting).constData(), 0644), 0);
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        if (::setenv(tik::kTestSettingVariable, QFile::encodeName(setting).constData(), 1) != 0) {
+            ::_exit(4);
+        }
+        const tik::StartupSettings taken = tik::readStartupSettings();
+        int wrong = 0;
+        wrong |= taken.settingFile == setting ? 0 : 1 << 0;
+        wrong |= taken.games.setting.folder == QStringLiteral("/srv/lab/test") ? 0 : 1 << 1;
+        wrong |= taken.classes.classes == QStringList{"5A", "5B"} ? 0 : 1 << 2;
+        wrong |= taken.colourHelp.on ? 0 : 1 << 3;
+        wrong |= taken.unknownKeys == QStringList{"\"Sinif\""} ? 0 : 1 << 4;
+        wrong |= taken.games.installed || taken.games.perPc != nullptr ? 1 << 5 : 0;
+        ::_exit(wrong == 0 ? 0 : 10 + wrong);
     }
     int status = 0;
     QCOMPARE(::waitpid(child, &status, 0), child);

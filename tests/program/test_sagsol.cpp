@@ -160,12 +160,12 @@ private slots:
         QFETCH(Qt::MouseButton, button);
         QFETCH(int, startTag);
         QFETCH(int, expectedTag);
+        DigitSort::Row row{};
         for (int i = 0; i < 9; ++i) {
-            const int digit = i == index ? startTag : i + 1;
-            setTag(image(i), QString::number(digit));
-            image(i)->setPicture(i == index ? Picture()
-                                            : Picture::tile(TileSet::GreenGround, digit));
+            row[i] = i == index ? startTag : i + 1;
         }
+        sagsol->setDigits(row);
+        image(index)->setPicture(Picture());
 
         press(index, button);
 

@@ -4,8 +4,8 @@
 #include "app/game.h"
 #include "app/geometry.h"
 #include "app/stage.h"
+#include "manual_clock.h"
 #include "program/screens.h"
-#include "timing/clock.h"
 #include "timing/timer_service.h"
 
 #include <QString>
@@ -21,16 +21,6 @@ namespace tik {
 
 class Label;
 class Screen;
-
-// A clock that moves only when told to.
-class ManualClock final : public Clock {
-public:
-    std::int64_t nowMs() const override { return now_; }
-    void set(std::int64_t ms) { now_ = ms; }
-
-private:
-    std::int64_t now_ = 0;
-};
 
 class TestGame {
 public:

@@ -71,7 +71,7 @@ Ran run(const QStringList& arguments, const QString& folder, const PageOpener& o
         files.setJobStarter(start);
     }
     const int status =
-        runCommand(parseCommandLine(arguments), files, outStream, errStream, false, open);
+        runCommand(parseCommandLine(arguments), {}, files, outStream, errStream, false, open);
     return Ran{status, out, err};
 }
 

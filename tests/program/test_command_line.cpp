@@ -3,11 +3,12 @@
 #include "app/controls.h"
 #include "cut_answers.h"
 #include "program/command_line.h"
+#include "screens/eniyiler.h"
 #include "storage/folder_job.h"
 #include "storage/history_format.h"
 #include "storage/score_places.h"
 #include "storage/score_setup.h"
-#include "screens/eniyiler.h"
+#include "storage/startup_settings.h"
 #include "test_game.h"
 
 #include <QAbstractButton>
@@ -100,7 +101,7 @@ Listed run(const QStringList& arguments, const QString& folder, bool terminal = 
         files.setJobStarter(start);
     }
     const int status =
-        runCommand(parseCommandLine(arguments), files, outStream, errStream, terminal);
+        runCommand(parseCommandLine(arguments), {}, files, outStream, errStream, terminal);
     return Listed{status, out, err};
 }
 
@@ -474,6 +475,199 @@ private slots:
         QCOMPARE(command.problem.isEmpty(), action != int(Action::Wrong));
     }
 
+    // Every way a command line is wrong, with the one line it prints; where two things are
+    // wrong, the first in the order given is named, and --help or --version before it wins.
+    void wrongCommandLineSaysWhy_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("problem");
+        const QString unknown = QStringLiteral(
+            "tikmaraton: bilinmeyen seçenek \"%1\" (seçenekler için: tikmaraton --help)");
+        const QString modes = QStringLiteral(
+            "tikmaraton: --list, --history, --report ve --check birlikte kullanılmaz");
+        for (const char* argument :
+             {"--lsit", "fare.bmp", "-platform", "-list", "-hh", "-h5", "--h", "-help", "--", "-",
+              "", "--list=x", "--csv=1", "--help=x", "--version=1", "--check=x", "--history=x",
+              "--classes", "--report-file"}) {
+            QTest::addRow("unknown \"%s\"", argument)
+                << QStringList{QString::fromUtf8(argument)} << unknown.arg(argument);
+        }
+        QTest::newRow("unknown, an escape")
+            << QStringList{"--list", "--\x1b[31m"} << unknown.arg(QStringLiteral("--?[31m"));
+        QTest::newRow("unknown after --report's file")
+            << QStringList{"--report", "a.html", "b.html"} << unknown.arg(QStringLiteral("b.html"));
+        QTest::newRow("an option after --report is no file")
+            << QStringList{"--report", "-x"} << unknown.arg(QStringLiteral("-x"));
+        for (const char* option : {"--class", "--since", "--until", "--name"}) {
+            const QString example =
+                QString::fromLatin1(option) == QLatin1String("--class")
+                    ? QStringLiteral("--class 5A")
+                : QString::fromLatin1(option) == QLatin1String("--name")
+                    ? QStringLiteral("--name Ayşe")
+                    : QString::fromLatin1(option) + QStringLiteral(" 2026-12-14");
+            QTest::addRow("%s without its value", option)
+                << QStringList{"--history", QString::fromLatin1(option)}
+                << QStringLiteral("tikmaraton: %1 bir değer ister (örnek: %2)")
+                       .arg(option, example);
+            QTest::addRow("%s= empty", option)
+                << QStringList{"--history", QString::fromLatin1(option) + QLatin1Char('=')}
+                << QStringLiteral("tikmaraton: %1 boş olamaz").arg(option);
+            QTest::addRow("%s empty", option)
+                << QStringList{"--history", QString::fromLatin1(option), QString()}
+                << QStringLiteral("tikmaraton: %1 boş olamaz").arg(option);
+            QTest::addRow("%s twice", option)
+                << QStringList{"--history", QString::fromLatin1(option) + "=2026-12-01",
+                               QString::fromLatin1(option), "2026-12-02"}
+                << QStringLiteral("tikmaraton: %1 bir kez verilebilir").arg(option);
+        }
+        QTest::newRow("twice, the second empty")
+            << QStringList{"--history", "--class", "5A", "--class="}
+            << QStringLiteral("tikmaraton: --class bir kez verilebilir");
+        QTest::newRow("twice, the second without its value")
+            << QStringList{"--history", "--class", "5A", "--class"}
+            << QStringLiteral("tikmaraton: --class bir değer ister (örnek: --class 5A)");
+        QTest::newRow("bad date after =")
+            << QStringList{"--report", "--until=2026-12-32"}
+            << QStringLiteral("tikmaraton: --until için geçersiz tarih \"2026-12-32\" (YYYY-AA-GG "
+                              "biçiminde olmalı, örnek: 2026-12-14)");
+        QTest::newRow("report twice") << QStringList{"--report", "a.html", "--report=b.html"}
+                                      << QStringLiteral("tikmaraton: --report bir kez verilebilir");
+        QTest::newRow("report= empty")
+            << QStringList{"--report="}
+            << QStringLiteral("tikmaraton: --report= ardından bir dosya adı ister (örnek: "
+                              "--report=sonuclar.html)");
+        for (const QStringList& both :
+             {QStringList{"--list", "--history"}, QStringList{"--history", "--report"},
+              QStringList{"--report", "--list"}, QStringList{"--check", "--report=a.html"},
+              QStringList{"--list", "--list", "--check"}, QStringList{"--report", "--history"}}) {
+            QTest::addRow("%s", qPrintable(both.join(QLatin1Char(' ')))) << both << modes;
+        }
+        const QString csv = QStringLiteral(
+            "tikmaraton: --csv yalnızca --list ya da --history ile kullanılır (tikmaraton --list "
+            "--csv)");
+        QTest::newRow("csv alone") << QStringList{"--csv"} << csv;
+        QTest::newRow("csv check") << QStringList{"--csv", "--check"} << csv;
+        QTest::newRow("csv report") << QStringList{"--report", "--csv"} << csv;
+        const QString classOnly = QStringLiteral(
+            "tikmaraton: --class yalnızca --list, --history ya da --report ile kullanılır "
+            "(tikmaraton --list --class 5A)");
+        QTest::newRow("class alone") << QStringList{"--class", "5A"} << classOnly;
+        QTest::newRow("class check") << QStringList{"--check", "--class=5A"} << classOnly;
+        for (const char* option : {"--since", "--until", "--name"}) {
+            for (const char* mode : {"--list", "--check"}) {
+                QTest::addRow("%s with %s", option, mode)
+                    << QStringList{mode, QString::fromLatin1(option), "2026-12-01"}
+                    << QStringLiteral("tikmaraton: %1 yalnızca --history ya da --report ile "
+                                      "kullanılır (tikmaraton --history %1 ...)")
+                           .arg(option);
+            }
+        }
+        QTest::newRow("the first of the history's options is named")
+            << QStringList{"--name", "Ali", "--since", "2026-12-01"}
+            << QStringLiteral("tikmaraton: --name yalnızca --history ya da --report ile "
+                              "kullanılır (tikmaraton --history --name ...)");
+        QTest::newRow("csv before class") << QStringList{"--class", "5A", "--csv"} << csv;
+        QTest::newRow("class before since")
+            << QStringList{"--since", "2026-12-01", "--class", "5A"} << classOnly;
+        QTest::newRow("unknown before help")
+            << QStringList{"--lsit", "--help"} << unknown.arg(QStringLiteral("--lsit"));
+        QTest::newRow("modes before a bad date")
+            << QStringList{"--list", "--check", "--since", "x"} << modes;
+        QTest::newRow("a bad date before the modes")
+            << QStringList{"--since", "x", "--list", "--check"}
+            << QStringLiteral("tikmaraton: --since için geçersiz tarih \"x\" (YYYY-AA-GG "
+                              "biçiminde olmalı, örnek: 2026-12-14)");
+        QTest::newRow("unknown before the modes")
+            << QStringList{"--csv", "-x", "--list", "--check"} << unknown.arg(QStringLiteral("-x"));
+    }
+    void wrongCommandLineSaysWhy() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, problem);
+        const CommandLine command = parseCommandLine(arguments);
+        QCOMPARE(int(command.action), int(Action::Wrong));
+        QCOMPARE(command.problem, problem);
+        QTemporaryDir dir;
+        const Listed listed = run(arguments, dir.path());
+        QCOMPARE(listed.exitStatus, 2);
+        QVERIFY(listed.out.isEmpty());
+        QCOMPARE(listed.err, problem + QLatin1Char('\n'));
+    }
+
+    // --help and --version answer at once, whatever follows them; an option taken as a value
+    // is no option; the same mode twice is that mode.
+    void firstAnswerWins_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("action");
+        QTest::newRow("help, then unknown") << QStringList{"--help", "--lsit"} << int(Action::Help);
+        QTest::newRow("-h, then wrong modes")
+            << QStringList{"-h", "--list", "--check"} << int(Action::Help);
+        QTest::newRow("list, then help") << QStringList{"--list", "--help"} << int(Action::Help);
+        QTest::newRow("version, then help")
+            << QStringList{"--version", "--help"} << int(Action::Version);
+        QTest::newRow("help, then version")
+            << QStringList{"--help", "--version"} << int(Action::Help);
+        QTest::newRow("version, then a missing value")
+            << QStringList{"--version", "--class"} << int(Action::Version);
+        QTest::newRow("csv alone, then help")
+            << QStringList{"--csv", "--help"} << int(Action::Help);
+        QTest::newRow("help as a class")
+            << QStringList{"--list", "--class", "--help"} << int(Action::List);
+        QTest::newRow("version as a name")
+            << QStringList{"--history", "--name=--version"} << int(Action::History);
+        QTest::newRow("list twice") << QStringList{"--list", "--list"} << int(Action::List);
+        QTest::newRow("history twice")
+            << QStringList{"--history", "--csv", "--history"} << int(Action::History);
+        QTest::newRow("report after its filters")
+            << QStringList{"--name", "Ali", "--report"} << int(Action::Report);
+    }
+    void firstAnswerWins() {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, action);
+        const CommandLine command = parseCommandLine(arguments);
+        QCOMPARE(int(command.action), action);
+        QVERIFY(command.problem.isEmpty());
+    }
+
+    // A value is taken whole: after "=" (an "=" in it kept), or the next argument, whatever it
+    // looks like; the report's file only when it is no option, an empty one meaning none.
+    void valuesAreTakenWhole_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("classText");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("reportFile");
+        QTest::newRow("= in a value")
+            << QStringList{"--history", "--name=a=b", "--class", "5=A"} << "5=A"
+            << "a=b"
+            << "";
+        QTest::newRow("a dash value")
+            << QStringList{"--history", "--name", "-", "--class", "--"} << "--"
+            << "-"
+            << "";
+        QTest::newRow("spaces kept") << QStringList{"--history", "--name", " Ayşe Ak "} << ""
+                                     << " Ayşe Ak "
+                                     << "";
+        QTest::newRow("report file =") << QStringList{"--report=a=b.html"} << ""
+                                       << ""
+                                       << "a=b.html";
+        QTest::newRow("report file, empty") << QStringList{"--report", "", "--class", "5A"} << "5A"
+                                            << ""
+                                            << "";
+        QTest::newRow("report file with spaces")
+            << QStringList{"--class", "5A", "--report", "sonuçlar 5A.html"} << "5A"
+            << ""
+            << "sonuçlar 5A.html";
+    }
+    void valuesAreTakenWhole() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, classText);
+        QFETCH(QString, name);
+        QFETCH(QString, reportFile);
+        const CommandLine command = parseCommandLine(arguments);
+        QVERIFY2(command.problem.isEmpty(), qPrintable(command.problem));
+        QCOMPARE(command.filter.classText, classText);
+        QCOMPARE(command.filter.name, name);
+        QCOMPARE(command.reportFile, reportFile);
+    }
+
     void wrongOptionIsOneLineOnErrorAndStatusTwo() {
         QTemporaryDir dir;
         const Listed listed = run({"--lsit"}, dir.path());
@@ -664,11 +858,18 @@ private slots:
                    lab + QStringLiteral("yok\n  2. ") + program +
                    QStringLiteral("yazılabilir\n  3. ") + user + created +
                    QStringLiteral("\nSonraki oyunun yeri: programın klasörü: PROGRAM\n");
+#ifdef Q_OS_WIN
+        // On Windows a share's or a drive's folder is a full path too.
+        const QString absolute =
+            QStringLiteral("\\\\sunucu\\paylaşım\\… ya da C:\\… gibi tam yol olmalı\n");
+#else
+        const QString absolute = QStringLiteral("\"/\" ile başlayan tam yol olmalı\n");
+#endif
         QTest::newRow("setting unusable")
             << QStringLiteral("unusable")
             << QStringLiteral("Ayar dosyası /etc/tikmaraton.conf: kullanılamıyor: ScoreFolder "
-                              "göreli bir yol (lab); \"/\" ile başlayan tam yol olmalı\n") +
-                   places + QStringLiteral("  1. ") + program +
+                              "göreli bir yol (lab); ") +
+                   absolute + places + QStringLiteral("  1. ") + program +
                    QStringLiteral("yazılabilir\n  2. ") + user + created +
                    QStringLiteral("\nSonraki oyunun yeri: programın klasörü: PROGRAM\n");
         QTest::newRow("classes on, one ignored")
@@ -721,28 +922,29 @@ private slots:
         const QString user = dir.filePath(QStringLiteral("user"));
         QVERIFY(QDir().mkpath(program));
         writeScoreFile(program, "Ali\r\n 5 \r\n");
-        ScoreSetup setup;
+        StartupSettings settings;
         if (how == QLatin1String("no folder")) {
-            setup.setting = parseScoreFolderSetting("# nothing yet\n");
+            settings.games.setting = parseScoreFolderSetting("# nothing yet\n");
         } else if (how == QLatin1String("classes")) {
             const SystemSetting read = parseSystemSetting("Classes=5A,6B,5A\n");
-            setup.setting = read.lab;
-            setup.classes = read.classes;
+            settings.games.setting = read.lab;
+            settings.classes = read.classes;
         } else if (how == QLatin1String("colour help misspelt")) {
             const SystemSetting read =
                 parseSystemSetting("ColorHelp=yes\nSinif=5A\nColourHelp=AÇIK # the colour help\n");
-            setup.setting = read.lab;
-            setup.colourHelp = read.colourHelp;
-            setup.unknownKeys = read.unknownKeys;
+            settings.games.setting = read.lab;
+            settings.colourHelp = read.colourHelp;
+            settings.unknownKeys = read.unknownKeys;
         } else if (how.startsWith(QLatin1String("colour help"))) {
             const SystemSetting read = parseSystemSetting(
                 how.endsWith(QLatin1String("unknown")) ? "ColourHelp=belki\n" : "ColourHelp=yes\n");
-            setup.setting = read.lab;
-            setup.colourHelp = read.colourHelp;
+            settings.games.setting = read.lab;
+            settings.colourHelp = read.colourHelp;
         } else if (how == QLatin1String("unusable")) {
-            setup.setting = parseScoreFolderSetting("ScoreFolder=lab\n");
+            settings.games.setting = parseScoreFolderSetting("ScoreFolder=lab\n");
         } else if (how.startsWith(QLatin1String("lab"))) {
-            setup.setting = parseScoreFolderSetting("ScoreFolder=" + QFile::encodeName(lab));
+            settings.games.setting =
+                parseScoreFolderSetting("ScoreFolder=" + QFile::encodeName(lab));
             if (how == QLatin1String("lab")) {
                 QVERIFY(QDir().mkpath(lab));
             }
@@ -751,12 +953,13 @@ private slots:
             QVERIFY(QDir().mkpath(QDir(program).filePath(ScoreFiles::kScoreFileName)));
             QVERIFY(QDir().mkpath(QDir(user).filePath(ScoreFiles::kScoreFileName)));
         }
-        const ScoreFiles files = ScoreFiles::forProgram(setup, program, user);
+        const ScoreFiles files = ScoreFiles::forProgram(settings.games, program, user);
         QString out;
         QString err;
         QTextStream outStream(&out);
         QTextStream errStream(&err);
-        QCOMPARE(runCommand(parseCommandLine({"--check"}), files, outStream, errStream), 0);
+        QCOMPARE(runCommand(parseCommandLine({"--check"}), settings, files, outStream, errStream),
+                 0);
         QVERIFY(err.isEmpty());
         expected.replace(QStringLiteral("LAB"), lab)
             .replace(QStringLiteral("PROGRAM"), program)

@@ -1,10 +1,10 @@
 // Tests of the result screen `bitis`: the time band, the Score, the name, and the one record on the
 // fourth tick.
 #include "app/controls.h"
-#include "storage/score_book.h"
 #include "screens/bitis.h"
 #include "screens/eniyiler.h"
 #include "screens/sure.h"
+#include "storage/score_book.h"
 #include "test_game.h"
 #include "timing/time_digits.h"
 #include "timing/timer_service.h"
@@ -252,10 +252,8 @@ void TestBitis::stopwatchAtTheStopShowsTheRecordedScore() {
         if (at > start + 1000 && at < start + 59000) {
             at = start + 59000;
         }
-        Run& run = t.game().chain().run();
-        run = Run{};
-        run.name = QStringLiteral("Ali");
-        run.startedAt = start;
+        t.game().chain().model().start(QStringLiteral("Ali"), QString(), start);
+        const Run& run = t.game().chain().run();
         t.clock().set(std::max(at, start));
         t.game().chain().stopTime(at);
         ++instants;

@@ -1,6 +1,7 @@
 // Tests of the timer service: exact due times, no dropped ticks (also across a re-arm), ordering,
 // the end.
-#include "test_game.h"
+#include "manual_clock.h"
+#include "timing/timer_service.h"
 
 #include <QTest>
 #include <QWidget>

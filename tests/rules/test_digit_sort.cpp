@@ -6,7 +6,6 @@
 using namespace tik;
 
 Q_DECLARE_METATYPE(tik::Outcome)
-Q_DECLARE_METATYPE(tik::DigitSort::Button)
 Q_DECLARE_METATYPE(tik::DigitSort::Row)
 
 namespace {
@@ -30,12 +29,12 @@ private slots:
     void press_data() {
         QTest::addColumn<Row>("row");
         QTest::addColumn<int>("index");
-        QTest::addColumn<DigitSort::Button>("button");
+        QTest::addColumn<Qt::MouseButton>("button");
         QTest::addColumn<int>("digit");
         QTest::addColumn<Outcome>("outcome");
-        const auto L = DigitSort::Button::Left;
-        const auto R = DigitSort::Button::Right;
-        const auto M = DigitSort::Button::Other;
+        const auto L = Qt::LeftButton;
+        const auto R = Qt::RightButton;
+        const auto M = Qt::MiddleButton;
         const Row start = DigitSort::kStartRow;
         QTest::newRow("left raises towards its place") << start << 2 << L << 2 << Outcome::Accepted;
         QTest::newRow("right lowers towards its place")
@@ -55,7 +54,7 @@ private slots:
     void press() {
         QFETCH(Row, row);
         QFETCH(int, index);
-        QFETCH(DigitSort::Button, button);
+        QFETCH(Qt::MouseButton, button);
         QFETCH(int, digit);
         QFETCH(Outcome, outcome);
         DigitSort sort(row);
@@ -71,13 +70,11 @@ private slots:
     void theShortestSortAndAResort() {
         const struct {
             int index;
-            DigitSort::Button button;
+            Qt::MouseButton button;
             int count;
-        } runs[] = {{0, DigitSort::Button::Right, 5}, {1, DigitSort::Button::Right, 7},
-                    {3, DigitSort::Button::Right, 4}, {2, DigitSort::Button::Left, 2},
-                    {4, DigitSort::Button::Left, 2},  {5, DigitSort::Button::Left, 2},
-                    {6, DigitSort::Button::Left, 5},  {7, DigitSort::Button::Left, 3},
-                    {8, DigitSort::Button::Left, 2}};
+        } runs[] = {{0, Qt::RightButton, 5}, {1, Qt::RightButton, 7}, {3, Qt::RightButton, 4},
+                    {2, Qt::LeftButton, 2},  {4, Qt::LeftButton, 2},  {5, Qt::LeftButton, 2},
+                    {6, Qt::LeftButton, 5},  {7, Qt::LeftButton, 3},  {8, Qt::LeftButton, 2}};
         DigitSort sort;
         int presses = 0;
         Outcome last = Outcome::Wrong;
@@ -91,8 +88,8 @@ private slots:
         }
         QCOMPARE(sort.row(), kSorted);
         QCOMPARE(sort.presses(), 32);
-        QCOMPARE(sort.press(0, DigitSort::Button::Left), Outcome::Wrong);
-        QCOMPARE(sort.press(0, DigitSort::Button::Right), Outcome::Done);
+        QCOMPARE(sort.press(0, Qt::LeftButton), Outcome::Wrong);
+        QCOMPARE(sort.press(0, Qt::RightButton), Outcome::Done);
         QCOMPARE(sort.presses(), 32);
     }
 };
