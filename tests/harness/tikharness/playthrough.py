@@ -18,7 +18,7 @@ or a digit's value: a new task of a known kind is played as it stands in the lay
 
 What differs between the places that play a game are hooks:
 
-- the input, ``input``: by default the player itself, which moves X's pointer and types with
+- the input, ``backend``: by default the player itself, which moves X's pointer and types with
   xdotool (on Wine's display as on any other); any object with the player's click_px,
   double_click_px, drag_px, type_text and click_px_noted will do;
 - what is checked as the game goes, ``checks``: ``Checks`` looks closely at every screen, as the
@@ -136,11 +136,11 @@ class PlayThrough:
     """A game played on the player from the layout's tasks, with this place's hooks (see the
     module's description)."""
 
-    def __init__(self, player, input=None, checks=None, on_entry=None, before_task=None,
+    def __init__(self, player, backend=None, checks=None, on_entry=None, before_task=None,
                  after_move=None, drop_point=centre):
         self.player = player
         self.layout = player.layout
-        self.input = input or player
+        self.input = backend or player
         self.checks = checks or Checks(player)
         self.on_entry = on_entry
         self.before_task = before_task
