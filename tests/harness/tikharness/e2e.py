@@ -38,6 +38,7 @@ import sys
 from . import history
 from . import layout as layouts
 from .play import Player, Runner, read_bytes
+from .playthrough import pause_after
 from .x import DESKTOP_TOOLS, Desktop, Failure, log, require_tools, wait_for
 
 X_TOOLS = ["Xvfb", "xdotool", "xwininfo", "xprop", "import"]
@@ -134,7 +135,7 @@ def expect_score_files_untouched(player):
 
 def scenario_game(player, program):
     player.start_copy(program)
-    player.play_whole("Deniz")
+    player.playthrough().play("Deniz")
     player.finish_game(0, 1)
     expect_score_files(player, "Deniz")
     player.expect_score_matches_wall_clock()
@@ -143,7 +144,7 @@ def scenario_game(player, program):
 def scenario_game_paused(player, program):
     player.seed_score_files()
     player.start_copy(program)
-    player.play_whole("Deniz", pause_after=16)
+    player.playthrough(after_move=pause_after(player, "digit-sort", 16)).play("Deniz")
     player.finish_game(1, 0, "wmctrl")  # the seeded faster game ranks first
     expect_score_files(player, "Deniz")  # recorded by the result screen, nothing since the close
     player.expect_score_matches_wall_clock()
@@ -151,21 +152,21 @@ def scenario_game_paused(player, program):
 
 def scenario_exit_x(player, program):
     player.start_copy(program)
-    player.exit_by_x_during_tek()
+    player.exit_by_x_during_first_task("Deniz")
     expect_score_files_untouched(player)
 
 
 def scenario_exit_background(player, program):
     player.seed_score_files()
     player.start_copy(program)
-    player.exit_by_background_double_click()
+    player.exit_by_background_double_click("Deniz")
     expect_score_files_untouched(player)
 
 
 def scenario_keys(player, program):
     player.on_screen = player.press_keys_on
     player.start_copy(program)
-    player.play_whole("Deniz")
+    player.playthrough().play("Deniz")
     player.finish_game(0, 1)
     expect_score_files(player, "Deniz")
 
@@ -176,23 +177,18 @@ def close_on(player, program, screen, how):
     if screen == player.result_screen():
         player.seed_score_files()  # a closed result screen appends nothing
     player.start_copy(program)
-    player.open_entry_screen()
-    steps = [player.play_tek, player.play_cift, player.play_sagsol, player.play_surukle]
-    reached = chain.index(screen)
-    if reached > 0:
-        player.enter_name("Deniz")
-    for step in steps[:max(reached - 1, 0)]:
-        step()
-    if screen in ("tek", "cift"):
-        player.expect_tile_screen(screen)
+    run = player.playthrough()
+    if screen == chain[0]:
+        run.open_entry()
+    elif screen in run.task_screens():
+        run.play("Deniz", until=screen)  # its screen in front, the stopwatch above it
     elif screen == player.result_screen():
+        run.play("Deniz")
         # Closed at once, well before the delay's fourth tick (4 s) would record the game.
         player.wait(player.screen_wait, "the %s screen in front" % screen,
                     lambda: player.bare_is(screen))
-    elif reached > 0:
-        player.expect_bare_screen(screen)
-    if player.layout.timed(screen):
-        player.expect_stopwatch(player.layout.background(screen))
+    else:
+        raise Failure("close_on: %s is no screen this scenario reaches" % screen)
     if not player.running():
         raise Failure("%s: the program is gone before the close" % screen)
     player.close_window(how)
