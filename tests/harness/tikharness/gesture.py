@@ -48,7 +48,7 @@ import subprocess
 import threading
 import time
 
-from . import x
+from . import x, xgame
 from .x import Failure, stop_popen, wait_for
 
 SERVICE_FOLDER = "/run/etap/right-click/disable"
@@ -518,3 +518,40 @@ class TouchProbe:
 
     def stop(self):
         stop_popen(self.proc, group=True)
+
+
+# ---- a whole game through the service ---------------------------------------------------------
+
+
+class BoardGame(xgame.Game):
+    """``tikharness.xgame.Game`` played by finger through the service: a click is a tap, a
+    double-click a double tap, the right button a finger held hold_ms (the service's right
+    click), a drag a finger drag rested drag_rest_ms first. The game is given the test's opt-out
+    folder (game_folder) through its variable."""
+
+    def __init__(self, desktop, layout, program, folder, service, game_folder, log=print,
+                 env=None):
+        env = dict(env or {})
+        env[GAME_FOLDER_VARIABLE] = game_folder
+        super().__init__(desktop, layout, program, folder, log=log, env=env)
+        self.service = service
+        self.game_folder = game_folder
+        self.tap_ms = 60
+        self.hold_ms = 600
+        self.drag_rest_ms = 0
+
+    def opted_out(self):
+        """Whether the game's file is in its folder now."""
+        return os.path.isfile(os.path.join(self.game_folder, str(self.proc.pid)))
+
+    def click_px(self, point, button=1):
+        self._spot_gap(point)
+        self.service.tap(point, hold_ms=self.hold_ms if button == 3 else self.tap_ms)
+
+    def double_click_px(self, point):
+        self._spot_gap(point)
+        self.service.double_tap(point)
+        self.last_press[point] = time.monotonic()
+
+    def drag_px(self, start, end):
+        self.service.drag(start, end, rest_ms=self.drag_rest_ms)
