@@ -1,0 +1,135 @@
+#!/usr/bin/env python3
+"""The board's on-screen keyboard finds the name box: a real AT-SPI client sees it take the focus.
+
+    python3 tests/harness/board_keyboard.py PROGRAM LAYOUT_TOOL WORK [--scenario NAME ...]
+
+On the board's X server (tikharness.gesture.BoardDesktop: Xorg with a touch screen, openbox,
+1920 x 1080, a session bus of its own), a pyatspi client (tikharness.atspi.FocusWatcher) listens
+for focus events as the board's keyboard does; the game runs with accessibility turned on as the
+board's system turns it on for every program (QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 and the session
+bus). Scenarios, each in WORK/NAME:
+
+    built      PROGRAM: the name box ("kullanici") takes the focus as a field of role text or
+               entry when the entry screen opens; Tab gives the focus to "Tamam"; a tap on the
+               name box through the gesture service gives it back, seen again as a text field.
+    installed  the same with the installed package's /usr/games/tikmaraton (set-group-ID, its
+               environment cleaned at start); skipped when no package is installed.
+
+Exit status: 0 when every scenario passed, 77 when skipped (tools missing), 1 otherwise.
+"""
+
+import os
+import shutil
+import sys
+import time
+import traceback
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+from tikharness import atspi, gesture, play  # noqa: E402
+from tikharness.gesture import BoardDesktop, BoardGame, GestureService  # noqa: E402
+from tikharness.xgame import Failure, Layout, Skip, scenario_main  # noqa: E402
+
+WIDTH, HEIGHT = 1920, 1080
+INSTALLED = "/usr/games/tikmaraton"
+
+
+def log(text):
+    print("board_keyboard: %s" % text, flush=True)
+
+
+class InstalledGame(BoardGame):
+    """The installed program, started where it is (never copied: it keeps its group)."""
+
+    def start(self):
+        env = self.program_env()
+        env.update(self.extra_env)
+        play.Player.start(self, [self.program], env)
+        return self
+
+
+def name_box_focus(desktop, layout, folder, program, installed=False):
+    watcher = atspi.FocusWatcher(desktop.bus_address, folder)
+    screen = desktop.touch_screen()
+    game_folder = os.path.join(folder, "disable")
+    os.makedirs(game_folder)
+    service = GestureService(desktop, screen, game_folder)
+    env = {"DBUS_SESSION_BUS_ADDRESS": desktop.bus_address,
+           "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1"}
+    kind = InstalledGame if installed else BoardGame
+    game = kind(desktop, layout, program, folder, service, game_folder, log=log, env=env)
+    try:
+        game.start()
+        pid = game.proc.pid
+        game.wait(game.START_WAIT_S, "the game's window", game._window_shown)
+        game.expect_background("giris", game.START_WAIT_S)
+        event = watcher.wait_text_focus(pid, 60, alive=game.running)
+        log("  the entry screen opened: focus on a %s (%s) of %s, pid %d"
+            % (event["role"], ", ".join(s for s in event["states"] if s in (
+                "focused", "editable", "focusable")), event["app"], pid))
+        seen = len(watcher.events())
+        game.wait(10, "the game's window to have the keyboard focus", game.has_focus)
+        game.xdotool("key", "Tab")
+        game.wait(10, "the focus on \"Tamam\"", lambda: any(
+            e.get("pid") == pid and e.get("role") == "push button"
+            for e in watcher.events()[seen:]))
+        log("  Tab: the focus on a push button")
+        seen = len(watcher.events())
+        service.tap(layout.centre("giris", "kullanici"))
+        event = watcher.wait_text_focus(pid, 20, since=seen, alive=game.running)
+        log("  the name box tapped: focus on a %s again" % event["role"])
+        game.screenshot("giris")
+    finally:
+        game.stop()
+        watcher.stop()
+        screen.close()
+
+
+def built(desktop, layout, folder, program):
+    name_box_focus(desktop, layout, folder, program)
+
+
+def installed(desktop, layout, folder, _program):
+    if not os.path.exists(INSTALLED):
+        log("  no installed package (%s): nothing to check" % INSTALLED)
+        return
+    name_box_focus(desktop, layout, folder, INSTALLED, installed=True)
+
+
+SCENARIOS = {"built": built, "installed": installed}
+
+
+def check(program, layout_tool, work, chosen):
+    lacking = gesture.missing_tools() + atspi.missing()
+    if lacking:
+        raise Skip("missing %s (packages xserver-xorg-core xserver-xorg-video-dummy xinput "
+                   "python3-pyatspi at-spi2-core dbus)" % " ".join(lacking))
+    for tool in (program, layout_tool):
+        if not os.access(tool, os.X_OK):
+            raise Skip("no program at %s" % tool)
+    os.makedirs(work, exist_ok=True)
+    layout = Layout(layout_tool, WIDTH, HEIGHT)
+    desktop = BoardDesktop(os.path.join(work, "desktop"), "openbox", WIDTH, HEIGHT, log=log,
+                           bus=True)
+    results = []
+    try:
+        desktop.start()
+        for name in chosen:
+            folder = os.path.join(work, name)
+            shutil.rmtree(folder, ignore_errors=True)
+            os.makedirs(folder)
+            log("%s:" % name)
+            started = time.monotonic()
+            try:
+                SCENARIOS[name](desktop, layout, folder, program)
+                results.append((name, True, time.monotonic() - started))
+            except Exception:  # noqa: BLE001 - each scenario reports its own failure
+                traceback.print_exc()
+                results.append((name, False, time.monotonic() - started))
+    finally:
+        desktop.stop()
+    return results
+
+
+if __name__ == "__main__":
+    sys.exit(scenario_main(__doc__, SCENARIOS, check, log))
