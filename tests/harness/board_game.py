@@ -144,7 +144,6 @@ def delivery(desktop, _layout, folder, _program):
         service.up()
         expect("at the lift", kinds_at(probe.take()), [("TouchBegin",) + P, ("TouchEnd",) + P])
     finally:
-        screen.close()
         probe.stop()
 
 
@@ -158,7 +157,7 @@ def new_game(desktop, layout, folder, program, service_folder=None):
     service = GestureService(desktop, screen, service_folder or game_folder, log=log)
     game = BoardGame(desktop, layout, program, folder, service, game_folder, log=log)
     game.start()
-    return game, screen
+    return game
 
 
 def expect_opt_out(game, screen, wanted):
@@ -168,7 +167,7 @@ def expect_opt_out(game, screen, wanted):
 
 
 def whole_game(desktop, layout, folder, program):
-    game, screen = new_game(desktop, layout, folder, program)
+    game = new_game(desktop, layout, folder, program)
     try:
         game.wait(game.START_WAIT_S, "the game's window", game._window_shown)
         game.expect_background("giris", game.START_WAIT_S)
@@ -210,13 +209,12 @@ def whole_game(desktop, layout, folder, program):
         log("  the history's line: %s, %s" % (rows[0][1], rows[0][15]))
     finally:
         game.stop()
-        screen.close()
 
 
 def no_opt_out(desktop, layout, folder, program):
     elsewhere = os.path.join(folder, "service-folder")
     os.makedirs(elsewhere)
-    game, screen = new_game(desktop, layout, folder, program, service_folder=elsewhere)
+    game = new_game(desktop, layout, folder, program, service_folder=elsewhere)
     try:
         game.wait(game.START_WAIT_S, "the game's window", game._window_shown)
         game.expect_background("giris", game.START_WAIT_S)
@@ -241,7 +239,9 @@ def no_opt_out(desktop, layout, folder, program):
             % (tag, colour, tag, frame_before))
     finally:
         game.stop()
-        screen.close()
+        # The touch whose lift was dropped is still down on the X server: a lift ends it.
+        desktop.touch_screen().touch("end", 0, 0, 0)
+        desktop.touch_screen().sync()
 
 
 SCENARIOS = {"delivery": delivery, "game": whole_game, "no-opt-out": no_opt_out}

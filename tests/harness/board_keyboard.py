@@ -12,12 +12,19 @@ bus). Scenarios, each in WORK/NAME:
     built      PROGRAM: the name box ("kullanici") takes the focus as a field of role text or
                entry when the entry screen opens; Tab gives the focus to "Tamam"; a tap on the
                name box through the gesture service gives it back, seen again as a text field.
+    setgid     the same with a copy of PROGRAM set-group-ID games, as the package installs it
+               (as root: the kernel marks it AT_SECURE and the program cleans its environment
+               at start, keeping accessibility on and the session bus); skipped when not root.
+    setgid-status  the same with accessibility turned on by the accessibility bus's status
+               (org.a11y.Status IsEnabled, as a desktop's accessibility setting turns it on)
+               in place of the variable.
     installed  the same with the installed package's /usr/games/tikmaraton (set-group-ID, its
                environment cleaned at start); skipped when no package is installed.
 
 Exit status: 0 when every scenario passed, 77 when skipped (tools missing), 1 otherwise.
 """
 
+import grp
 import os
 import shutil
 import sys
@@ -48,14 +55,19 @@ class InstalledGame(BoardGame):
         return self
 
 
-def name_box_focus(desktop, layout, folder, program, installed=False):
+def name_box_focus(desktop, layout, folder, program, installed=False, started=None,
+                   variable=True):
+    """The checks; variable: accessibility turned on by QT_LINUX_ACCESSIBILITY_ALWAYS_ON,
+    otherwise by the accessibility bus's status (IsEnabled), as a desktop's setting does."""
     watcher = atspi.FocusWatcher(desktop.bus_address, folder)
     screen = desktop.touch_screen()
     game_folder = os.path.join(folder, "disable")
     os.makedirs(game_folder)
     service = GestureService(desktop, screen, game_folder)
-    env = {"DBUS_SESSION_BUS_ADDRESS": desktop.bus_address,
-           "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1"}
+    env = {"DBUS_SESSION_BUS_ADDRESS": desktop.bus_address}
+    if variable:
+        env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
+    atspi.set_enabled(desktop.bus_address, not variable)
     kind = InstalledGame if installed else BoardGame
     game = kind(desktop, layout, program, folder, service, game_folder, log=log, env=env)
     try:
@@ -63,6 +75,8 @@ def name_box_focus(desktop, layout, folder, program, installed=False):
         pid = game.proc.pid
         game.wait(game.START_WAIT_S, "the game's window", game._window_shown)
         game.expect_background("giris", game.START_WAIT_S)
+        if started is not None:
+            started(game)
         event = watcher.wait_text_focus(pid, 60, alive=game.running)
         log("  the entry screen opened: focus on a %s (%s) of %s, pid %d"
             % (event["role"], ", ".join(s for s in event["states"] if s in (
@@ -82,11 +96,47 @@ def name_box_focus(desktop, layout, folder, program, installed=False):
     finally:
         game.stop()
         watcher.stop()
-        screen.close()
 
 
 def built(desktop, layout, folder, program):
     name_box_focus(desktop, layout, folder, program)
+
+
+AT_SECURE = 23
+
+
+def at_secure(pid):
+    """The AT_SECURE entry of the process's auxiliary vector."""
+    with open("/proc/%d/auxv" % pid, "rb") as f:
+        data = f.read()
+    for at in range(0, len(data) - 15, 16):
+        kind = int.from_bytes(data[at:at + 8], "little")
+        if kind == AT_SECURE:
+            return int.from_bytes(data[at + 8:at + 16], "little")
+    return None
+
+
+def setgid(desktop, layout, folder, program, variable=True):
+    if os.geteuid() != 0:
+        log("  not root: no set-group-ID copy can be made")
+        return
+    copy_dir = os.path.join(folder, "program")
+    os.makedirs(copy_dir)
+    copy = os.path.join(copy_dir, "tikmaraton")
+    shutil.copy2(program, copy)
+    os.chown(copy, 0, grp.getgrnam("games").gr_gid)
+    os.chmod(copy, 0o2755)
+
+    def check_secure(game):
+        if at_secure(game.proc.pid) != 1:
+            raise Failure("the set-group-ID copy runs without AT_SECURE")
+        log("  the copy runs set-group-ID games, AT_SECURE")
+
+    name_box_focus(desktop, layout, folder, copy, started=check_secure, variable=variable)
+
+
+def setgid_status(desktop, layout, folder, program):
+    setgid(desktop, layout, folder, program, variable=False)
 
 
 def installed(desktop, layout, folder, _program):
@@ -96,7 +146,8 @@ def installed(desktop, layout, folder, _program):
     name_box_focus(desktop, layout, folder, INSTALLED, installed=True)
 
 
-SCENARIOS = {"built": built, "installed": installed}
+SCENARIOS = {"built": built, "setgid": setgid, "setgid-status": setgid_status,
+             "installed": installed}
 
 
 def check(program, layout_tool, work, chosen):

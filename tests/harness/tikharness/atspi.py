@@ -54,6 +54,20 @@ def missing():
     return lacking
 
 
+def set_enabled(bus_address, on):
+    """Turns the accessibility bus's status (org.a11y.Status IsEnabled) on or off, as a
+    desktop's accessibility setting does; the bus launcher is started for it when need be."""
+    env = dict(os.environ, DBUS_SESSION_BUS_ADDRESS=bus_address)
+    done = subprocess.run(
+        ["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus",
+         "org.freedesktop.DBus.Properties.Set", "string:org.a11y.Status", "string:IsEnabled",
+         "variant:boolean:%s" % ("true" if on else "false")],
+        capture_output=True, env=env, timeout=30, check=False)
+    if done.returncode != 0:
+        raise Failure("the accessibility bus's status could not be set: %s"
+                      % done.stderr.decode(errors="replace").strip())
+
+
 class FocusWatcher:
     """The client on the session bus bus_address, until stop(); events() are the focus events
     seen so far."""

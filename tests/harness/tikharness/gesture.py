@@ -26,8 +26,9 @@ Pieces:
 ``TouchScreen``    the X server's touch screen: Xorg's ``inputtest`` input driver as a direct
                    touch device, fed over its socket (protocol 1.1 of
                    xf86-input-inputtest-protocol.h).
-``BoardDesktop``   Xorg with the dummy video driver at the board's size, that touch screen, and a
-                   desktop of ``tikharness.x`` on it (openbox, xfce, tint2, cinnamon).
+``BoardDesktop``   Xorg with the dummy video driver at the board's size, that touch screen (one
+                   connection for the server's life), and a desktop of ``tikharness.x`` on it
+                   (openbox, xfce, tint2, cinnamon).
 ``GestureService`` the rules played onto the touch screen and XTest (xdotool) on the script's
                    own clock: each step of a finger at its instant, the decisions taken from the
                    script's instants (a hold of 499 ms is one, whatever the machine's load), the
@@ -346,7 +347,17 @@ class BoardDesktop(x.Desktop):
         return self
 
     def touch_screen(self):
-        return TouchScreen(self.touch_path, self.width, self.height)
+        """The one connection to the touch screen (the driver serves one client, once): made
+        at the first call, closed by stop()."""
+        if getattr(self, "_touch", None) is None:
+            self._touch = TouchScreen(self.touch_path, self.width, self.height)
+        return self._touch
+
+    def stop(self):
+        if getattr(self, "_touch", None) is not None:
+            self._touch.close()
+            self._touch = None
+        super().stop()
 
 
 # ---- the service, played ----------------------------------------------------------------------
