@@ -37,7 +37,7 @@ from tikharness import classes, gesture  # noqa: E402
 from tikharness.gesture import BoardDesktop, BoardGame, GestureService, TouchProbe  # noqa: E402
 from tikharness.play import SAGSOL_BUTTONS, sagsol_order  # noqa: E402
 from tikharness.xgame import (  # noqa: E402
-    Failure, Layout, Skip, read_bytes, scenario_main, wait_for)
+    Failure, Layout, Skip, read_bytes, scenario_main)
 from tikharness.x import stays_for  # noqa: E402
 
 WIDTH, HEIGHT = 1920, 1080
@@ -48,20 +48,16 @@ def log(text):
     print("board_game: %s" % text, flush=True)
 
 
-def expect(what, got, wanted):
+def expect(what, probe, wanted, view=None):
+    """The events the probe takes next are wanted (each as view gives it: its type and place by
+    default); returns them."""
+    view = view or (lambda e: (e[0], int(e[2]), int(e[3])))
+    events = probe.take(len(wanted))
+    got = [view(e) for e in events]
     if got != wanted:
         raise Failure("%s: %r, not %r" % (what, got, wanted))
-    log("  %s: %s" % (what, " ".join(e if isinstance(e, str) else e[0] for e in got)
-                        or "nothing"))
-
-
-def names(events):
-    return [e[0] for e in events]
-
-
-def kinds_at(events):
-    """(type, x, y) of each event, at whole pixels."""
-    return [(e[0], int(e[2]), int(e[3])) for e in events]
+    log("  %s: %s" % (what, " ".join(e[0] for e in events) or "nothing"))
+    return events
 
 
 # ---- delivery --------------------------------------------------------------------------------
@@ -80,51 +76,49 @@ def delivery(desktop, _layout, folder, _program):
 
         service.down(P)
         service.rest(499)
-        expect("hold 499 ms, before the lift", probe.take(), [])
+        expect("hold 499 ms, before the lift", probe, [])
         service.up()
-        expect("hold 499 ms, at the lift", kinds_at(probe.take()),
+        expect("hold 499 ms, at the lift", probe,
                [("TouchBegin",) + P, ("TouchEnd",) + P])
 
         service.down(P, after_ms=300)
         service.rest(500)
-        expect("hold 500 ms, at the mark", kinds_at(probe.take()),
+        expect("hold 500 ms, at the mark", probe,
                [("ButtonPress",) + P, ("ButtonRelease",) + P])
         service.up(after_ms=200)
-        expect("hold 500 ms, at the lift", probe.take(), [])
+        expect("hold 500 ms, at the lift", probe, [])
 
         service.down(P, after_ms=300)
         service.move(near, after_ms=40)
-        expect("a move of the threshold less one", probe.take(), [])
+        expect("a move of the threshold less one", probe, [])
         service.up(after_ms=40)
-        expect("its lift", kinds_at(probe.take()),
+        expect("its lift", probe,
                [("TouchBegin",) + P, ("TouchUpdate",) + near, ("TouchEnd",) + near])
 
         service.down(P, after_ms=300)
         service.move(right, after_ms=40)
-        expect("a move of the threshold and one, at once", kinds_at(probe.take()),
+        expect("a move of the threshold and one, at once", probe,
                [("TouchBegin",) + P, ("TouchUpdate",) + right])
         service.up(after_ms=40)
-        expect("its lift", kinds_at(probe.take()), [("TouchEnd",) + right])
+        expect("its lift", probe, [("TouchEnd",) + right])
 
         far, farther = (P[0] + 60, P[1]), (P[0] + 120, P[1])
         service.down(P, after_ms=300)
         service.rest(700)
-        expect("a drag rested 0.7 s, not opted out: the mark", names(probe.take()),
-               ["ButtonPress", "ButtonRelease"])
+        expect("a drag rested 0.7 s, not opted out: the mark", probe,
+               ["ButtonPress", "ButtonRelease"], view=lambda e: e[0])
         service.move(far, after_ms=30)
         service.move(farther, after_ms=30)
-        first = probe.take()
-        expect("its moves", kinds_at(first),
-               [("TouchBegin",) + P, ("TouchUpdate",) + far, ("TouchUpdate",) + farther])
+        first = expect("its moves", probe,
+                       [("TouchBegin",) + P, ("TouchUpdate",) + far, ("TouchUpdate",) + farther])
         service.up(after_ms=30)
-        expect("its lift, dropped", probe.take(), [])
+        expect("its lift, dropped", probe, [])
         old = first[0][1]
         service.down((900, 700), after_ms=300)
         service.move((960, 700), after_ms=30)
         service.up(after_ms=30)
-        after = probe.take()
-        expect("the next touch: no down, its move and lift on the old touch", kinds_at(after),
-               [("TouchUpdate", 960, 700), ("TouchEnd", 960, 700)])
+        after = expect("the next touch: no down, its move and lift on the old touch", probe,
+                       [("TouchUpdate", 960, 700), ("TouchEnd", 960, 700)])
         if {e[1] for e in after} != {old}:
             raise Failure("the next touch's events carry the ids %s, not the old touch's %d"
                           % (sorted({e[1] for e in after}), old))
@@ -132,17 +126,17 @@ def delivery(desktop, _layout, folder, _program):
         open(os.path.join(optout, str(pid)), "w").close()
         service.down(P, after_ms=300)
         service.rest(700)
-        expect("a drag rested 0.7 s, opted out: the mark", probe.take(), [])
+        expect("a drag rested 0.7 s, opted out: the mark", probe, [])
         service.move(far, after_ms=30)
         service.up(after_ms=30)
-        expect("its moves and lift", kinds_at(probe.take()),
+        expect("its moves and lift", probe,
                [("TouchBegin",) + P, ("TouchUpdate",) + far, ("TouchEnd",) + far])
 
         service.down(P, after_ms=300)
         service.rest(600)
-        expect("a slow tap (0.6 s), opted out, before the lift", probe.take(), [])
+        expect("a slow tap (0.6 s), opted out, before the lift", probe, [])
         service.up()
-        expect("at the lift", kinds_at(probe.take()), [("TouchBegin",) + P, ("TouchEnd",) + P])
+        expect("at the lift", probe, [("TouchBegin",) + P, ("TouchEnd",) + P])
     finally:
         probe.stop()
 
@@ -260,7 +254,13 @@ def check(program, layout_tool, work, chosen):
     desktop = BoardDesktop(os.path.join(work, "desktop"), "openbox", WIDTH, HEIGHT, log=log)
     results = []
     try:
-        desktop.start()
+        try:
+            desktop.start()
+        except Failure as why:
+            if os.geteuid() == 0:
+                raise
+            raise Skip("Xorg with a touch screen cannot start for this account: %s" % why) \
+                from None
         for name in chosen:
             folder = os.path.join(work, name)
             shutil.rmtree(folder, ignore_errors=True)

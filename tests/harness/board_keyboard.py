@@ -164,7 +164,13 @@ def check(program, layout_tool, work, chosen):
                            bus=True)
     results = []
     try:
-        desktop.start()
+        try:
+            desktop.start()
+        except Failure as why:
+            if os.geteuid() == 0:
+                raise
+            raise Skip("Xorg with a touch screen cannot start for this account: %s" % why) \
+                from None
         for name in chosen:
             folder = os.path.join(work, name)
             shutil.rmtree(folder, ignore_errors=True)

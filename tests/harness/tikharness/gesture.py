@@ -50,7 +50,7 @@ import threading
 import time
 
 from . import x, xgame
-from .x import Failure, stop_popen, wait_for
+from .x import Failure, stop_popen
 
 SERVICE_FOLDER = "/run/etap/right-click/disable"
 # The variable that names a test's folder to the game in place of the service's.
@@ -513,8 +513,15 @@ class TouchProbe:
                 rx, ry = line.split()[1].split("/")
                 current[2], current[3] = float(rx), float(ry)
 
-    def take(self, settle_s=0.4):
-        """The events that arrived since the last take, once settle_s passed without one."""
+    def take(self, count=0, seconds=10, settle_s=0.4):
+        """The events that arrived since the last take: once count of them have come (or
+        seconds passed) and then settle_s passed without another."""
+        deadline = time.monotonic() + seconds
+        while time.monotonic() < deadline:
+            with self.lock:
+                if len(self.events) >= count:
+                    break
+            time.sleep(0.05)
         last = -1
         while True:
             with self.lock:
