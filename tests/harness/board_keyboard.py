@@ -18,8 +18,10 @@ bus). Scenarios, each in WORK/NAME:
     setgid-status  the same with accessibility turned on by the accessibility bus's status
                (org.a11y.Status IsEnabled, as a desktop's accessibility setting turns it on)
                in place of the variable.
-    installed  the same with the installed package's /usr/games/tikmaraton (set-group-ID, its
-               environment cleaned at start); skipped when no package is installed.
+    installed  the same with the package's program (set-group-ID games, its environment
+               cleaned at start): the package in the folder TIKMARATON_PACKAGE_DIR names,
+               unpacked (as root), or else the installed /usr/games/tikmaraton; nothing to check
+               when there is neither.
 
 Exit status: 0 when every scenario passed, 77 when skipped (tools missing), 1 otherwise.
 """
@@ -27,6 +29,7 @@ Exit status: 0 when every scenario passed, 77 when skipped (tools missing), 1 ot
 import grp
 import os
 import shutil
+import subprocess
 import sys
 import time
 import traceback
@@ -39,6 +42,27 @@ from tikharness.xgame import Failure, Layout, Skip, scenario_main  # noqa: E402
 
 WIDTH, HEIGHT = 1920, 1080
 INSTALLED = "/usr/games/tikmaraton"
+# A folder holding the built package (tikmaraton_<version>_amd64.deb), whose program the
+# "installed" scenario unpacks and checks in place of an installed one.
+PACKAGE_VARIABLE = "TIKMARATON_PACKAGE_DIR"
+
+
+def package_program(folder):
+    """The program of the package in $TIKMARATON_PACKAGE_DIR, unpacked into folder (as root,
+    dpkg-deb keeps its group and set-group-ID mode); None without the variable."""
+    package_dir = os.environ.get(PACKAGE_VARIABLE)
+    if not package_dir:
+        return None
+    debs = sorted(f for f in os.listdir(package_dir) if f.endswith("_amd64.deb"))
+    if not debs:
+        raise Failure("no package in %s" % package_dir)
+    if os.geteuid() != 0:
+        raise Skip("the package's program keeps its group only when unpacked as root")
+    unpacked = os.path.join(folder, "package")
+    subprocess.run(["dpkg-deb", "-x", os.path.join(package_dir, debs[-1]), unpacked],
+                   check=True)
+    log("  %s unpacked" % debs[-1])
+    return os.path.join(unpacked, "usr", "games", "tikmaraton")
 
 
 def log(text):
@@ -75,6 +99,10 @@ def name_box_focus(desktop, layout, folder, program, installed=False, started=No
         pid = game.proc.pid
         game.wait(game.START_WAIT_S, "the game's window", game._window_shown)
         game.expect_background("giris", game.START_WAIT_S)
+        if installed:
+            if at_secure(game.proc.pid) != 1:
+                raise Failure("the package's program runs without AT_SECURE")
+            log("  the package's program runs set-group-ID, AT_SECURE")
         if started is not None:
             started(game)
         event = watcher.wait_text_focus(pid, 60, alive=game.running)
@@ -140,10 +168,12 @@ def setgid_status(desktop, layout, folder, program):
 
 
 def installed(desktop, layout, folder, _program):
-    if not os.path.exists(INSTALLED):
-        log("  no installed package (%s): nothing to check" % INSTALLED)
+    program = package_program(folder) or INSTALLED
+    if not os.path.exists(program):
+        log("  no installed package (%s) and no %s: nothing to check"
+            % (INSTALLED, PACKAGE_VARIABLE))
         return
-    name_box_focus(desktop, layout, folder, INSTALLED, installed=True)
+    name_box_focus(desktop, layout, folder, program, installed=True)
 
 
 SCENARIOS = {"built": built, "setgid": setgid, "setgid-status": setgid_status,
