@@ -15,8 +15,9 @@ game is given through TIKMARATON_RIGHT_CLICK_FOLDER. Scenarios, each in WORK/NAM
                without the opt-out (without: no lift, and the next touch carried on the old
                one).
     game       a whole game by finger: the name typed and "Tamam" tapped, tek by slow taps
-               (0.6 s), cift by double taps, sagsol by taps and holds (each hold the service's
-               right click, lowering its digit once: the digits end sorted), surukle by drags
+               (0.6 s), cift by double taps, sagsol by fingers held 499 ms (taps at the lift,
+               raising a digit) and 500 ms (the service's right click, lowering it once: the
+               digits end sorted), surukle by drags
                rested 0.7 s first; the game's file in the folder on every screen but sagsol, and
                gone when it ends; the history's line says "dokunmatik".
     no-opt-out a game whose file the service does not see (it looks in another folder): a chip
@@ -176,7 +177,12 @@ def whole_game(desktop, layout, folder, program):
         game.expect_background("sagsol")
         expect_opt_out(game, "sagsol", False)
         clicks = game.service.right_clicks
+        # At the mark's edge: a finger held 499 ms raises its digit (a tap at the lift), one held
+        # 500 ms lowers it (the service's right click); the digits end sorted only if each did
+        # exactly that, once.
+        game.tap_ms, game.hold_ms = 499, 500
         game.play_sagsol()
+        game.tap_ms = 60
         holds = sum(1 for d in sagsol_order() if SAGSOL_BUTTONS[d] == 3)
         if game.service.right_clicks - clicks != holds:
             raise Failure("sagsol: %d right clicks for %d holds"
