@@ -8,6 +8,8 @@ Desktops:
   xfce-1024x768      xfwm4 with xfce4-panel's panel along the top and a dock at the bottom
   tint2-1366x768     openbox with tint2's taskbar along the bottom
   openbox-1920x1080  a bare window manager on a large screen: a picture of every screen
+  cinnamon-1920x1080 Cinnamon (X11), the classroom boards' desktop, with its panel along the
+                     bottom
 Exit 0 when every scenario passes, 77 when the X tools are missing (skipped), 1 otherwise.
 
 Scenarios, each with its own program folder and screenshots in WORK/<desktop>/<scenario>/:
@@ -20,6 +22,8 @@ Scenarios, each with its own program folder and screenshots in WORK/<desktop>/<s
   exit-background  a double-click on the colour screen's background: score files unchanged
   keys         a whole game with Space, Return and Tab Space pressed on every screen after the
                entry screen: the screen in front never changes, the game is recorded once
+  box          (cinnamon) "Tamam" with no name: the message box is one window of its own,
+               titled exactly "Bilgi girmeyi unuttunuz"; Return closes it
   close-SCREEN the window manager's close (wmctrl -c, or Alt+F4) on that screen of the chain
                (every screen of the chain but the best list, which game-paused closes): the
                program ends at once with status 0 and the score files are as before (the result
@@ -36,13 +40,15 @@ import shutil
 import sys
 
 from . import history
+from .desktop_box import scenario_box
 from . import layout as layouts
 from .play import Player, Runner, read_bytes
 from .playthrough import pause_after
 from .x import DESKTOP_TOOLS, Desktop, Failure, log, require_tools, wait_for
 
 X_TOOLS = ["Xvfb", "xdotool", "xwininfo", "xprop", "import"]
-DESKTOPS = ("openbox-800x600", "xfce-1024x768", "tint2-1366x768", "openbox-1920x1080")
+DESKTOPS = ("openbox-800x600", "xfce-1024x768", "tint2-1366x768", "openbox-1920x1080",
+            "cinnamon-1920x1080")
 # Program start-up and screen changes are slow under the sanitizers: waits are generous.
 START_WAIT_S = 90
 SCREEN_WAIT_S = 30
@@ -258,6 +264,8 @@ def main(argv):
                            ("wmctrl", "alt+F4")[i % 2])
         else:
             runner.run("game", scenario_game, player, program)
+            if kind == "cinnamon":
+                runner.run("box", scenario_box, player, program)
         return runner.report()
     except Failure as e:
         log("FAIL: %s" % e)
