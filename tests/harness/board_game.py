@@ -36,7 +36,6 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from tikharness import classes, gesture  # noqa: E402
 from tikharness.gesture import BoardDesktop, BoardGame, GestureService, TouchProbe  # noqa: E402
-from tikharness.play import SAGSOL_BUTTONS, sagsol_order  # noqa: E402
 from tikharness.xgame import (  # noqa: E402
     Failure, Layout, Skip, read_bytes, scenario_main)
 from tikharness.x import stays_for  # noqa: E402
@@ -164,33 +163,37 @@ def expect_opt_out(game, screen, wanted):
 def whole_game(desktop, layout, folder, program):
     game = new_game(desktop, layout, folder, program)
     try:
-        game.wait(game.START_WAIT_S, "the game's window", game._window_shown)
+        game.wait(game.START_WAIT_S, "the game's window", game.window_shown)
         game.expect_background("giris", game.START_WAIT_S)
         expect_opt_out(game, "giris", True)
-        game.enter("Parmak")
-        game.tap_ms = 600  # slow taps: held back past the mark, the game opted out
-        game.play_number_task("tek", double=False)
-        expect_opt_out(game, "tek", True)
-        game.tap_ms = 60
-        game.play_number_task("cift", double=True)
-        expect_opt_out(game, "cift", True)
-        game.expect_background("sagsol")
-        expect_opt_out(game, "sagsol", False)
-        clicks = game.service.right_clicks
-        # At the mark's edge: a finger held 499 ms raises its digit (a tap at the lift), one held
-        # 500 ms lowers it (the service's right click); the digits end sorted only if each did
-        # exactly that, once.
-        game.tap_ms, game.hold_ms = 499, 500
-        game.play_sagsol()
-        game.tap_ms = 60
-        holds = sum(1 for d in sagsol_order() if SAGSOL_BUTTONS[d] == 3)
-        if game.service.right_clicks - clicks != holds:
-            raise Failure("sagsol: %d right clicks for %d holds"
-                          % (game.service.right_clicks - clicks, holds))
-        game.expect_background("surukle")
-        expect_opt_out(game, "surukle", True)
-        game.drag_rest_ms = 700
-        game.play_surukle()
+        right_clicks = {}
+
+        def by_finger(run, task):
+            """Each task's way of touching, set as its screen comes up; the game's file there
+            on every task but the digits'."""
+            kind = task["kind"]
+            if "digit-sort" in right_clicks:
+                # The digit task before it: at the mark's edge a finger held 499 ms raised its
+                # digit (a tap at the lift), one held 500 ms lowered it (the service's right
+                # click); the digits ended sorted only if each did exactly that, once.
+                before, holds = right_clicks.pop("digit-sort")
+                if game.service.right_clicks - before != holds:
+                    raise Failure("digit task: %d right clicks for %d holds"
+                                  % (game.service.right_clicks - before, holds))
+            expect_opt_out(game, task["screen"], kind != "digit-sort")
+            game.tap_ms, game.hold_ms, game.drag_rest_ms = 60, 600, 0
+            if kind == "click-order":
+                game.tap_ms = 600  # slow taps: held back past the mark, the game opted out
+            elif kind == "digit-sort":
+                game.tap_ms, game.hold_ms = 499, 500
+                holds = sum(max(0, d["start"] - d["goal"]) for d in task["digits"])
+                right_clicks["digit-sort"] = (game.service.right_clicks, holds)
+            elif kind == "colour-drag":
+                game.drag_rest_ms = 700
+
+        game.playthrough(before_task=by_finger).play("Parmak")
+        if right_clicks:
+            raise Failure("the digit task was the last task: its right clicks were not counted")
         game.wait(game.SCREEN_WAIT_S, "the result screen", lambda: game.bare_is("bitis"))
         expect_opt_out(game, "bitis", True)
         game.wait(14, "the best list", game.best_list_shown)
@@ -216,16 +219,14 @@ def no_opt_out(desktop, layout, folder, program):
     os.makedirs(elsewhere)
     game = new_game(desktop, layout, folder, program, service_folder=elsewhere)
     try:
-        game.wait(game.START_WAIT_S, "the game's window", game._window_shown)
+        game.wait(game.START_WAIT_S, "the game's window", game.window_shown)
         game.expect_background("giris", game.START_WAIT_S)
-        game.enter("Eski")
-        game.play_number_task("tek", double=False)
-        game.play_number_task("cift", double=True)
-        game.play_sagsol()
-        game.expect_background("surukle")
-        tag = game.chip_colours()[0]
-        chip = layout.centre("surukle", "k_" + tag)
-        frame = layout.centre("surukle", "h_" + tag)
+        run = game.playthrough()
+        task = run.task_of_kind("colour-drag")
+        run.play("Eski", until=task["screen"], moves=0)
+        chip_name, frame_name = task["drops"][0]
+        chip = layout.centre(task["screen"], chip_name)
+        frame = layout.centre(task["screen"], frame_name)
         colour = game.pixel_at(chip)
         frame_before = game.pixel_at(frame)
         clicks = game.service.right_clicks
@@ -235,8 +236,8 @@ def no_opt_out(desktop, layout, folder, program):
         stays_for(2, "the chip was dropped on its frame though its lift never came",
                   lambda: game.pixel_at(frame) == frame_before)
         game.screenshot("surukle-undropped")
-        log("  k_%s (%s) rested 0.7 s and dragged: not dropped, h_%s stays %s"
-            % (tag, colour, tag, frame_before))
+        log("  %s (%s) rested 0.7 s and dragged: not dropped, %s stays %s"
+            % (chip_name, colour, frame_name, frame_before))
     finally:
         game.stop()
         # The touch whose lift was dropped is still down on the X server: a lift ends it.

@@ -97,7 +97,7 @@ def name_box_focus(desktop, layout, folder, program, installed=False, started=No
     try:
         game.start()
         pid = game.proc.pid
-        game.wait(game.START_WAIT_S, "the game's window", game._window_shown)
+        game.wait(game.START_WAIT_S, "the game's window", game.window_shown)
         game.expect_background("giris", game.START_WAIT_S)
         if installed:
             if at_secure(game.proc.pid) != 1:
