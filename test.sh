@@ -19,7 +19,8 @@ source tools/setup.sh
 PACKAGES=("${BUILD_PACKAGES[@]}" xvfb openbox xdotool x11-utils imagemagick clang
     libclang-rt-14-dev dpkg-dev file xfwm4 xfce4-panel tint2 dbus dbus-x11 weston qt6-wayland
     debhelper lintian appstream desktop-file-utils x11-xserver-utils python3-fusepy fuse3 wmctrl
-    libreoffice-calc chromium poppler-utils)
+    libreoffice-calc chromium poppler-utils xserver-xorg-core xserver-xorg-video-dummy xinput
+    python3-pyatspi at-spi2-core cinnamon)
 
 section "Packages"
 install_missing "${PACKAGES[@]}"

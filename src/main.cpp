@@ -1,5 +1,6 @@
 // Tıkmaraton: starts the application and opens the entry screen.
 #include "app/game.h"
+#include "app/gesture_optout.h"
 #include "app/platform.h"
 #include "app/secure_environment.h"
 #include "assets/pictures.h"
@@ -117,6 +118,10 @@ int main(int argc, char* argv[]) {
     game.setScoreBook(scoreBook(settings));
     game.setClasses(settings.classes.classes);
     game.setColourHelp(settings.colourHelp.on);
+    // On a board with the gesture service: its right click only where the right button means
+    // something (the digit task).
+    game.shell().useGestureOptOut(tik::gestureOptOutFolder(qgetenv(tik::kTestGestureOptOutVariable),
+                                                           tik::startedWithMoreRights()));
     game.chain().start();
     return QApplication::exec();
 }

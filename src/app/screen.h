@@ -24,6 +24,9 @@ public:
     // Tab between its controls); every other layer swallows each key, and none of its controls
     // ever takes the focus, so no key presses, moves or brings back anything.
     enum class Keyboard { Ignored, Taken };
+    // Whether the right button means something while the layer is in front: where it does not,
+    // the board's gesture service is asked to keep its held finger's right click to itself.
+    enum class RightButton { Unused, Used };
 
     Screen(ScreenHost& host, const QString& name, const QColor& background,
            Kind kind = Kind::FullScreen, QRect designRect = QRect());
@@ -45,6 +48,8 @@ public:
     // Where the keys go while this layer is in front: its last focused control when it takes the
     // keyboard, the layer itself otherwise. Called by the stage when the layer comes to the front.
     void takeKeyboardFocus();
+
+    RightButton rightButton() const { return rightButton_; }
 
     QColor backgroundColour() const;
     void setBackgroundColour(const QColor& colour);
@@ -73,6 +78,8 @@ protected:
     // From the constructor: after the load step a layer that ignores the keyboard lets none of
     // its controls take the focus.
     void setKeyboard(Keyboard keyboard) { keyboard_ = keyboard; }
+    // From the constructor: the right button means something on this layer.
+    void setRightButton(RightButton use) { rightButton_ = use; }
     // A control of this screen by objectName.
     template <class T> T* control(const QString& name) const { return findChild<T*>(name); }
 
@@ -94,6 +101,7 @@ private:
     ScreenHost& host_;
     Kind kind_;
     Keyboard keyboard_ = Keyboard::Ignored;
+    RightButton rightButton_ = RightButton::Unused;
     QRect designRect_;
     int contentShift_ = 0;
     bool loaded_ = false;

@@ -49,6 +49,9 @@ constexpr Rule kKept[] = {
     {"GDK_SCALE", Value::Any},
     {"GDK_DPI_SCALE", Value::Any},
     {"XMODIFIERS", Value::Any},
+    // The board's system turns accessibility on for every program: its on-screen keyboard opens
+    // for the focused text field that an AT-SPI client sees.
+    {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON", Value::NoPath},
     {"LANG", Value::NoPath},
     {"LANGUAGE", Value::NoPath},
     {"QT_QPA_PLATFORM", Value::BareNames},

@@ -1,6 +1,7 @@
 // Shell: the stage, the message box, background work and the program's end.
 #include "app/shell.h"
 
+#include "app/gesture_optout.h"
 #include "app/input_clock.h"
 #include "app/screen.h"
 #include "app/stage.h"
@@ -53,6 +54,16 @@ QList<Screen*> Shell::layers() const {
 
 void Shell::bringToFront(Screen* front) {
     stage_->bringToFront(front);
+    if (optOut_ != nullptr && front != nullptr) {
+        optOut_->rightButtonUsed(front->rightButton() == Screen::RightButton::Used);
+    }
+}
+
+void Shell::useGestureOptOut(const QString& folder) {
+    optOut_ = std::make_unique<GestureOptOut>(folder, QCoreApplication::applicationPid());
+    if (Screen* front = stage_->front(); front != nullptr && !ended_) {
+        optOut_->rightButtonUsed(front->rightButton() == Screen::RightButton::Used);
+    }
 }
 
 void Shell::routeInput() {
@@ -65,6 +76,9 @@ void Shell::endProgram() {
     }
     ended_ = true;
     timers_.shutdown();
+    if (optOut_ != nullptr) {
+        optOut_->end();
+    }
     for (Screen* screen : stage_->layers()) {
         screen->hide();
     }

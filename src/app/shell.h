@@ -13,6 +13,7 @@ class QString;
 
 namespace tik {
 
+class GestureOptOut;
 class InputClock;
 class Stage;
 
@@ -37,6 +38,13 @@ public:
     void routeInput() override;
     bool hasEnded() const override { return ended_; }
 
+    // Where the board's gesture service looks for the programs that keep its right click to
+    // themselves (see GestureOptOut): from then on every screen brought to the front makes or
+    // removes this process's file there, by whether its right button means something, and the
+    // program's end removes it. Without it (the tests' games) nothing is made anywhere.
+    void useGestureOptOut(const QString& folder);
+    const GestureOptOut* gestureOptOut() const { return optOut_.get(); }
+
     // Ends the program at once: no tick runs again, every screen goes, nothing is saved.
     void endProgram();
     // What ending does beyond that; the program quits the event loop, tests record it.
@@ -57,6 +65,7 @@ private:
     TimerService& timers_;
     std::unique_ptr<InputClock> inputClock_;
     std::unique_ptr<Stage> stage_;
+    std::unique_ptr<GestureOptOut> optOut_;
     bool ended_ = false;
     std::function<void()> quit_;
     std::function<void(QMessageBox&)> runBox_;

@@ -338,9 +338,28 @@ private:
                               Qt::MouseEventSynthesizedByApplication);
             // When the finger did it: the game takes an input's instant from its timestamp.
             mouse.setTimestamp(stamp_);
+            if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) {
+                giveClickFocus(target);
+            }
             ours_ = true;
             QCoreApplication::sendEvent(target, &mouse);
             ours_ = false;
+        }
+    }
+
+    // A press gives the focus as a press of the mouse does: Qt gives it for the window
+    // system's own presses only, and a tap on the name box must give the box the focus (the
+    // board's on-screen keyboard opens for a focused text field). The first enabled widget from
+    // the target up that takes the focus by click takes it; none beyond the window.
+    static void giveClickFocus(QWidget* target) {
+        for (QWidget* widget = target; widget != nullptr; widget = widget->parentWidget()) {
+            if (widget->isEnabled() && (widget->focusPolicy() & Qt::ClickFocus) != 0) {
+                widget->setFocus(Qt::MouseFocusReason);
+                return;
+            }
+            if (widget->isWindow()) {
+                return;
+            }
         }
     }
 

@@ -1,12 +1,16 @@
 // Layout dump: builds every screen on a stage of the given size and lists its controls' places.
 #include "program/layout_dump.h"
 
+#include "app/controls.h"
 #include "app/game.h"
 #include "app/screen.h"
 #include "app/stage.h"
 #include "assets/pictures.h"
 #include "program/screens.h"
 #include "screens/eniyiler.h"
+#include "screens/number_order.h"
+#include "screens/sagsol.h"
+#include "screens/surukle.h"
 #include "storage/score_book.h"
 #include "timing/clock.h"
 #include "timing/timer_service.h"
@@ -181,6 +185,54 @@ QString watchName(ScreenRow::Watch watch) {
     return QString();
 }
 
+// The timed tasks in the game table's order, as a player plays them: each task's screen, its
+// kind, the label that says it is done, and what is done on it: the tiles in the order they are
+// hit, the digits with the values they start at and must reach, the chips each with the frame
+// that takes it. Read off the screens as built, so the digits' values are those they show.
+QJsonArray taskList(QSize stageSize) {
+    QJsonArray tasks;
+    const GameTable table = gameTable();
+    placeAll(stageSize, [&](const Screen& screen, const Placed&, const ControlSpec* spec) {
+        const bool task = std::any_of(table.begin(), table.end(), [&](const ScreenRow& row) {
+            return row.isTask() && row.screenName() == screen.objectName();
+        });
+        if (spec != nullptr || !task) {
+            return;
+        }
+        QJsonObject entry{{"screen", screen.objectName()}};
+        if (const auto* order = qobject_cast<const NumberOrder*>(&screen)) {
+            QJsonArray hits;
+            for (int i = 0; i < ClickOrder::kTileCount; ++i) {
+                hits.append(order->sayim(i)->objectName());
+            }
+            const bool click = order->variant() == NumberOrder::Variant::Click;
+            entry.insert("kind", click ? "click-order" : "double-click-order");
+            entry.insert("message", order->uyari()->objectName());
+            entry.insert("hits", hits);
+        } else if (const auto* sort = qobject_cast<const Sagsol*>(&screen)) {
+            QJsonArray digits;
+            for (int i = 0; i < DigitSort::kDigitCount; ++i) {
+                digits.append(QJsonObject{{"name", sort->topsay(i)->objectName()},
+                                          {"start", tagOf(sort->topsay(i)).toInt()},
+                                          {"goal", DigitSort::kLowest + i}});
+            }
+            entry.insert("kind", "digit-sort");
+            entry.insert("message", sort->uyari()->objectName());
+            entry.insert("digits", digits);
+        } else if (const auto* drag = qobject_cast<const Surukle*>(&screen)) {
+            QJsonArray drops;
+            for (int i = 0; i < Surukle::kColourCount; ++i) {
+                drops.append(QJsonArray{drag->chip(i)->objectName(), drag->frame(i)->objectName()});
+            }
+            entry.insert("kind", "colour-drag");
+            entry.insert("message", drag->mesaj()->objectName());
+            entry.insert("drops", drops);
+        }
+        tasks.append(entry);
+    });
+    return tasks;
+}
+
 // One screen's layer as placed, with its controls and their designs.
 struct Layer {
     QString name;
@@ -311,7 +363,8 @@ QByteArray layoutJson(QSize stageSize) {
     const QJsonObject document{{"stage", QJsonArray{stageSize.width(), stageSize.height()}},
                                {"edges", edgesJson(stageSize, {})},
                                {"colours", colours},
-                               {"screens", screens}};
+                               {"screens", screens},
+                               {"tasks", taskList(stageSize)}};
     return QJsonDocument(document).toJson(QJsonDocument::Indented);
 }
 

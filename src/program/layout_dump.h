@@ -27,7 +27,12 @@ QStringList layoutLines(QSize stage);
 //   above the screen), and "controls" in table order: "name", "kind", "rect", "colour" and
 //   "background" when the table gives them, "free" (a point of the control's own background,
 //   clear of the controls drawn on it; null when none lies 3 pixels clear), and for a number
-//   tile "ellipse" (a point of its ellipse left of its digit).
+//   tile "ellipse" (a point of its ellipse left of its digit);
+// - "tasks", the timed tasks in the game table's order, each with "screen", "kind"
+//   ("click-order", "double-click-order", "digit-sort" or "colour-drag"), "message" (the label
+//   that says the task is done) and what a player does on it: "hits" (the tiles in the order
+//   they are hit), "digits" (each digit's "name", the value it starts at, "start", and the one
+//   its place wants, "goal"), "drops" (each chip with the frame that takes it, [chip, frame]).
 // An outline covers only its edges.
 QByteArray layoutJson(QSize stage);
 

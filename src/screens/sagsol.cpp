@@ -89,6 +89,7 @@ Sagsol::Sagsol(Shell& shell, Chain& chain, const QString& name)
     uyari_ = control<Label>(QStringLiteral("uyari"));
     dokunma_ = control<Label>(QStringLiteral("dokunma"));
     setTakesHold(this);
+    setRightButton(RightButton::Used); // the right button lowers a digit
     connect(&chain, &Chain::playedByTouch, dokunma_, &QWidget::show);
     for (int i = 0; i < kDigitCount; ++i) {
         Image* image = control<Image>(imageName(i));

@@ -112,39 +112,9 @@ void ScoreFileParser::finish() {
     endRun();
 }
 
-// Part of a line: the bytes kept for its name, whether it holds a control character, and one step
-// of the score line's form (see scoreOfLine) for each byte.
-void ScoreFileParser::take(const char* begin, const char* end) {
-    if (begin == end) {
-        return;
-    }
-    lineBytes_ += end - begin;
-    const qsizetype room = kMaxReadNameLength - line_.length;
-    if (room > 0) {
-        const qsizetype n = std::min<qsizetype>(room, end - begin);
-        std::memcpy(line_.text.data() + line_.length, begin, std::size_t(n));
-        line_.length += n;
-    }
-    if (state_ == ScoreState::Not) {
-        // No score line: only a control character still matters.
-        for (const char* p = begin; p != end && !control_; ++p) {
-            const auto b = static_cast<unsigned char>(*p);
-            control_ = b < 0x20 || b == 0x7F;
-        }
-        return;
-    }
-    for (const char* p = begin; p != end; ++p) {
-        const auto b = static_cast<unsigned char>(*p);
-        if (b < 0x20 || b == 0x7F) {
-            control_ = true;
-        }
-        stepScore(b);
-    }
-}
-
 // One byte of the score line's form: spaces, digits (a value that would overflow is none),
 // spaces.
-void ScoreFileParser::stepScore(unsigned char b) {
+inline void ScoreFileParser::stepScore(unsigned char b) {
     constexpr qint64 kMax = std::numeric_limits<qint64>::max();
     const bool digit = b >= '0' && b <= '9';
     switch (state_) {
@@ -180,6 +150,37 @@ void ScoreFileParser::stepScore(unsigned char b) {
         break;
     }
 }
+
+// Part of a line: the bytes kept for its name, whether it holds a control character, and one step
+// of the score line's form (see scoreOfLine) for each byte.
+void ScoreFileParser::take(const char* begin, const char* end) {
+    if (begin == end) {
+        return;
+    }
+    lineBytes_ += end - begin;
+    const qsizetype room = kMaxReadNameLength - line_.length;
+    if (room > 0) {
+        const qsizetype n = std::min<qsizetype>(room, end - begin);
+        std::memcpy(line_.text.data() + line_.length, begin, std::size_t(n));
+        line_.length += n;
+    }
+    if (state_ == ScoreState::Not) {
+        // No score line: only a control character still matters.
+        for (const char* p = begin; p != end && !control_; ++p) {
+            const auto b = static_cast<unsigned char>(*p);
+            control_ = b < 0x20 || b == 0x7F;
+        }
+        return;
+    }
+    for (const char* p = begin; p != end; ++p) {
+        const auto b = static_cast<unsigned char>(*p);
+        if (b < 0x20 || b == 0x7F) {
+            control_ = true;
+        }
+        stepScore(b);
+    }
+}
+
 
 void ScoreFileParser::endLine() {
     line_.whole = lineBytes_ == line_.length;

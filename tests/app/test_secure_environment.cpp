@@ -126,6 +126,12 @@ private slots:
         QTest::newRow("a test's setting file")
             << QStringList{"TIKMARATON_SETTING_FILE=/home/ali/tikmaraton.conf", "HOME=/home/ali"}
             << QStringList{"HOME=/home/ali"};
+        QTest::newRow("accessibility on, as the board's system turns it on")
+            << QStringList{"QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1", "HOME=/home/ali"}
+            << QStringList{"QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1", "HOME=/home/ali"};
+        QTest::newRow("a test's right-click folder")
+            << QStringList{"TIKMARATON_RIGHT_CLICK_FOLDER=/home/ali/disable", "HOME=/home/ali"}
+            << QStringList{"HOME=/home/ali"};
         QTest::newRow("names differ in case")
             << QStringList{"display=:0", "Home=/tmp", "lc_all=C"} << QStringList{};
     }

@@ -4,8 +4,9 @@
     python3 tests/harness/classes_game.py PROGRAM LAYOUT_TOOL WORK [--scenario NAME ...]
 
 Under Xvfb and openbox at 800 x 600, xdotool plays PROGRAM (a copy in a program folder of its
-own, HOME and the XDG folders temporary) with the steps of tikharness.xgame.Game; every place
-and colour comes from LAYOUT_TOOL (tikmaraton-layout).
+own, HOME and the XDG folders temporary), the game played the one way (tikharness.playthrough,
+through tikharness.xgame.Game); every place, colour and task comes from LAYOUT_TOOL
+(tikmaraton-layout).
 The classes are turned on in a setting file of the scenario's own, given to the program through
 TIKMARATON_SETTING_FILE (tikharness.labsetting). Scenarios, each in WORK/NAME (program folder,
 log, screenshots, the setting file):
@@ -36,6 +37,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from tikharness import classes  # noqa: E402
 from tikharness.labsetting import Setting  # noqa: E402
+from tikharness.playthrough import off_symbol  # noqa: E402
 from tikharness.xgame import (  # noqa: E402
     Desktop, Failure, Game, Layout, Skip, read_bytes, require_whole_games, scenario_main)
 
@@ -159,7 +161,7 @@ def scenario_class6b(s):
     classes.press_tamam(game)
     seen = classes.play_with_mistakes(game)
     s.finish_game(seen)
-    s.expect_records(name, "6B", classes.MISTAKES)
+    s.expect_records(name, "6B", classes.mistakes(s.layout))
 
 
 def scenario_noclass(s):
@@ -206,13 +208,8 @@ def scenario_off(s):
     if classes.class_list_shown(game):
         raise Failure("the class list shows with classes off")
     classes.press_tamam(game)
-    game.play_number_task("tek", double=False)
-    game.play_number_task("cift", double=True)
-    game.play_sagsol()
-    game.play_surukle()
-    game.wait(game.SCREEN_WAIT_S, "the result screen (bitis) in front",
-              lambda: game.bare_is("bitis"))
-    s.finish_game(time.monotonic())
+    game.playthrough().go_on()
+    s.finish_game(game.wait_result())
     s.expect_records(name, "", (0, 0, 0, 0))
 
 
@@ -222,15 +219,15 @@ def scenario_colourhelp(s):
     game = s.new_game()
     classes.type_name(game, name)
     classes.press_tamam(game)
-    game.play_number_task("tek", double=False)
-    game.play_number_task("cift", double=True)
-    game.play_sagsol()
-    game.expect_background("surukle")
-    game.screenshot("surukle-renk-yardimi")
-    game.play_surukle(symbols=True)
-    game.wait(game.SCREEN_WAIT_S, "the result screen (bitis) in front",
-              lambda: game.bare_is("bitis"))
-    s.finish_game(time.monotonic())
+
+    def picture_of_drag(run, task):
+        if task["kind"] == "colour-drag":
+            game.screenshot(task["screen"] + "-renk-yardimi")
+
+    # With the colour help on, a symbol is drawn in each chip's and frame's middle: the colours
+    # are read, and the chips taken, near their top left corners.
+    game.playthrough(before_task=picture_of_drag, drop_point=off_symbol).go_on()
+    s.finish_game(game.wait_result())
     s.expect_records(name, "", (0, 0, 0, 0), colour_help="evet")
 
 

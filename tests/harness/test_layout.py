@@ -86,6 +86,32 @@ class LayoutJson(unittest.TestCase):
                     # between the ellipse's left edge (3 of 62) and the digit's (13 of 62)
                     self.assertTrue(x + w * 3 / 62 < px < x + w * 13 / 62, (tile, px, x, w))
 
+    def test_the_tasks_are_the_timed_screens_in_order_with_what_is_done_on_them(self):
+        for width, height in SIZES:
+            layout = layouts.Layout(TOOL, width, height)
+            tasks = layout.tasks()
+            self.assertEqual([t["screen"] for t in tasks],
+                             [s for s in layout.chain() if layout.timed(s)])
+            self.assertEqual([t["kind"] for t in tasks],
+                             ["click-order", "double-click-order", "digit-sort", "colour-drag"])
+            for task in tasks:
+                screen = task["screen"]
+                names = layout.names(screen)
+                self.assertIn(task["message"], names, screen)
+                for tile in task.get("hits", []):
+                    self.assertIsNotNone(layout.tile_point(screen, tile))
+                if "hits" in task:
+                    self.assertEqual(task["hits"], ["sayim(%d)" % i for i in range(9)])
+                for chip, frame in task.get("drops", []):
+                    self.assertEqual((chip[:2], frame[:2], chip[2:]), ("k_", "h_", frame[2:]))
+                    self.assertIn(chip, names)
+                    self.assertIn(frame, names)
+            digits = tasks[2]["digits"]
+            self.assertEqual([d["name"] for d in digits], ["topsay(%d)" % i for i in range(9)])
+            self.assertEqual([d["goal"] for d in digits], list(range(1, 10)))
+            self.assertEqual([d["start"] for d in digits], [6, 9, 1, 8, 3, 4, 2, 5, 7])
+            self.assertEqual(len(tasks[3]["drops"]), 8)
+
 
 if __name__ == "__main__":
     TOOL = sys.argv.pop(1)

@@ -7,10 +7,10 @@
 #include "app/keyboard_room.h"
 #include "app/screen.h"
 #include "app/touch_input.h"
-#include "storage/history_format.h"
 #include "screens/giris.h"
 #include "screens/number_order.h"
 #include "screens/sagsol.h"
+#include "storage/history_format.h"
 
 #include <QFile>
 #include <QInputMethodEvent>
@@ -729,6 +729,35 @@ private slots:
         commit.setCommitString(QStringLiteral("şe"));
         QCoreApplication::sendEvent(box, &commit);
         QCOMPARE(box->text(), QStringLiteral("Ayşe"));
+    }
+
+    // A tap gives the focus as a click does: the name box, tapped after the focus went on, takes
+    // it back (and the board's keyboard opens for it); a tap on the bare background moves it
+    // nowhere.
+    void aTapGivesTheFocusAsAClickDoes_data() {
+        QTest::addColumn<QString>("tapped"); // a control of giris; empty: the bare background
+        QTest::addColumn<QString>("focused");
+        QTest::newRow("the name box") << "kullanici"
+                                      << "kullanici";
+        QTest::newRow("the background") << ""
+                                        << "tamam";
+    }
+    void aTapGivesTheFocusAsAClickDoes() {
+        QFETCH(QString, tapped);
+        QFETCH(QString, focused);
+        TestGame t;
+        t.game().chain().start();
+        QWidget* stage = &t.game().shell().stage();
+        auto* box = t.control<QLineEdit>(QStringLiteral("giris"), QStringLiteral("kullanici"));
+        QCOMPARE(stage->focusWidget(), box);
+        QTest::keyClick(box, Qt::Key_Tab);
+        QCOMPARE(stage->focusWidget(), t.control<QWidget>(QStringLiteral("giris"), "tamam"));
+        const QPoint at = tapped.isEmpty()
+                              ? QPoint(2, stage->height() - 3)
+                              : onStage(stage, t.control<QWidget>(QStringLiteral("giris"), tapped));
+        fingerDown(stage, at);
+        fingerUp(stage, at);
+        QCOMPARE(stage->focusWidget(), t.control<QWidget>(QStringLiteral("giris"), focused));
     }
 
     void shiftClearOfAKeyboard_data() {

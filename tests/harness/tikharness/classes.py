@@ -2,8 +2,9 @@
 screen's list with real clicks, the message box found by its title, a game played with known
 mistakes, and the history's lines.
 
-The steps are those of ``xgame.Game`` (a ``play.Player``) and every place and colour comes from
-the layout tool, except for the list's entries: they open in a pop-up window of their own, which
+The game is played the one way (``tikharness.playthrough``, through ``xgame.Game``), with the
+mistakes made as each task's screen comes up, and every place and colour comes from the layout
+tool, except for the list's entries: they open in a pop-up window of their own, which
 ``tikmaraton-layout`` cannot place. Its rows are found on the screen, by the highlight that
 follows the pointer over the pop-up's own background.
 """
@@ -11,23 +12,22 @@ follows the pointer over the pop-up's own background.
 import collections
 import csv
 import io
-import time
 
-from .play import SAGSOL_BUTTONS
+from .playthrough import LEFT, RIGHT, towards
 from .x import Failure
 
 BOX_TITLE = "Bilgi girmeyi unuttunuz"
-# The mistakes of a game played by play_with_mistakes(), as the history counts them: out-of-order
-# clicks, out-of-order double-clicks, presses beyond the fewest that sort the digits, drops on a
-# frame of another colour.
-MISTAKES = (1, 1, 2, 1)
-# The wrong moves: the fifth tile first, one digit moved away from its place and back, the
-# yellow chip onto the blue frame.
-WRONG_TILE = "sayim(4)"
-WRONG_DIGIT = 0  # topsay(0) shows 6 and wants 1: raising it is wrong, lowering it back is not
-WRONG_CHIP, WRONG_FRAME = "k_sari", "h_mavi"
+# The mistakes of a game played by play_with_mistakes(), per task kind, as the history counts
+# them: out-of-order clicks, out-of-order double-clicks, presses beyond the fewest that sort the
+# digits, drops on a frame of another colour.
+MISTAKES = {"click-order": 1, "double-click-order": 1, "digit-sort": 2, "colour-drag": 1}
+# The wrong moves: the fifth tile first; the first digit (6, which wants 1) moved away from its
+# place and back; the first chip (yellow) onto the fourth chip's frame (blue).
+WRONG_HIT = 4
+WRONG_DIGIT = 0
+WRONG_CHIP, WRONG_FRAME = 0, 3
 # The mouse buttons of the digit sort: each turns a digit the other way.
-OTHER_BUTTON = {1: 3, 3: 1}
+OTHER_BUTTON = {LEFT: RIGHT, RIGHT: LEFT}
 
 
 def other_window(game):
@@ -161,42 +161,42 @@ def _wait_warning_gone(game, screen, name):
               lambda: not game.message_shows(screen, name))
 
 
+def mistakes(layout):
+    """The mistakes play_with_mistakes() makes, task by task in the game's order."""
+    return tuple(MISTAKES[task["kind"]] for task in layout.tasks())
+
+
+def make_mistake(run, task):
+    """A before_task hook: the task's wrong move(s), as its screen comes up."""
+    game = run.player
+    screen = task["screen"]
+    kind = task["kind"]
+    if kind in ("click-order", "double-click-order"):
+        tile = task["hits"][WRONG_HIT]
+        run.hit(task, tile)
+        _wait_warning_gone(game, screen, task["message"])
+        game.log("%s: %s hit out of order" % (screen, tile))
+    elif kind == "digit-sort":
+        digit = task["digits"][WRONG_DIGIT]
+        right = towards(digit)
+        run.press(screen, digit["name"], OTHER_BUTTON[right])
+        run.press(screen, digit["name"], right)
+        game.log("%s: %s turned away and back: two presses too many" % (screen, digit["name"]))
+    elif kind == "colour-drag":
+        chip = task["drops"][WRONG_CHIP][0]
+        frame = task["drops"][WRONG_FRAME][1]
+        run.drag(screen, chip, frame)
+        _wait_warning_gone(game, screen, task["message"])
+        game.log("%s: %s dropped on %s" % (screen, chip, frame))
+    else:
+        raise Failure("no mistake to make on %s, a task of kind %s" % (screen, kind))
+
+
 def play_with_mistakes(game):
-    """The four tasks with MISTAKES made in them, up to the result screen in front; returns
-    the moment it was seen (time.monotonic())."""
-    # The click task: the fifth tile first.
-    game.wait(game.SCREEN_WAIT_S, "the tek screen's first tile",
-              lambda: game.tile_shown("tek", "sayim(0)"))
-    game.click("tek", WRONG_TILE)
-    _wait_warning_gone(game, "tek", "uyari")
-    game.log("tek: %s clicked out of order" % WRONG_TILE)
-    game.play_number_task("tek", double=False)
-    # The double-click task: the fifth tile first.
-    game.wait(game.SCREEN_WAIT_S, "the cift screen's first tile",
-              lambda: game.tile_shown("cift", "sayim(0)"))
-    game.double_click("cift", WRONG_TILE)
-    _wait_warning_gone(game, "cift", "uyari")
-    game.log("cift: %s double-clicked out of order" % WRONG_TILE)
-    game.play_number_task("cift", double=True)
-    # The digits: one turned away from its place and back, then the fewest presses.
-    game.expect_background("sagsol")
-    digit = "topsay(%d)" % WRONG_DIGIT
-    right = SAGSOL_BUTTONS[WRONG_DIGIT]
-    game.click("sagsol", digit, OTHER_BUTTON[right])
-    game.click("sagsol", digit, right)
-    game.log("sagsol: %s turned away and back: two presses too many" % digit)
-    game.play_sagsol()
-    # The colours: the yellow chip onto the blue frame first.
-    game.expect_background("surukle")
-    game.drag(game.layout.centre("surukle", WRONG_CHIP),
-              game.layout.centre("surukle", WRONG_FRAME))
-    _wait_warning_gone(game, "surukle", "mesaj")
-    game.log("surukle: %s dropped on %s" % (WRONG_CHIP, WRONG_FRAME))
-    game.play_surukle()
-    game.wait(game.SCREEN_WAIT_S, "the result screen (bitis) in front",
-              lambda: game.bare_is("bitis"))
-    game.log("bitis: the result screen is in front")
-    return time.monotonic()
+    """The tasks with their mistakes (mistakes()) made in them, up to the result screen in
+    front; returns the moment it was seen (time.monotonic())."""
+    game.playthrough(before_task=make_mistake).go_on()
+    return game.wait_result()
 
 
 # ---- the records --------------------------------------------------------------------------

@@ -8,6 +8,8 @@ Desktops:
   xfce-1024x768      xfwm4 with xfce4-panel's panel along the top and a dock at the bottom
   tint2-1366x768     openbox with tint2's taskbar along the bottom
   openbox-1920x1080  a bare window manager on a large screen: a picture of every screen
+  cinnamon-1920x1080 Cinnamon (X11), the classroom boards' desktop, with its panel along the
+                     bottom
 Exit 0 when every scenario passes, 77 when the X tools are missing (skipped), 1 otherwise.
 
 Scenarios, each with its own program folder and screenshots in WORK/<desktop>/<scenario>/:
@@ -20,6 +22,8 @@ Scenarios, each with its own program folder and screenshots in WORK/<desktop>/<s
   exit-background  a double-click on the colour screen's background: score files unchanged
   keys         a whole game with Space, Return and Tab Space pressed on every screen after the
                entry screen: the screen in front never changes, the game is recorded once
+  box          (cinnamon) "Tamam" with no name: the message box is one window of its own,
+               titled exactly "Bilgi girmeyi unuttunuz"; Return closes it
   close-SCREEN the window manager's close (wmctrl -c, or Alt+F4) on that screen of the chain
                (every screen of the chain but the best list, which game-paused closes): the
                program ends at once with status 0 and the score files are as before (the result
@@ -36,12 +40,15 @@ import shutil
 import sys
 
 from . import history
+from .desktop_box import scenario_box
 from . import layout as layouts
 from .play import Player, Runner, read_bytes
+from .playthrough import pause_after
 from .x import DESKTOP_TOOLS, Desktop, Failure, log, require_tools, wait_for
 
 X_TOOLS = ["Xvfb", "xdotool", "xwininfo", "xprop", "import"]
-DESKTOPS = ("openbox-800x600", "xfce-1024x768", "tint2-1366x768", "openbox-1920x1080")
+DESKTOPS = ("openbox-800x600", "xfce-1024x768", "tint2-1366x768", "openbox-1920x1080",
+            "cinnamon-1920x1080")
 # Program start-up and screen changes are slow under the sanitizers: waits are generous.
 START_WAIT_S = 90
 SCREEN_WAIT_S = 30
@@ -134,7 +141,7 @@ def expect_score_files_untouched(player):
 
 def scenario_game(player, program):
     player.start_copy(program)
-    player.play_whole("Deniz")
+    player.playthrough().play("Deniz")
     player.finish_game(0, 1)
     expect_score_files(player, "Deniz")
     player.expect_score_matches_wall_clock()
@@ -143,7 +150,7 @@ def scenario_game(player, program):
 def scenario_game_paused(player, program):
     player.seed_score_files()
     player.start_copy(program)
-    player.play_whole("Deniz", pause_after=16)
+    player.playthrough(after_move=pause_after(player, "digit-sort", 16)).play("Deniz")
     player.finish_game(1, 0, "wmctrl")  # the seeded faster game ranks first
     expect_score_files(player, "Deniz")  # recorded by the result screen, nothing since the close
     player.expect_score_matches_wall_clock()
@@ -151,21 +158,21 @@ def scenario_game_paused(player, program):
 
 def scenario_exit_x(player, program):
     player.start_copy(program)
-    player.exit_by_x_during_tek()
+    player.exit_by_x_during_first_task("Deniz")
     expect_score_files_untouched(player)
 
 
 def scenario_exit_background(player, program):
     player.seed_score_files()
     player.start_copy(program)
-    player.exit_by_background_double_click()
+    player.exit_by_background_double_click("Deniz")
     expect_score_files_untouched(player)
 
 
 def scenario_keys(player, program):
     player.on_screen = player.press_keys_on
     player.start_copy(program)
-    player.play_whole("Deniz")
+    player.playthrough().play("Deniz")
     player.finish_game(0, 1)
     expect_score_files(player, "Deniz")
 
@@ -176,23 +183,18 @@ def close_on(player, program, screen, how):
     if screen == player.result_screen():
         player.seed_score_files()  # a closed result screen appends nothing
     player.start_copy(program)
-    player.open_entry_screen()
-    steps = [player.play_tek, player.play_cift, player.play_sagsol, player.play_surukle]
-    reached = chain.index(screen)
-    if reached > 0:
-        player.enter_name("Deniz")
-    for step in steps[:max(reached - 1, 0)]:
-        step()
-    if screen in ("tek", "cift"):
-        player.expect_tile_screen(screen)
+    run = player.playthrough()
+    if screen == chain[0]:
+        run.open_entry()
+    elif screen in run.task_screens():
+        run.play("Deniz", until=screen)  # its screen in front, the stopwatch above it
     elif screen == player.result_screen():
+        run.play("Deniz")
         # Closed at once, well before the delay's fourth tick (4 s) would record the game.
         player.wait(player.screen_wait, "the %s screen in front" % screen,
                     lambda: player.bare_is(screen))
-    elif reached > 0:
-        player.expect_bare_screen(screen)
-    if player.layout.timed(screen):
-        player.expect_stopwatch(player.layout.background(screen))
+    else:
+        raise Failure("close_on: %s is no screen this scenario reaches" % screen)
     if not player.running():
         raise Failure("%s: the program is gone before the close" % screen)
     player.close_window(how)
@@ -262,6 +264,8 @@ def main(argv):
                            ("wmctrl", "alt+F4")[i % 2])
         else:
             runner.run("game", scenario_game, player, program)
+            if kind == "cinnamon":
+                runner.run("box", scenario_box, player, program)
         return runner.report()
     except Failure as e:
         log("FAIL: %s" % e)

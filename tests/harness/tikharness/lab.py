@@ -249,13 +249,7 @@ class LabInstall:
         player = self.scenario(pupil)
         player.proc = self.popen_as(pupil, [PROGRAM], env, player.log_path)
         player.log("%s started as %s (pid %d)" % (PROGRAM, pupil, player.proc.pid))
-        player.open_entry_screen()
-        self.expect_held_files_close_on_exec()
-        player.enter_name(name)
-        player.play_tek()
-        player.play_cift()
-        player.play_sagsol()
-        player.play_surukle()
+        player.playthrough(on_entry=self.expect_held_files_close_on_exec).play(name)
         player.reach_best_list()
         best = player.last_picture
         # The own row is where the game just recorded (the last record of the shared score

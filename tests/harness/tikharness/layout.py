@@ -3,7 +3,9 @@
 ``tikmaraton-layout --json WxH`` prints every screen of the game table in its order (the chain,
 then the stopwatch) with its background colour, a free point (where only its background shows),
 the stretches of the stage's edges no control touches, and each control's rectangle, colours and
-free point; and the colours drawn outside the tables. Nothing here types a place or a colour.
+free point; the colours drawn outside the tables; and the timed tasks in the game's order, each
+with its kind and what a player does on it (the tiles to hit in order, the digits' start values
+and goals, the chips and their frames). Nothing here types a place, a colour or a digit.
 """
 
 import json
@@ -97,6 +99,16 @@ class Layout:
         stopwatch above it) touches; with no name, the stage's whole edges."""
         segments = self.doc["edges"] if name is None else self.screen(name)["edges"]
         return [tuple(s) for s in segments]
+
+    def tasks(self):
+        """The timed tasks in the game's order: each a dict with "screen", "kind", "message"
+        (the label that says it is done) and what is done on it, by its kind: "hits" (the tiles
+        in the order they are hit), "digits" ("name", "start", "goal" of each digit) or
+        "drops" ([chip, frame] of each chip)."""
+        tasks = self.doc.get("tasks")
+        if tasks is None:
+            raise Failure("the layout of %s lists no tasks" % self.tool)
+        return tasks
 
     # -- controls --
 

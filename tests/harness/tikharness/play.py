@@ -1,9 +1,11 @@
-"""A game of Tıkmaraton played on a real X server, screen by screen, and the scenario runner.
+"""A game of Tıkmaraton played on a real X server, and the runner of a place's scenarios.
 
 ``Player`` is one scenario's run of the program: its folder (program folder, log, screenshots),
-the program's process, and the play steps, each a bounded poll of what the screen shows. Every
-place and colour comes from the program's own tables (``layout.Layout``). The only fixed pauses
-keep two presses on one spot from making a double-click, and space the steps of a drag.
+the program's process, its input (xdotool) and the checks of what the screen shows, each a
+bounded poll. The game itself is played the one way, by ``playthrough.PlayThrough`` (see
+``Player.playthrough``), from the tasks the layout lists. Every place and colour comes from the
+program's own tables (``layout.Layout``). The only fixed pauses keep two presses on one spot
+from making a double-click, and space the steps of a drag.
 
 On every screen that comes up (``expect_screen``) the player checks that the desktop lists
 exactly one window of the game, titled "Tıkmaraton", full screen, and that the game's colours
@@ -21,6 +23,7 @@ import subprocess
 import time
 import traceback
 
+from .playthrough import PlayThrough, now_ns
 from .x import Failure, log as x_log, stays_for, wait_for
 
 # The title of the game's one window.
@@ -40,35 +43,8 @@ TIMING_TOLERANCE_MS = 250
 SEED_NAME = "Ece"
 SEED_SCORE = 1234
 
-# Digit sort: presses that turn 6 9 1 8 3 4 2 5 7 into 1 … 9, per digit place (topsay(i)).
-SAGSOL_PRESSES = (5, 7, 2, 4, 2, 2, 5, 3, 2)
-SAGSOL_BUTTONS = (3, 3, 1, 3, 1, 1, 1, 1, 1)  # 1 = left (raises), 3 = right (lowers)
-
 SANITIZER_MARKS = ("runtime error:", "ERROR: AddressSanitizer", "ERROR: LeakSanitizer",
                    "ERROR: UndefinedBehaviorSanitizer")
-
-
-def sagsol_order():
-    """The digit sort's presses: the digit with the most presses left that was not among the
-    last three pressed, so that presses on one digit lie far apart."""
-    left = list(SAGSOL_PRESSES)
-    recent = []
-    order = []
-    while sum(left):
-        best = -1
-        for i, n in enumerate(left):
-            if n and i not in recent and (best < 0 or n > left[best]):
-                best = i
-        if best < 0:
-            best = next(i for i, n in enumerate(left) if n)
-        order.append(best)
-        left[best] -= 1
-        recent = [best] + recent[:2]
-    return order
-
-
-def now_ns():
-    return time.time_ns()
 
 
 class Player:
@@ -353,6 +329,15 @@ class Player:
     def click_control(self, screen, name, button=1):
         self.click_px(self.layout.centre(screen, name), button)
 
+    def click_px_noted(self, point):
+        """A click of the left button with the moments (ns) right before and right after it,
+        the pointer moved there first."""
+        self._spot_gap(point)
+        self.xdotool("mousemove", point[0], point[1])
+        before = now_ns()
+        self.xdotool("mousedown", 1, "mouseup", 1)
+        return before, now_ns()
+
     def double_click_px(self, point):
         """Two quick clicks of the left button, well within Qt's 400 ms."""
         self._spot_gap(point)
@@ -424,10 +409,6 @@ class Player:
     def expect_bare_screen(self, name):
         self.expect_screen(name, lambda: self.bare_is(name), "its background at its bare point")
 
-    def expect_tile_screen(self, name):
-        self.expect_screen(name, lambda: self.tile_shown(name, "sayim(0)"),
-                           "its first tile shown")
-
     def expect_stopwatch(self, colour):
         """The stopwatch is drawn in its place, above the task screen (of colour)."""
         self.wait(10, "the stopwatch drawn above %s" % self.front,
@@ -438,8 +419,9 @@ class Player:
         its bare point and, on the tile tasks, the first tile still shown. The result screen may
         give way to the best list by itself."""
         picture = self.grab()
-        if self.tiles(name):
-            return self.bare_is(name, picture=picture) and self.tile_shown(name, "sayim(0)",
+        tiles = self.tiles(name)
+        if tiles:
+            return self.bare_is(name, picture=picture) and self.tile_shown(name, tiles[0],
                                                                           picture)
         if name == self.result_screen():
             return (self.bare_is(name, picture=picture)
@@ -466,8 +448,9 @@ class Player:
     # ---- the game's screens, by their places in the chain ------------------------------------
 
     def tiles(self, screen):
-        return sorted((n for n in self.layout.names(screen) if n.startswith("sayim(")),
-                      key=lambda n: int(n[6:-1]))
+        """The tiles of a task's screen in the order they are hit; none on other screens."""
+        return next((task.get("hits", []) for task in self.layout.tasks()
+                     if task["screen"] == screen), [])
 
     def result_screen(self):
         return "bitis"
@@ -475,11 +458,12 @@ class Player:
     def best_list_screen(self):
         return "eniyiler"
 
-    def chip_colours(self):
-        """The colour drag's tags, in the table's order of their frames h_<tag>."""
-        return [n[2:] for n in self.layout.names("surukle") if n.startswith("h_")]
+    # ---- the game ------------------------------------------------------------------------------
 
-    # ---- the game, screen by screen ----------------------------------------------------------
+    def playthrough(self, **hooks):
+        """The one way to play the game (playthrough.PlayThrough), with this place's hooks:
+        every screen checked closely."""
+        return PlayThrough(self, **hooks)
 
     def open_entry_screen(self):
         self.front = None
@@ -504,97 +488,6 @@ class Player:
                               % pid)
         self.log("no session bus launched")
 
-    def enter_name(self, name):
-        """Types the name and presses "Tamam"; notes the time right before the click."""
-        self.type_text(name)
-        self.screenshot("giris-name")
-        at = self.layout.centre("giris", "tamam")
-        self.xdotool("mousemove", at[0], at[1])
-        self.t_tamam = now_ns()
-        self.xdotool("mousedown", 1, "mouseup", 1)
-        self.t_tamam_sent = now_ns()
-        self.log('typed "%s" and pressed Tamam' % name)
-
-    def play_number_task(self, name, double):
-        self.expect_tile_screen(name)
-        self.expect_stopwatch(self.layout.background(name))
-        tiles = self.tiles(name)
-        for i, tile in enumerate(tiles):
-            self.wait(10, "tile %d of %s to show" % (i + 1, name),
-                      lambda: self.tile_shown(name, tile))
-            if double:
-                self.double_click_control(name, tile)
-            else:
-                self.click_control(name, tile)
-            self.wait(10, "tile %d of %s to vanish after its hit" % (i + 1, name),
-                      lambda: not self.tile_shown(name, tile))
-        self.wait(10, '"Tebrikler..." on %s' % name, lambda: self.message_shows(name, "uyari"))
-        self.screenshot(name + "-done")
-        self.log("%s: the %d tiles hit in order" % (name, len(tiles)))
-
-    def play_tek(self):
-        self.play_number_task("tek", double=False)
-
-    def play_cift(self):
-        self.play_number_task("cift", double=True)
-
-    def play_sagsol(self, pause_after=0):
-        """The digit sort; with pause_after, the program is stopped for 300 ms after that many
-        presses."""
-        self.expect_bare_screen("sagsol")
-        self.expect_stopwatch(self.layout.background("sagsol"))
-        presses = 0
-        for digit in sagsol_order():
-            self.click_control("sagsol", "topsay(%d)" % digit, SAGSOL_BUTTONS[digit])
-            presses += 1
-            if presses == pause_after:
-                self.pause(0.3)
-                self.log("sagsol: the program stopped for 300 ms after %d presses" % presses)
-        self.wait(10, '"Bravo doğru sıralama bu işte" on sagsol',
-                  lambda: self.message_shows("sagsol", "uyari"))
-        self.screenshot("sagsol-done")
-        self.log("sagsol: the digits sorted with %d presses" % presses)
-
-    def chip_colour(self, tag):
-        """The colour chip k_<tag> shows, or None when it shows the style's button face."""
-        colour = self.layout.control_background("surukle", "k_" + tag)
-        return None if colour == self.layout.colours["buttonFace"] else colour
-
-    def drop_chip(self, tag):
-        """Drags chip k_<tag> onto its frame h_<tag>; notes the time of the release."""
-        self.drag_px(self.layout.centre("surukle", "k_" + tag),
-                     self.layout.centre("surukle", "h_" + tag))
-        self.t_last_drop = now_ns()
-
-    def chip_dropped(self, tag, colour):
-        """Chip k_<tag> has vanished and its frame shows colour."""
-        picture = self.grab()
-        return (picture.pixel(*self.layout.centre("surukle", "k_" + tag))
-                == self.layout.background("surukle")
-                and picture.pixel(*self.layout.centre("surukle", "h_" + tag)) == colour)
-
-    def drop_chip_checked(self, tag):
-        """The chip shows its colour; dropped on its frame, the frame takes it."""
-        colour = self.pixel_at(self.layout.centre("surukle", "k_" + tag))
-        expected = self.chip_colour(tag)
-        if expected is not None and colour != expected:
-            raise Failure("surukle: the chip k_%s shows %s, not %s" % (tag, colour, expected))
-        if colour == self.layout.background("surukle"):
-            raise Failure("surukle: no chip k_%s to drag" % tag)
-        self.drop_chip(tag)
-        self.wait(10, "k_%s dropped on h_%s (frame %s)" % (tag, tag, colour),
-                  lambda: self.chip_dropped(tag, colour))
-
-    def play_surukle(self, chips=None):
-        """Drags the first chips (all by default) onto their frames."""
-        self.expect_bare_screen("surukle")
-        self.expect_stopwatch(self.layout.background("surukle"))
-        tags = self.chip_colours()
-        tags = tags if chips is None else tags[:chips]
-        for tag in tags:
-            self.drop_chip_checked(tag)
-        self.log("surukle: %d chips dropped on their frames" % len(tags))
-
     def row_pixel_is(self, row, colour, picture):
         return picture.pixel(*self.layout.free_in("eniyiler", "hs(%d)" % row)) == colour
 
@@ -606,11 +499,8 @@ class Player:
                     "eniyiler", "hs(%d)" % other), picture))
 
     def reach_best_list(self):
-        """The colour task's last message, the result screen covering the stopwatch, then the
-        best list in front without the stopwatch."""
-        self.wait(10, '"Bravo! Tüm renkleri getirdin." on surukle',
-                  lambda: self.message_shows("surukle", "mesaj"))
-        self.screenshot("surukle-done")
+        """After the last task (its message seen by the play-through): the result screen
+        covering the stopwatch, then the best list in front without the stopwatch."""
         self.expect_screen("bitis", lambda: True, "true")
         sure = self.layout.stopwatch()
         if (not self.stopwatch_hidden(self.last_picture)
@@ -640,15 +530,6 @@ class Player:
     def finish_game(self, own, other, how=None):
         self.reach_best_list()
         self.leave_best_list(own, other, how)
-
-    def play_whole(self, name, pause_after=0, chips=None):
-        """From the entry screen to the colour task's chips (all by default) dropped."""
-        self.open_entry_screen()
-        self.enter_name(name)
-        self.play_tek()
-        self.play_cift()
-        self.play_sagsol(pause_after)
-        self.play_surukle(chips)
 
     # ---- shared by the play-throughs ---------------------------------------------------------
 
@@ -690,27 +571,25 @@ class Player:
         if abs(diff) > TIMING_TOLERANCE_MS:
             raise Failure("the Score is %d ms off the wall-clock time" % diff)
 
-    def exit_by_x_during_tek(self):
-        """From the start to the program's exit by the stopwatch's "X" during the click task."""
-        self.open_entry_screen()
-        self.enter_name("Deniz")
-        self.expect_tile_screen("tek")
-        self.expect_stopwatch(self.layout.background("tek"))
-        for i, tile in enumerate(self.tiles("tek")[:3]):
-            self.click_control("tek", tile)
-            self.wait(10, "tile %d of tek to vanish" % (i + 1),
-                      lambda: not self.tile_shown("tek", tile))
-        self.screenshot("tek-before-x")
+    def exit_by_x_during_first_task(self, name, moves=3):
+        """From the start to the program's exit by the stopwatch's "X", a few moves into the
+        first task."""
+        run = self.playthrough()
+        first = run.tasks[0]["screen"]
+        run.play(name, until=first, moves=moves)
+        self.screenshot(first + "-before-x")
         self.click_control(self.layout.stopwatch(), "cik")
-        self.expect_exit(20, '"X" on the stopwatch during tek')
+        self.expect_exit(20, '"X" on the stopwatch during %s' % first)
 
-    def exit_by_background_double_click(self):
+    def exit_by_background_double_click(self, name, moves=3):
         """From the start to the program's exit by a double-click on the colour task's
-        background."""
-        self.play_whole("Deniz", chips=3)
-        self.screenshot("surukle-before-double-click")
-        self.double_click_px(self.layout.free("surukle"))
-        self.expect_exit(20, "a double-click on the background of surukle")
+        background, a few chips dropped."""
+        run = self.playthrough()
+        screen = run.task_of_kind("colour-drag")["screen"]
+        run.play(name, until=screen, moves=moves)
+        self.screenshot(screen + "-before-double-click")
+        self.double_click_px(self.layout.free(screen))
+        self.expect_exit(20, "a double-click on the background of %s" % screen)
 
 
 def read_bytes(path):

@@ -12,8 +12,9 @@ Exit 0 when every scenario passes, 77 when a tool is missing (skipped), 1 otherw
 
 One fresh 64-bit Wine prefix, one Xvfb of 800 × 600 under openbox with a Turkish keyboard
 layout (so that xdotool types Turkish letters as plain key presses), the game started as
-`wine64 Tikmaraton.exe` from a copy of the program folder. The play steps and the places are
-those of the Linux play-through (tikharness.play and the layout tool). Scenarios:
+`wine64 Tikmaraton.exe` from a copy of the program folder. The game is played the one way
+(tikharness.playthrough, with the checks and the xdotool input of the Linux play-through) from
+the layout tool's places and tasks. Scenarios:
   game             a whole game in a new program folder: the exact bytes of fare.bmp and
                    fare1.bmp (Windows-1254, CR LF) beside Tikmaraton.exe, the Score against the
                    wall clock, no notice on the best list, nothing in the user's folder
@@ -52,6 +53,7 @@ import time
 
 from . import layout as layouts
 from .play import Player, Runner, read_bytes
+from .playthrough import pause_after
 from .x import Desktop, Failure, log, require_tools
 
 ALL_SCENARIOS = ("game", "game-paused", "exit-x", "exit-background", "read-only", "two-at-once")
@@ -289,13 +291,7 @@ def new_records(path, before):
 
 def scenario_game(player):
     player.start_wine_program()
-    player.open_entry_screen()
-    player.expect_window_icon()
-    player.enter_name("Çağrı Işık")
-    player.play_tek()
-    player.play_cift()
-    player.play_sagsol()
-    player.play_surukle()
+    player.playthrough(on_entry=player.expect_window_icon).play("Çağrı Işık")
     player.reach_best_list()
     player.expect_no_notice()
     player.leave_best_list(0, 1)
@@ -307,7 +303,7 @@ def scenario_game(player):
 def scenario_game_paused(player):
     player.seed_program_folder()
     player.start_wine_program()
-    player.play_whole("Gülşen", pause_after=16)
+    player.playthrough(after_move=pause_after(player, "digit-sort", 16)).play("Gülşen")
     player.finish_game(1, 0)  # the seeded faster game ranks first
     player.expect_records(player.program_dir, "Gülşen")
     player.expect_score_matches_wall_clock()
@@ -315,14 +311,14 @@ def scenario_game_paused(player):
 
 def scenario_exit_x(player):
     player.start_wine_program()
-    player.exit_by_x_during_tek()
+    player.exit_by_x_during_first_task("Deniz")
     player.expect_score_files_untouched()
 
 
 def scenario_exit_background(player):
     player.seed_program_folder()
     player.start_wine_program()
-    player.exit_by_background_double_click()
+    player.exit_by_background_double_click("Deniz")
     player.expect_score_files_untouched()
 
 
@@ -379,7 +375,7 @@ def scenario_read_only(player):
     player.seed_program_folder()
     with ReadOnly(player, player.program_dir):
         player.start_wine_program()
-        player.play_whole("İpek")
+        player.playthrough().play("İpek")
         player.reach_best_list()
         player.wait(10, "the notice kayitUyari on the best list", player.notice_shows)
         player.screenshot("eniyiler-notice")
@@ -554,14 +550,8 @@ def scenario_installed(player):
     player.start([player.wine.loader, INSTALLED_EXE],
                  dict(os.environ, DISPLAY=player.desktop.display, WINEPREFIX=player.prefix),
                  cwd=player.folder, what="the installed Tikmaraton.exe under Wine")
-    player.open_entry_screen()
-    player.expect_window_icon()
     name = "Çağrı Işık"
-    player.enter_name(name)
-    player.play_tek()
-    player.play_cift()
-    player.play_sagsol()
-    player.play_surukle()
+    player.playthrough(on_entry=player.expect_window_icon).play(name)
     player.reach_best_list()
     player.leave_best_list(0, 1)
     player.expect_records(machine.data, name)
@@ -603,18 +593,20 @@ def scenario_installed(player):
 
 
 def two_player(player, me, other, name, base):
-    """Plays a game as name up to the last chip, waits for player other to be there too, then
-    drops it at once and leaves the best list."""
+    """Plays a game as name up to the last move (the last chip), waits for player other to be
+    there too, then makes it at once and leaves the best list."""
     player.start_wine_program()
-    player.play_whole(name, chips=len(player.chip_colours()) - 1)
+    run = player.playthrough()
+    last = run.tasks[-1]
+    run.play(name, until=last["screen"], moves=len(run.moves(last)) - 1)
     open(os.path.join(base, me + ".ready"), "w", encoding="utf-8").close()
-    player.wait(300, "player %s to reach the last chip too" % other,
+    player.wait(300, "player %s to reach the last move too" % other,
                 lambda: os.path.exists(os.path.join(base, other + ".ready")))
-    player.drop_chip_checked(player.chip_colours()[-1])
-    now = time.time()
-    player.log("dropped the last chip at %s.%03d" % (time.strftime("%H:%M:%S",
-                                                                   time.localtime(now)),
-                                                     int(now * 1000) % 1000))
+    run.go_on()
+    now = player.t_last_drop / 1e9
+    player.log("made the last move at %s.%03d" % (time.strftime("%H:%M:%S",
+                                                                time.localtime(now)),
+                                                  int(now * 1000) % 1000))
     player.reach_best_list()
     player.click_control("eniyiler", "cikis")
     player.expect_exit(20, "Çıkış on eniyiler")

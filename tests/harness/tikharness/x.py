@@ -2,8 +2,10 @@
 
 ``Desktop`` starts Xvfb of a given size on a display of its own and one of the desktops the
 play-throughs run under: "openbox" (a bare window manager), "xfce" (xfwm4 with xfce4-panel's
-panel along the top and a dock at the bottom, on a D-Bus session of its own) or "tint2"
-(openbox with tint2's taskbar at the bottom). Its programs keep their settings in the work
+panel along the top and a dock at the bottom, on a D-Bus session of its own), "tint2"
+(openbox with tint2's taskbar at the bottom) or "cinnamon" (Cinnamon's shell, a compositing
+window manager with its panel along the bottom drawn by the shell itself, on a D-Bus session of
+its own). Its programs keep their settings in the work
 folder, never in the real home, and each runs in a process group of its own, ended with it.
 
 Windows are read with xprop and xwininfo, the screen with ImageMagick's ``import`` as 8-bit RGB
@@ -225,14 +227,15 @@ DESKTOP_TOOLS = {
     "openbox": ("openbox",),
     "xfce": ("xfwm4", "xfce4-panel", "dbus-daemon"),
     "tint2": ("openbox", "tint2"),
+    "cinnamon": ("cinnamon", "dbus-daemon"),
 }
 
 
 class Desktop:
     """Xvfb of width × height on a display of its own and a desktop on it, until stop().
 
-    kind: "openbox", "xfce" or "tint2"; bus: for "openbox" and "tint2", a D-Bus session of the
-    desktop's own as well (xfce always has one)."""
+    kind: "openbox", "xfce", "tint2" or "cinnamon"; bus: for "openbox" and "tint2", a D-Bus
+    session of the desktop's own as well (xfce and cinnamon always have one)."""
 
     def __init__(self, work, kind="openbox", width=800, height=600, log=log, bus=False):
         self.work = work
@@ -247,7 +250,7 @@ class Desktop:
         self.wm = None
         self.panels = []
         self.docks_expected = 0
-        self.want_bus = bus or kind == "xfce"
+        self.want_bus = bus or kind in ("xfce", "cinnamon")
 
     # -- start and stop --
 
@@ -314,14 +317,15 @@ class Desktop:
             env["DBUS_SESSION_BUS_ADDRESS"] = self.bus_address
         return env
 
-    def _spawn(self, cmd, name, stdout=None):
+    def _spawn(self, cmd, name, stdout=None, extra=None):
         """A program of the desktop in a process group of its own (whatever it starts, e.g. a
-        bus-activated settings daemon, ends with it)."""
+        bus-activated settings daemon, ends with it); extra: more of its environment."""
         err = open(os.path.join(self.work, name + ".log"), "wb")
         with err:
             return subprocess.Popen(cmd, stdin=subprocess.DEVNULL,
                                     stdout=stdout if stdout is not None else err, stderr=err,
-                                    env=self.desktop_env(), start_new_session=True)
+                                    env=dict(self.desktop_env(), **(extra or {})),
+                                    start_new_session=True)
 
     def _start_bus(self):
         path = os.path.join(self.work, "bus.address")
@@ -364,6 +368,21 @@ class Desktop:
         self.docks_expected = 2
         wait_for(60, "xfce4-panel's panel and dock to take their places", self.docks_ready)
         self.log("xfwm4 + xfce4-panel: %s" % self.describe_docks())
+
+    def _start_cinnamon(self):
+        """Cinnamon's shell as the board's system runs it on X11: muffin compositing (software
+        GL here) and the shell's own panel along the bottom, which is no window of its own:
+        ready once the panel's strut has taken the bottom of the work area."""
+        autostart = os.path.join(self.work, "desktop", "config", "autostart")
+        os.makedirs(autostart, exist_ok=True)
+        env_kind = {"XDG_CURRENT_DESKTOP": "X-Cinnamon", "XDG_SESSION_DESKTOP": "cinnamon",
+                    "XDG_SESSION_TYPE": "x11"}
+        self.wm = self._spawn(["cinnamon", "--replace"], "cinnamon", extra=env_kind)
+        self.docks_expected = 0
+        wait_for(60, "cinnamon to manage the screen", self._wm_ready)
+        wait_for(60, "cinnamon's panel to take its place", lambda: bool(self.work_area())
+                 and not self.work_area().startswith("0,0,%d,%d" % (self.width, self.height)))
+        self.log("cinnamon: work area %s" % ",".join(self.work_area().split(",")[:4]))
 
     def stop(self):
         for proc in self.panels:

@@ -5,9 +5,9 @@
 (``tikmaraton-layout --json``), with ``bare_point`` for a screen's free point. ``Game`` is a
 ``tikharness.play.Player`` that starts the program from a copy in a program folder of its own,
 with HOME and the XDG folders in the scenario's folder and whatever else the scenario adds to
-its environment (its own setting file, ``tikharness.labsetting``), and plays it with xdotool: the name,
-the two number tasks, the digit sort and the colour drag, up to the result screen and the best
-list. Its steps wait only for what the game must show while its lab folder misbehaves; the
+its environment (its own setting file, ``tikharness.labsetting``), and plays it the one way
+(``tikharness.playthrough``, with xdotool) up to the result screen and the best list. Its checks
+(``QuickChecks``) wait only for what the game must show while its lab folder misbehaves; the
 play-throughs of tikharness.e2e check every screen more closely.
 """
 
@@ -20,15 +20,15 @@ import time
 
 from . import layout as layouts
 from . import play, x
+from .playthrough import Checks, PlayThrough
 from .x import Failure, Picture, process_alive, wait_for
 
-__all__ = ["Desktop", "Failure", "Game", "Layout", "Picture", "SKIP", "Skip", "missing_tools",
-           "process_alive", "read_bytes", "require_whole_games", "sagsol_order", "scenario_main",
+__all__ = ["Desktop", "Failure", "Game", "Layout", "Picture", "QuickChecks", "SKIP", "Skip",
+           "missing_tools", "process_alive", "read_bytes", "require_whole_games", "scenario_main",
            "wait_for"]
 
 SAME_SPOT_GAP_S = play.SAME_SPOT_GAP_S
 POLL_S = x.POLL_S
-sagsol_order = play.sagsol_order
 read_bytes = play.read_bytes
 
 # The exit status that tells CTest a test was skipped.
@@ -104,6 +104,33 @@ class Layout(layouts.Layout):
         return self.free_in(screen, inside) if inside else self.free(screen)
 
 
+class QuickChecks(Checks):
+    """What a game must show as it goes, and no more: the game's window, each screen in front
+    (its background, or its first tile), each task's message; no screenshot, no check of the
+    window's state, its edges or the stopwatch."""
+
+    def entry_screen(self):
+        game = self.player
+        game.wait(game.START_WAIT_S, "the game's window", game.window_shown)
+        game.expect_background(game.layout.chain()[0], game.START_WAIT_S)
+        game.wait(10, "the game's window to have the keyboard focus", game.has_focus)
+
+    def name_typed(self, name):
+        pass
+
+    def task_screen(self, task, probe, what):
+        game = self.player
+        game.wait(game.SCREEN_WAIT_S, "the %s screen in front (%s)" % (task["screen"], what),
+                  probe)
+
+    def task_done(self, task, what):
+        game = self.player
+        screen = task["screen"]
+        game.wait(10, "the message %s on %s" % (task["message"], screen),
+                  lambda: game.message_shows(screen, task["message"]))
+        game.log("%s: %s" % (screen, what))
+
+
 class Game(play.Player):
     """One run of the program on the desktop, played with xdotool."""
 
@@ -169,13 +196,8 @@ class Game(play.Player):
     def click(self, screen, name, button=1):
         self.click_control(screen, name, button)
 
-    def double_click(self, screen, name):
-        self.double_click_control(screen, name)
-
-    def drag(self, start, end):
-        self.drag_px(start, end)
-
-    def _window_shown(self):
+    def window_shown(self):
+        """A window of the game is mapped (the one it has)."""
         shown = self.desktop.mapped_windows_of(self.proc.pid)
         if not shown:
             return False
@@ -188,78 +210,24 @@ class Game(play.Player):
         self.wait(seconds or self.SCREEN_WAIT_S, "the %s screen in front" % screen,
                   lambda: self.bare_is(screen))
 
-    def enter(self, name):
-        """The entry screen: types the name, presses "Tamam"."""
-        self.wait(self.START_WAIT_S, "the game's window", self._window_shown)
-        self.expect_background("giris", self.START_WAIT_S)
-        self.wait(10, "the game's window to have the keyboard focus", self.has_focus)
-        self.type_text(name)
-        self.click("giris", "tamam")
-        self.log("typed \"%s\" and pressed Tamam" % name)
+    def playthrough(self, **hooks):
+        """The one way to play the game, with QuickChecks unless the hooks say otherwise."""
+        hooks.setdefault("checks", QuickChecks(self))
+        return PlayThrough(self, **hooks)
 
-    def play_number_task(self, screen, double):
-        self.wait(self.SCREEN_WAIT_S, "the %s screen's first tile" % screen,
-                  lambda: self.tile_shown(screen, "sayim(0)"))
-        tiles = self.tiles(screen)
-        for i, tile in enumerate(tiles):
-            self.wait(10, "tile %d of %s to show" % (i + 1, screen),
-                      lambda: self.tile_shown(screen, tile))
-            if double:
-                self.double_click(screen, tile)
-            else:
-                self.click(screen, tile)
-            self.wait(10, "tile %d of %s to vanish after its hit" % (i + 1, screen),
-                      lambda: not self.tile_shown(screen, tile))
-        self.log("%s: the %d tiles hit in order" % (screen, len(tiles)))
-
-    def play_sagsol(self, pause_after=0):
-        self.expect_background("sagsol")
-        order = sagsol_order()
-        for digit in order:
-            self.click("sagsol", "topsay(%d)" % digit, play.SAGSOL_BUTTONS[digit])
-        self.wait(10, "\"Bravo doğru sıralama bu işte\" on sagsol",
-                  lambda: self.message_shows("sagsol", "uyari"))
-        self.log("sagsol: the digits sorted with %d presses" % len(order))
-
-    def play_surukle(self, chips=None, symbols=False):
-        """Drags each chip onto its frame. With the colour help's symbols on, the chip's and the
-        frame's colours are read near their top left corner, off the symbol."""
-        self.expect_background("surukle")
-        background = self.layout.background("surukle")
-
-        def probe(name):
-            if not symbols:
-                return self.layout.centre("surukle", name)
-            x, y, _, _ = self.layout.rect("surukle", name)
-            return (x + 4, y + 4)
-
-        for tag in self.chip_colours():
-            chip = probe("k_" + tag)
-            frame = probe("h_" + tag)
-            colour = self.pixel_at(chip)
-            if colour == background:
-                raise Failure("surukle: no chip k_%s to drag" % tag)
-            self.drag(chip, frame)
-
-            def dropped():
-                picture = self.grab()
-                return picture.pixel(*chip) == background and picture.pixel(*frame) == colour
-
-            self.wait(10, "k_%s dropped on h_%s" % (tag, tag), dropped)
-        self.log("surukle: the chips dropped on their frames")
-
-    def play_to_result(self, name):
+    def play_to_result(self, name, **hooks):
         """A whole game from the entry screen to the result screen in front; returns the
         moment the result screen was seen (time.monotonic())."""
-        self.enter(name)
-        self.play_number_task("tek", double=False)
-        self.play_number_task("cift", double=True)
-        self.play_sagsol()
-        self.play_surukle()
-        self.wait(self.SCREEN_WAIT_S, "the result screen (bitis) in front",
-                  lambda: self.bare_is("bitis"))
+        self.playthrough(**hooks).play(name)
+        return self.wait_result()
+
+    def wait_result(self):
+        """The result screen in front; returns the moment it was seen (time.monotonic())."""
+        screen = self.result_screen()
+        self.wait(self.SCREEN_WAIT_S, "the result screen (%s) in front" % screen,
+                  lambda: self.bare_is(screen))
         seen = time.monotonic()
-        self.log("bitis: the result screen is in front")
+        self.log("%s: the result screen is in front" % screen)
         return seen
 
     def best_list_shown(self):
