@@ -24,6 +24,7 @@ trap 'rm -f "$files"' EXIT
 {
     echo '!macro TIK_DELETE_FILES'
     (cd "$FOLDER" && find . -type f | sed 's|^\./||' | LC_ALL=C sort) | while read -r path; do
+        # shellcheck disable=SC2016 # $INSTDIR is NSIS's, not the shell's
         printf '    Delete "$INSTDIR\\%s"\n' "${path//\//\\}"
     done
     echo '!macroend'
