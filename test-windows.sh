@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # test-windows.sh: builds the Windows program (packaging/windows/build.sh: Qt for Windows once,
-# into a cache folder, then the game and its portable folder), runs its unit tests under Wine
-# and plays it under Wine in Xvfb (tests/windows/run_wine.sh). Debian 12, as root.
+# into a cache folder, then the game, its portable folder and its installer), runs its unit
+# tests under Wine and plays it under Wine in Xvfb (tests/windows/run_wine.sh): from the
+# portable folder, and installed silently into a fresh prefix, then installed over with a newer
+# version and uninstalled silently (the scenario "installed"). Debian 12, as root.
 #
 # Usage: ./test-windows.sh [--no-build]
 #   --no-build  test the portable folder already built in build-windows/ (or the one named by
@@ -34,7 +36,8 @@ die() {
 }
 
 # Wine (the 64-bit loader), and the play-through's X server, window manager and tools.
-PACKAGES=(wine wine64 xvfb openbox xdotool x11-utils x11-xkb-utils imagemagick)
+# NSIS for the newer installer the upgrade is tested with.
+PACKAGES=(wine wine64 xvfb openbox xdotool x11-utils x11-xkb-utils imagemagick nsis)
 
 section "Packages"
 install_missing "${PACKAGES[@]}"
@@ -84,6 +87,25 @@ if [[ -n $tests_folder ]]; then
         "$tests_folder/tests/test_file_layer.exe" "$BUILD"
     wineserver -k 2>/dev/null || true
     unset WINEPREFIX WINEARCH WINEDLLOVERRIDES
+fi
+
+# The installer build.sh made, and a newer version of it (the next patch number) to install
+# over it: the scenario "installed".
+setups=("$BUILD"/Tikmaraton-*-setup.exe)
+if [[ -z ${TIK_WINDOWS_FOLDER:-} && -f ${setups[0]} && -f $BUILD/TikmaratonSetup.exe ]]; then
+    section "A newer installer, to install over the first"
+    version=${setups[0]##*/Tikmaraton-}
+    version=${version%-setup.exe}
+    IFS=. read -r major minor patch <<<"$version"
+    newer=$major.$minor.$((patch + 1))
+    mkdir -p "$BUILD/upgrade"
+    packaging/windows/make_setup.sh "$FOLDER" "$BUILD/TikmaratonSetup.exe" \
+        "$BUILD/tikmaraton.ico" "$newer" "$BUILD/upgrade/Tikmaraton-$newer-setup.exe"
+    export TIK_WINDOWS_SETUP=${setups[0]}
+    export TIK_WINDOWS_SETUP_NEWER=$BUILD/upgrade/Tikmaraton-$newer-setup.exe
+    FIGURES+=("$(basename "${setups[0]}"): $(stat -c %s "${setups[0]}") bytes")
+else
+    echo "No installer in $BUILD: the scenario \"installed\" is left out."
 fi
 
 section "Play-through under Wine (tests/windows/run_wine.sh)"

@@ -11,6 +11,9 @@
 #    cross-built in build-windows/cross/.
 # 3. The portable folder build-windows/Tikmaraton/ (Tikmaraton.exe, the Qt DLLs, the Windows
 #    platform plugin, the compiler's runtime DLLs, nothing else) and build-windows/Tikmaraton.zip.
+# 4. The installer build-windows/Tikmaraton-<version>-setup.exe (NSIS, make_setup.sh): the
+#    portable folder's files and TikmaratonSetup.exe, which gives %ProgramData%\Tikmaraton its
+#    rights.
 set -euo pipefail
 REPO=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 cd "$REPO"
@@ -19,7 +22,7 @@ CACHE=${TIK_WINDOWS_CACHE:-/var/cache/tikmaraton-win}
 OUT=$REPO/build-windows
 MINGW=x86_64-w64-mingw32
 TOOLCHAIN=$REPO/packaging/windows/mingw64.cmake
-JOBS=$(nproc)
+JOBS=${TIK_JOBS:-$(nproc)} # at most this many compile jobs at once
 
 # shellcheck source=tools/setup.sh
 source tools/setup.sh
@@ -30,7 +33,7 @@ die() {
 }
 
 section "Packages"
-install_missing "${BUILD_PACKAGES[@]}" mingw-w64 g++-mingw-w64-x86-64-posix dpkg-dev zip
+install_missing "${BUILD_PACKAGES[@]}" mingw-w64 g++-mingw-w64-x86-64-posix dpkg-dev zip nsis
 
 QT_VERSION=$(dpkg-query -W -f='${Version}' qt6-base-dev)
 QT_UPSTREAM=${QT_VERSION%-*}
@@ -128,7 +131,7 @@ cp "$(runtime libgcc_s_seh-1.dll)" "$(runtime libstdc++-6.dll)" "$(runtime libwi
 # Every DLL the folder's files import is in the folder or is part of Windows.
 check_imports() {
     local file dll lacking=0
-    for file in "$FOLDER"/*.exe "$FOLDER"/*.dll "$FOLDER"/platforms/*.dll; do
+    for file in "$FOLDER"/*.exe "$FOLDER"/*.dll "$FOLDER"/platforms/*.dll "$@"; do
         while read -r dll; do
             [[ -e $FOLDER/$dll ]] && continue
             case ${dll,,} in
@@ -148,7 +151,16 @@ check_imports() {
     done
     ((lacking == 0)) || die "the portable folder is incomplete"
 }
-check_imports
+# The installer's helper runs from the program folder, with its DLLs.
+SETUP_EXE=$OUT/TikmaratonSetup.exe
+"$MINGW-strip" --strip-unneeded -o "$SETUP_EXE" "$OUT/cross/TikmaratonSetup.exe"
+check_imports "$SETUP_EXE"
 (cd "$OUT" && zip -qr -X Tikmaraton.zip Tikmaraton)
 ls -l "$FOLDER" "$FOLDER/platforms"
 echo "Tikmaraton.zip: $(stat -c %s "$OUT/Tikmaraton.zip") bytes"
+
+VERSION=$(sed -n 's/^project(tikmaraton VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+section "Installer (build-windows/Tikmaraton-$VERSION-setup.exe)"
+rm -f "$OUT"/Tikmaraton-*-setup.exe
+packaging/windows/make_setup.sh "$FOLDER" "$SETUP_EXE" "$OUT/tikmaraton.ico" "$VERSION" \
+    "$OUT/Tikmaraton-$VERSION-setup.exe"

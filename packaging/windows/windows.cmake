@@ -12,3 +12,9 @@ target_sources(tikmaraton PRIVATE ${CMAKE_BINARY_DIR}/tikmaraton.rc)
 # was never loaded (seen under Wine).
 set_target_properties(tikmaraton PROPERTIES WIN32_EXECUTABLE ON OUTPUT_NAME Tikmaraton
                                             qt_no_entrypoint ON)
+
+# TikmaratonSetup.exe: run by the installer, as SYSTEM, to give %ProgramData%\Tikmaraton and its
+# setting file their rights (machine_setup.cpp).
+add_executable(tikmaraton-machine-setup ${CMAKE_CURRENT_LIST_DIR}/machine_setup.cpp)
+target_link_libraries(tikmaraton-machine-setup PRIVATE tikstorage)
+set_target_properties(tikmaraton-machine-setup PROPERTIES OUTPUT_NAME TikmaratonSetup)

@@ -26,6 +26,8 @@ std::vector<ScorePlace> planPlaces(const ScoreSetup& setup, const QString& progr
     }
     if (setup.perPc != nullptr) {
         named.push_back({Kind::PerPc, setup.perPc->folder(), setup.perPc});
+    } else if (!setup.perPcFolder.isEmpty()) {
+        named.push_back({Kind::PerPc, setup.perPcFolder, nullptr});
     }
     if (!setup.installed) {
         named.push_back({Kind::Program, programFolder, nullptr});

@@ -50,15 +50,19 @@ struct LabSetting {
 struct ScoreSetup {
     LabSetting setting{};                        // the setting as read; its folder is the lab's
     std::shared_ptr<const OpenScoreFiles> perPc; // the per-PC files, null when not held
+    // The per-PC folder when no files are held open for it (Windows: %ProgramData%\Tikmaraton,
+    // whose rights let every account write): its files are made in it when missing, the folder
+    // itself never (the installer makes it, with those rights).
+    QString perPcFolder;
     // The program is the installed one (see score_setup.h): its own folder is not the pupils' to
     // write, whoever runs it, so it is no place for score files.
     bool installed = false;
 };
 
 // The places a game is written to, in order of precedence: the first that takes the game keeps
-// it. The lab folder of the setting, the per-PC files, the program folder (unless the program
-// is the installed one), the user folder. A place without a folder is left out, and a folder
-// named twice is one place (the user folder's, whatever else it is; the files held open are
+// it. The lab folder of the setting, the per-PC files (or folder), the program folder (unless the
+// program is the installed one), the user folder. A place without a folder is left out, and a
+// folder named twice is one place (the user folder's, whatever else it is; the files held open are
 // those very files).
 // The best list shows the list of the first place whose score file can be read, and with it:
 // when that place gathers kept games, the games kept away from it that it lacks; otherwise the

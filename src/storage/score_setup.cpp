@@ -12,7 +12,9 @@
 #include <cstring>
 #include <optional>
 
-#ifndef Q_OS_WIN
+#ifdef Q_OS_WIN
+#include "storage/windows_rights.h"
+#else
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -86,11 +88,21 @@ LabSetting settingOfValue(QByteArray value) {
     if (utf8.hasError()) {
         return unusable(QStringLiteral("ScoreFolder değeri UTF-8 değil"));
     }
+#ifdef Q_OS_WIN
+    // A share or a drive's folder; a path from "/" is the current drive's, as Windows takes it.
+    if (!path.startsWith(QLatin1Char('/')) && !windows::isAbsoluteWindowsPath(path)) {
+        return unusable(
+            QStringLiteral("ScoreFolder göreli bir yol (%1); \\\\sunucu\\paylaşım\\… ya "
+                           "da C:\\… gibi tam yol olmalı")
+                .arg(path));
+    }
+#else
     if (!path.startsWith(QLatin1Char('/'))) {
         return unusable(
             QStringLiteral("ScoreFolder göreli bir yol (%1); \"/\" ile başlayan tam yol olmalı")
                 .arg(path));
     }
+#endif
     return LabSetting{QDir::cleanPath(path), QString(), true};
 }
 

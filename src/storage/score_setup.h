@@ -8,8 +8,9 @@ namespace tik {
 
 // The system setting, root's file; three keys: ScoreFolder=/path, Classes= and ColourHelp=.
 inline constexpr char kSystemSettingFile[] = "/etc/tikmaraton.conf";
-// On Windows the setting lies beside the program file and gives the classes and the colour help
-// only.
+// On Windows the setting is %ProgramData%\Tikmaraton\tikmaraton.conf, trusted when no one but
+// Administrators and SYSTEM may change it (windows_rights.h); a portable folder, on a PC without
+// it, reads the one beside its program file for the classes and the colour help only.
 inline constexpr char kWindowsSettingName[] = "tikmaraton.conf";
 // An installed program lives in a folder under this one (the package puts it in /usr/games)
 // and keeps the per-PC score files in the games group's folder.

@@ -14,8 +14,7 @@
 #include <optional>
 
 #ifdef Q_OS_WIN
-#include <iterator>
-#include <windows.h>
+#include "storage/windows_places.h"
 #else
 #ifdef Q_OS_LINUX
 #include <sys/auxv.h>
@@ -54,15 +53,16 @@ bool runsWithMoreRights() {
 #endif
 
 #ifdef Q_OS_WIN
-// The setting file beside the program file; none when the program file cannot be named.
-std::optional<SettingSource> settingBesideProgram() {
-    wchar_t path[4096];
-    const DWORD n = ::GetModuleFileNameW(nullptr, path, DWORD(std::size(path)));
-    if (n == 0 || n >= std::size(path)) {
-        return std::nullopt;
+// The program in Program Files is the installed one: it keeps the PC's games in
+// %ProgramData%\Tikmaraton, never beside itself, and reads the PC's setting there; a portable
+// folder reads that setting too when the PC has it (windows_places.h).
+windows::StartUp placesOfWindows(ScoreSetup& games) {
+    const windows::StartUp start = windows::startUp();
+    games.installed = start.installed;
+    if (start.installed) {
+        games.perPcFolder = start.perMachineFolder;
     }
-    const QFileInfo program(QString::fromWCharArray(path, qsizetype(n)));
-    return SettingSource{program.dir().filePath(QString::fromLatin1(kWindowsSettingName)), false};
+    return start;
 }
 #else
 // The installed program opens the per-PC score files (created when missing); then the group the
@@ -117,16 +117,14 @@ void reportSettingProblems(const StartupSettings& settings) {
 StartupSettings readStartupSettings() {
     StartupSettings settings;
 #ifdef Q_OS_WIN
-    const std::optional<SettingSource> source = settingBesideProgram();
-    if (!source.has_value()) {
-        settings.settingFile = QString::fromLatin1(kSystemSettingFile);
-        return settings;
-    }
+    const windows::StartUp start = placesOfWindows(settings.games);
+    settings.settingFile = start.settingFile;
+    const SystemSetting read = windows::readSetting(start);
 #else
     const std::optional<SettingSource> source = holdPerPcFiles(settings.games);
-#endif
     settings.settingFile = source->file;
     const SystemSetting read = readSystemSetting(source->file, source->test);
+#endif
     settings.games.setting = read.lab;
     settings.classes = read.classes;
     settings.colourHelp = read.colourHelp;

@@ -27,8 +27,8 @@ struct StartupSettings {
 // (aborts when it cannot); then reads the system setting (settingSource(), readSystemSetting()),
 // and when the setting file cannot be used says why, once, on standard error and in the system
 // log, as it does when its classes or its colour help ignored something or it holds keys no one
-// knows. On Windows it reads only the classes and the colour help, from the setting file beside
-// the program file.
+// knows. On Windows the program in Program Files is the installed one, with
+// %ProgramData%\Tikmaraton as its per-PC folder and its setting there (see kWindowsSettingName).
 StartupSettings readStartupSettings();
 
 } // namespace tik

@@ -858,11 +858,18 @@ private slots:
                    lab + QStringLiteral("yok\n  2. ") + program +
                    QStringLiteral("yazılabilir\n  3. ") + user + created +
                    QStringLiteral("\nSonraki oyunun yeri: programın klasörü: PROGRAM\n");
+#ifdef Q_OS_WIN
+        // On Windows a share's or a drive's folder is a full path too.
+        const QString absolute =
+            QStringLiteral("\\\\sunucu\\paylaşım\\… ya da C:\\… gibi tam yol olmalı\n");
+#else
+        const QString absolute = QStringLiteral("\"/\" ile başlayan tam yol olmalı\n");
+#endif
         QTest::newRow("setting unusable")
             << QStringLiteral("unusable")
             << QStringLiteral("Ayar dosyası /etc/tikmaraton.conf: kullanılamıyor: ScoreFolder "
-                              "göreli bir yol (lab); \"/\" ile başlayan tam yol olmalı\n") +
-                   places + QStringLiteral("  1. ") + program +
+                              "göreli bir yol (lab); ") +
+                   absolute + places + QStringLiteral("  1. ") + program +
                    QStringLiteral("yazılabilir\n  2. ") + user + created +
                    QStringLiteral("\nSonraki oyunun yeri: programın klasörü: PROGRAM\n");
         QTest::newRow("classes on, one ignored")
@@ -951,7 +958,8 @@ private slots:
         QString err;
         QTextStream outStream(&out);
         QTextStream errStream(&err);
-        QCOMPARE(runCommand(parseCommandLine({"--check"}), settings, files, outStream, errStream), 0);
+        QCOMPARE(runCommand(parseCommandLine({"--check"}), settings, files, outStream, errStream),
+                 0);
         QVERIFY(err.isEmpty());
         expected.replace(QStringLiteral("LAB"), lab)
             .replace(QStringLiteral("PROGRAM"), program)

@@ -17,6 +17,13 @@
 
 using namespace tik;
 
+// ETAP's gesture service runs on Linux: the Windows build makes no opt-out file.
+#ifdef Q_OS_WIN
+#define SKIP_WITHOUT_OPT_OUT_FILES() QSKIP("the board's gesture service is Linux's")
+#else
+#define SKIP_WITHOUT_OPT_OUT_FILES() (void)0
+#endif
+
 namespace {
 
 QString pidName() {
@@ -77,6 +84,7 @@ private slots:
                                                << "100";
     }
     void madeAndRemoved() {
+        SKIP_WITHOUT_OPT_OUT_FILES();
         QFETCH(QString, steps);
         QFETCH(QString, present);
         QTemporaryDir dir;
@@ -98,6 +106,7 @@ private slots:
     }
 
     void theFileGoesWithTheProgram() {
+        SKIP_WITHOUT_OPT_OUT_FILES();
         QTemporaryDir dir;
         {
             GestureOptOut optOut(dir.path(), 77);
@@ -124,6 +133,7 @@ private slots:
         QTest::newRow("a link of that name") << true;
     }
     void aNameTakenIsLeftAlone() {
+        SKIP_WITHOUT_OPT_OUT_FILES();
         QFETCH(bool, link);
         QTemporaryDir dir;
         const QString name = dir.filePath(QStringLiteral("77"));
@@ -155,6 +165,7 @@ private slots:
         QTest::newRow("eniyiler") << "eniyiler" << true;
     }
     void eachScreenOfAGame() {
+        SKIP_WITHOUT_OPT_OUT_FILES();
         QFETCH(QString, screen);
         QFETCH(bool, present);
         QTemporaryDir dir;
@@ -171,6 +182,7 @@ private slots:
 
     // Opened before the entry screen: the first screen makes the file.
     void setBeforeTheFirstScreen() {
+        SKIP_WITHOUT_OPT_OUT_FILES();
         QTemporaryDir dir;
         TestGame game;
         game.game().shell().useGestureOptOut(dir.path());

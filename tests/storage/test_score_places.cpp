@@ -75,7 +75,8 @@ private slots:
 };
 
 // The setup, as the rows below name it: "lab" (a lab folder set), "unusable" (a setting that
-// cannot be used), "per-pc" (the PC's files held open), "installed", "program is user" (the
+// cannot be used), "per-pc" (the PC's files held open), "per-pc folder" (the PC's folder named,
+// its files not held), "installed", "program is user" (the
 // program folder is the account's), "lab is user", "no program folder". Each place of the plan:
 // its kind, its folder and what it allows: c (may be created), g (gathers kept games), k (a game
 // written there is kept away from the lab).
@@ -97,6 +98,14 @@ void TestScorePlaces::planOfPlaces_data() {
         << QStringList{"installed"} << QStringList{"User user c"};
     QTest::newRow("installed, the PC's files not held, a lab")
         << QStringList{"lab", "installed"} << QStringList{"Lab lab g", "User user ck"};
+    // Windows: the PC's folder, every account's to write, named and not held.
+    QTest::newRow("installed with the PC's folder")
+        << QStringList{"per-pc folder", "installed"} << QStringList{"PerPc pc ", "User user c"};
+    QTest::newRow("installed with the PC's folder and a lab")
+        << QStringList{"lab", "per-pc folder", "installed"}
+        << QStringList{"Lab lab g", "PerPc pc k", "User user ck"};
+    QTest::newRow("the PC's folder is the user's")
+        << QStringList{"per-pc folder is user", "installed"} << QStringList{"User user c"};
     QTest::newRow("program folder is the user's")
         << QStringList{"program is user"} << QStringList{"User user c"};
     QTest::newRow("program folder is the user's, a lab")
@@ -127,6 +136,12 @@ void TestScorePlaces::planOfPlaces() {
         given.perPc = tik::OpenScoreFiles::open(root + QStringLiteral("pc"));
         QVERIFY(given.perPc != nullptr);
     }
+    if (setup.contains(QStringLiteral("per-pc folder"))) {
+        given.perPcFolder = root + QStringLiteral("pc");
+    }
+    if (setup.contains(QStringLiteral("per-pc folder is user"))) {
+        given.perPcFolder = user;
+    }
     given.installed = setup.contains(QStringLiteral("installed"));
     QString program = root + QStringLiteral("program");
     if (setup.contains(QStringLiteral("program is user"))) {
@@ -147,7 +162,8 @@ void TestScorePlaces::planOfPlaces() {
                    .arg(QLatin1String(kinds[int(place.kind)]), QString(place.folder).remove(root),
                         allows);
         // The held files go with their place, and only with it.
-        QCOMPARE(place.held != nullptr, place.kind == tik::ScorePlace::Kind::PerPc);
+        QCOMPARE(place.held != nullptr,
+                 place.kind == tik::ScorePlace::Kind::PerPc && given.perPc != nullptr);
     }
     QCOMPARE(got, places);
 }

@@ -282,6 +282,12 @@ void TestScoreSetup::testSettingSource() {
     QFETCH(QByteArray, variable);
     QFETCH(QString, file);
     QFETCH(bool, test);
+#ifdef Q_OS_WIN
+    // The variable's bytes are the ANSI code page's there, and no Windows program reads it.
+    if (QByteArrayView(QTest::currentDataTag()) == "Turkish letters") {
+        QSKIP("the test's setting variable is Linux's");
+    }
+#endif
     QCOMPARE(tik::settingSource(installed, moreRights, variable), (tik::SettingSource{file, test}));
 }
 

@@ -414,8 +414,12 @@ void TestScoreWorker::keptGameComesHomeOnce() {
     } else {
         QVERIFY(QFile::setPermissions(lab.labFile(), QFileDevice::ReadOwner));
     }
-    const bool asRoot = QFileInfo(lab.labFile()).isWritable();
-    if (asRoot && outage != QLatin1String("gone")) {
+    // Whether the file can be written all the same, tried: root can, and so can Wine run by root
+    // (it keeps the read-only attribute and opens the file for writing).
+    QFile probe(lab.labFile());
+    const bool asRoot = outage != QLatin1String("gone") && probe.open(QIODevice::Append);
+    probe.close();
+    if (asRoot) {
         QSKIP("root writes a read-only file");
     }
     // Each game with its history line.

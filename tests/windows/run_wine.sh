@@ -7,7 +7,8 @@
 #   <work folder>        where WORK/wine/ is made: the Wine prefix, every scenario's copy of the
 #                        program folder, its log and screenshots
 #   [scenario...]        game game-paused exit-x exit-background read-only two-at-once (all by
-#                        default)
+#                        default), installed (by default when TIK_WINDOWS_SETUP names the
+#                        installer; TIK_WINDOWS_SETUP_NEWER a newer one to install over it)
 # Exit 0 when every scenario passes, 77 when a tool is missing (skipped), 1 otherwise.
 # The scenarios and what each checks: tests/harness/tikharness/wine.py.
 set -euo pipefail

@@ -28,6 +28,17 @@ the layout tool's places and tasks. Scenarios:
   two-at-once      two Tikmaraton.exe of one program folder, each in a Wine prefix and on a
                    screen of its own (two PCs sharing a folder), finish their games at the
                    same moment: both records are in both files, whole
+  installed        the installer (TIK_WINDOWS_SETUP; run only when it is set) in a fresh
+                   prefix of its own: `setup.exe /S /SCOREFOLDER=\\server\share\tikmaraton`;
+                   the program in Program Files with its version in its resources, the two
+                   Start-menu entries for all users, the entry in Add/Remove Programs, the
+                   setting file in %ProgramData%\Tikmaraton naming the share; `--check` says
+                   what it read; a whole game with the installed exe started from another
+                   folder lands in %ProgramData%\Tikmaraton (exact bytes, Score against the
+                   wall clock), nothing beside the exe nor in the user's folder; `--report FILE`
+                   from the installed exe; a newer installer (TIK_WINDOWS_SETUP_NEWER) over it
+                   keeps the scores and the setting; a silent uninstall removes the program, its
+                   entries and its Add/Remove Programs entry and keeps the scores
 Figures (the prefix's set-up time, the Score against the wall clock) go to WORK/wine/figures.txt.
 """
 
@@ -46,6 +57,14 @@ from .playthrough import pause_after
 from .x import Desktop, Failure, log, require_tools
 
 ALL_SCENARIOS = ("game", "game-paused", "exit-x", "exit-background", "read-only", "two-at-once")
+# The installer the installed scenario installs, and a newer version of it to install over it.
+SETUP_VARIABLE = "TIK_WINDOWS_SETUP"
+NEWER_SETUP_VARIABLE = "TIK_WINDOWS_SETUP_NEWER"
+LAB_SHARE = "\\\\server\\share\\tikmaraton"
+INSTALLED_EXE = "C:\\Program Files\\Tikmaraton\\Tikmaraton.exe"
+# Windows' own commands (an installer, --check) run in seconds; an uninstaller's copy of itself
+# is waited for with the prefix's wineserver.
+COMMAND_WAIT_S = 300
 # Wine starts a Qt program in seconds, a fresh prefix's first program more slowly.
 START_WAIT_S = 120
 SCREEN_WAIT_S = 30
@@ -375,6 +394,204 @@ def scenario_read_only(player):
     shutil.rmtree(user_folder, ignore_errors=True)
 
 
+class Machine:
+    """The places of an installed Tıkmaraton in a prefix, and the Windows commands run there."""
+
+    def __init__(self, player):
+        self.player = player
+        drive = os.path.join(player.prefix, "drive_c")
+        self.program = os.path.join(drive, "Program Files", "Tikmaraton")
+        self.start_menu = os.path.join(drive, "ProgramData", "Microsoft", "Windows",
+                                       "Start Menu", "Programs")
+        self.data = os.path.join(drive, "ProgramData", "Tikmaraton")
+        self.entries = {"Tıkmaraton.lnk": [], "Tıkmaraton Sonuçları.lnk": ["--report"]}
+
+    def run(self, args, what):
+        """Runs a Windows command of the prefix on the scenario's screen, from the scenario's
+        folder, and waits for it and for everything it started (an uninstaller's copy of
+        itself); returns its exit status and output."""
+        env = dict(os.environ, DISPLAY=self.player.desktop.display,
+                   WINEPREFIX=self.player.prefix)
+        try:
+            done = subprocess.run([self.player.wine.loader] + args, cwd=self.player.folder,
+                                  stdin=subprocess.DEVNULL, capture_output=True, env=env,
+                                  timeout=COMMAND_WAIT_S, check=False)
+            subprocess.run([self.player.wine.server, "-w"], env=env, timeout=COMMAND_WAIT_S,
+                           check=False)
+        except subprocess.TimeoutExpired:
+            raise Failure("%s: still running after %d s" % (what, COMMAND_WAIT_S)) from None
+        output = (done.stdout + done.stderr).decode("utf-8", errors="replace")
+        with open(os.path.join(self.player.folder, "commands.log"), "a", encoding="utf-8") as f:
+            f.write("$ %s\n%s(exit status %d)\n" % (" ".join(args), output, done.returncode))
+        return done.returncode, output
+
+    def install(self, setup, *args):
+        status, _ = self.run([setup, "/S"] + list(args), "the installer")
+        if status != 0:
+            raise Failure("%s /S exited with status %d (see commands.log)"
+                          % (os.path.basename(setup), status))
+        self.player.log("installed silently: %s /S %s" % (os.path.basename(setup),
+                                                          " ".join(args)))
+
+    def registry_entry(self):
+        """The program's Add/Remove Programs entry (the 64-bit view), its values as Wine keeps
+        them in system.reg (non-ASCII letters as \\x escapes); None when there is none."""
+        key = "[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Uninstall\\\\Tikmaraton]"
+        with open(os.path.join(self.player.prefix, "system.reg"), encoding="utf-8",
+                  errors="replace") as f:
+            text = f.read()
+        at = text.find(key)
+        if at < 0:
+            return None
+        values = {}
+        for line in text[at:].split("\n")[1:]:
+            if line.startswith("["):
+                break
+            found = re.match(r'"([^"]+)"=(?:"(.*)"|dword:([0-9a-f]+))$', line)
+            if found:
+                values[found.group(1)] = found.group(2) if found.group(2) is not None \
+                    else int(found.group(3), 16)
+        return values
+
+    def expect_installed(self, version, program_version):
+        """The installer's version in Add/Remove Programs, the program's in its resources (a
+        newer installer made for the test holds the same program)."""
+        exe = os.path.join(self.program, "Tikmaraton.exe")
+        if not os.path.isfile(exe):
+            raise Failure("no Tikmaraton.exe in %s" % self.program)
+        data = read_bytes(exe)
+        for text in ("Tıkmaraton", program_version):
+            if text.encode("utf-16-le") not in data:
+                raise Failure("Tikmaraton.exe's version resources lack '%s'" % text)
+        for name, arguments in self.entries.items():
+            path = os.path.join(self.start_menu, name)
+            if not os.path.isfile(path):
+                raise Failure("no Start-menu entry '%s' for all users in %s"
+                              % (name, self.start_menu))
+            link = read_bytes(path)
+            for text in ["Tikmaraton.exe"] + arguments:
+                if text.encode() not in link and text.encode("utf-16-le") not in link:
+                    raise Failure("the entry '%s' does not hold '%s'" % (name, text))
+        entry = self.registry_entry()
+        if entry is None:
+            raise Failure("no Add/Remove Programs entry")
+        expected = {"DisplayName": "T\\x131kmaraton", "DisplayVersion": version,
+                    "DisplayIcon": "C:\\\\Program Files\\\\Tikmaraton\\\\Tikmaraton.exe,0",
+                    "QuietUninstallString":
+                        '\\"C:\\\\Program Files\\\\Tikmaraton\\\\Uninstall.exe\\" /S'}
+        for name, value in expected.items():
+            if entry.get(name) != value:
+                raise Failure("Add/Remove Programs: %s is %r, not %r"
+                              % (name, entry.get(name), value))
+        self.player.log("installed %s: Tikmaraton.exe in Program Files (its version resources "
+                        "say so), the entries %s for all users, Add/Remove Programs: %s %s"
+                        % (version, " and ".join("'%s'" % n for n in self.entries),
+                           entry["DisplayName"], entry["DisplayVersion"]))
+
+    def expect_removed(self):
+        if os.path.exists(self.program):
+            raise Failure("%s is still there: %s"
+                          % (self.program, " ".join(os.listdir(self.program))))
+        for name in self.entries:
+            if os.path.exists(os.path.join(self.start_menu, name)):
+                raise Failure("the Start-menu entry '%s' is still there" % name)
+        if self.registry_entry() is not None:
+            raise Failure("the Add/Remove Programs entry is still there")
+        self.player.log("uninstalled: the program, its two entries and its Add/Remove Programs "
+                        "entry are gone")
+
+    def scores(self):
+        return {name: read_bytes(os.path.join(self.data, name))
+                for name in ("fare.bmp", "fare1.bmp", "oyunlar.csv", "tikmaraton.conf")}
+
+
+def setup_version(setup):
+    found = re.search(r"Tikmaraton-([0-9]+\.[0-9]+\.[0-9]+)-setup\.exe$", setup)
+    if not found:
+        raise Failure("%s is not named Tikmaraton-<version>-setup.exe" % setup)
+    return found.group(1)
+
+
+def scenario_installed(player):
+    setup = os.environ.get(SETUP_VARIABLE, "")
+    newer = os.environ.get(NEWER_SETUP_VARIABLE, "")
+    if not os.path.isfile(setup):
+        raise Failure("no installer (%s=%s)" % (SETUP_VARIABLE, setup))
+    player.wine.make_prefix(player.prefix, player.log)
+    machine = Machine(player)
+    machine.install(setup, "/SCOREFOLDER=" + LAB_SHARE)
+    version = setup_version(setup)
+    machine.expect_installed(version, version)
+    setting = read_bytes(os.path.join(machine.data, "tikmaraton.conf"))
+    expected = ('ScoreFolder="%s"\r\n' % LAB_SHARE).encode()
+    if setting != expected:
+        raise Failure("tikmaraton.conf holds %r, not %r" % (setting, expected))
+    player.log("%%ProgramData%%\\Tikmaraton\\tikmaraton.conf names %s" % LAB_SHARE)
+
+    # What the installed program read. Wine gives every file the account's own SID as its owner
+    # and keeps no access list a program sets: the file is found and not trusted. A real
+    # Windows trusts it (its owner Administrators, writable by them and SYSTEM alone).
+    status, output = machine.run([INSTALLED_EXE, "--check"], "--check")
+    lines = output.splitlines()
+    first = next((line for line in lines if line.startswith("Ayar dosyası ")), "")
+    if status != 0 or not first.startswith(
+            "Ayar dosyası C:/ProgramData/Tikmaraton/tikmaraton.conf: "):
+        raise Failure("--check (status %d) does not name the setting file: %s"
+                      % (status, output))
+    if "//server/share/tikmaraton" not in first and "kullanılamıyor" not in first:
+        raise Failure("--check says neither the share nor why the file is not used: %s" % first)
+    if "Sonraki oyunun yeri: bu bilgisayarın klasörü: C:/ProgramData/Tikmaraton" not in output \
+            and "//server/share/tikmaraton" not in first:
+        raise Failure("--check does not name %%ProgramData%%\\Tikmaraton as the next game's "
+                      "place: %s" % output)
+    player.log("--check: %s" % first)
+
+    # A whole game, the installed program started from another folder.
+    player.start([player.wine.loader, INSTALLED_EXE],
+                 dict(os.environ, DISPLAY=player.desktop.display, WINEPREFIX=player.prefix),
+                 cwd=player.folder, what="the installed Tikmaraton.exe under Wine")
+    name = "Çağrı Işık"
+    player.playthrough(on_entry=player.expect_window_icon).play(name)
+    player.reach_best_list()
+    player.leave_best_list(0, 1)
+    player.expect_records(machine.data, name)
+    player.expect_score_matches_wall_clock()
+    strays = score_files_under(machine.program)
+    if strays:
+        raise Failure("score files beside the installed program: %s" % " ".join(strays))
+    player.expect_user_folder_empty()
+
+    report = os.path.join(player.prefix, "drive_c", "users", "Public", "rapor.html")
+    status, output = machine.run([INSTALLED_EXE, "--report", "C:\\users\\Public\\rapor.html"],
+                                 "--report")
+    page = read_bytes(report) or b""
+    if status != 0 or name.encode() not in page:
+        raise Failure("--report (status %d) wrote no page with '%s' (%d bytes): %s"
+                      % (status, name, len(page), output))
+    player.log("--report from the installed program: %d bytes with the game" % len(page))
+
+    kept = machine.scores()
+    if newer:
+        machine.install(newer)
+        machine.expect_installed(setup_version(newer), version)
+    else:
+        machine.install(setup)
+        machine.expect_installed(version, version)
+    if machine.scores() != kept:
+        raise Failure("the install over it changed the files of %s" % machine.data)
+    player.log("installed over it: the scores and the setting are as they were")
+
+    status, _ = machine.run(["C:\\Program Files\\Tikmaraton\\Uninstall.exe", "/S"],
+                            "the uninstaller")
+    if status != 0:
+        raise Failure("Uninstall.exe /S exited with status %d" % status)
+    machine.expect_removed()
+    if machine.scores() != kept:
+        raise Failure("the uninstaller changed the files of %s" % machine.data)
+    player.log("uninstalled silently: %s keeps fare.bmp, fare1.bmp, oyunlar.csv and "
+               "tikmaraton.conf" % machine.data)
+
+
 def two_player(player, me, other, name, base):
     """Plays a game as name up to the last move (the last chip), waits for player other to be
     there too, then makes it at once and leaves the best list."""
@@ -460,6 +677,7 @@ SCENARIOS = {
     "exit-background": scenario_exit_background,
     "read-only": scenario_read_only,
     "two-at-once": scenario_two_at_once,
+    "installed": scenario_installed,
 }
 
 
@@ -469,7 +687,8 @@ def main(argv):
               "[scenario...]", file=sys.stderr)
         return 2
     exe_folder, tool, parent = argv[:3]
-    scenarios = argv[3:] or list(ALL_SCENARIOS)
+    scenarios = argv[3:] or list(ALL_SCENARIOS) + (
+        ["installed"] if os.environ.get(SETUP_VARIABLE) else [])
     require_tools(["Xvfb", "openbox", "xdotool", "xwininfo", "xprop", "import", "setxkbmap",
                    "wineserver"])
     work = os.path.abspath(os.path.join(parent, "wine"))
@@ -504,15 +723,19 @@ def main(argv):
         desktop.run(["setxkbmap", "tr"])
         layout = layouts.Layout(tool, 800, 600, keep_in=work)
 
-        def player(folder):
+        def player(folder, prefix=None):
             return WinePlayer(wine, exe_folder, desktop, layout, folder, START_WAIT_S,
                               SCREEN_WAIT_S, bus=os.environ["DBUS_SESSION_BUS_ADDRESS"],
-                              figures=wine.figures)
+                              figures=wine.figures, prefix=prefix)
+
+        def fresh_machine(folder):
+            # A PC of its own: a prefix where nothing was installed nor played before.
+            return player(folder, os.path.join(folder, "prefix"))
 
         for name in scenarios:
             if name not in SCENARIOS:
                 raise Failure("no scenario %s" % name)
-            runner.run(name, SCENARIOS[name], player)
+            runner.run(name, SCENARIOS[name], fresh_machine if name == "installed" else player)
         status = runner.report()
         log("figures:")
         with open(wine.figures, encoding="utf-8") as f:
