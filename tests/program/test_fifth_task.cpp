@@ -109,28 +109,6 @@ std::vector<ScreenRow> tableWithAFifthTask() {
     return rows;
 }
 
-// Presses for the digit row 6 9 1 8 3 4 2 5 7 to read 1..9: (index, button, count).
-struct Presses {
-    int index;
-    Qt::MouseButton button;
-    int count;
-};
-const Presses kSortingPresses[] = {
-    {0, Qt::RightButton, 5}, {1, Qt::RightButton, 7}, {2, Qt::LeftButton, 2},
-    {3, Qt::RightButton, 4}, {4, Qt::LeftButton, 2},  {5, Qt::LeftButton, 2},
-    {6, Qt::LeftButton, 5},  {7, Qt::LeftButton, 3},  {8, Qt::LeftButton, 2}};
-
-const char* const kColours[] = {"sari",  "kırmızı", "yeşil", "mavi",
-                                "pembe", "gri",     "beyaz", "siyah"};
-
-void drag(QWidget* chip, QWidget* target) {
-    const QPoint grab(5, 5);
-    QTest::mousePress(chip, Qt::LeftButton, Qt::NoModifier, grab);
-    const QPoint at = chip->mapFromGlobal(target->mapToGlobal(target->rect().center()));
-    QTest::mouseMove(chip, at);
-    QTest::mouseRelease(chip, Qt::LeftButton, Qt::NoModifier, at);
-}
-
 } // namespace
 
 class FifthTaskTest : public QObject {
@@ -179,7 +157,7 @@ private slots:
 
         auto* sagsol = chain.screen<Sagsol>(QStringLiteral("sagsol"));
         QVERIFY(sagsol != nullptr && sagsol->isVisible());
-        for (const Presses& p : kSortingPresses) {
+        for (const DigitPresses& p : kSortingPresses) {
             for (int k = 0; k < p.count; ++k) {
                 t.advance(kStep);
                 QTest::mouseClick(sagsol->topsay(p.index), p.button);

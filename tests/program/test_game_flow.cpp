@@ -4,11 +4,11 @@
 #include "app/controls.h"
 #include "app/screen.h"
 #include "report/report_page.h"
-#include "storage/game_history.h"
-#include "storage/score_places.h"
 #include "screens/number_order.h"
 #include "screens/sagsol.h"
 #include "screens/sure.h"
+#include "storage/game_history.h"
+#include "storage/score_places.h"
 
 #include <QAbstractButton>
 #include <QCloseEvent>
@@ -28,34 +28,6 @@
 using namespace tik;
 
 namespace {
-
-// Presses for the digit row 6 9 1 8 3 4 2 5 7 to read 1..9: (index, button, count).
-struct Presses {
-    int index;
-    Qt::MouseButton button;
-    int count;
-};
-const Presses kSortingPresses[] = {
-    {0, Qt::RightButton, 5}, {1, Qt::RightButton, 7}, {2, Qt::LeftButton, 2},
-    {3, Qt::RightButton, 4}, {4, Qt::LeftButton, 2},  {5, Qt::LeftButton, 2},
-    {6, Qt::LeftButton, 5},  {7, Qt::LeftButton, 3},  {8, Qt::LeftButton, 2}};
-
-const char* const kColours[] = {"sari",  "kırmızı", "yeşil", "mavi",
-                                "pembe", "gri",     "beyaz", "siyah"};
-
-// Presses on the chip and carries it over the target; returns where to release it.
-QPoint grabAndCarry(QWidget* chip, QWidget* target) {
-    const QPoint grab(5, 5);
-    QTest::mousePress(chip, Qt::LeftButton, Qt::NoModifier, grab);
-    const QPoint at = chip->mapFromGlobal(target->mapToGlobal(target->rect().center()));
-    QTest::mouseMove(chip, at);
-    return at;
-}
-
-void drag(QWidget* chip, QWidget* target) {
-    const QPoint at = grabAndCarry(chip, target);
-    QTest::mouseRelease(chip, Qt::LeftButton, Qt::NoModifier, at);
-}
 
 // The game's four tasks and a fifth, played last: done with one click of the left button, any
 // other button a wrong move.
@@ -228,7 +200,7 @@ private slots:
 
         Screen* sagsol = t.game().chain().find(QStringLiteral("sagsol"));
         QVERIFY(sagsol != nullptr && sagsol->isVisible());
-        for (const Presses& p : kSortingPresses) {
+        for (const DigitPresses& p : kSortingPresses) {
             auto* digit = sagsol->findChild<QWidget*>(arrayName(QStringLiteral("topsay"), p.index));
             for (int k = 0; k < p.count; ++k) {
                 wait(step);
@@ -357,7 +329,7 @@ private slots:
         QVERIFY(sagsol != nullptr && sagsol->isVisible());
         t.advance(20);
         input("sagsol wrong", [&] { clickOn(sagsol->topsay(0)); }); // 6 to 7, away from 1
-        for (Presses p : kSortingPresses) {
+        for (DigitPresses p : kSortingPresses) {
             p.count += p.index == 0 ? 1 : 0;
             for (int k = 0; k < p.count; ++k) {
                 t.advance(20);
@@ -452,7 +424,7 @@ private slots:
         };
         t.advance(10);
         QTest::mouseClick(digit(0), Qt::LeftButton); // 6 to 7, away from 1, at 9310
-        for (Presses p : kSortingPresses) {
+        for (DigitPresses p : kSortingPresses) {
             if (p.index == 0) {
                 p.count += 1;
             }

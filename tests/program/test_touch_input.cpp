@@ -95,19 +95,6 @@ void mouseUp(QWidget* stage, QPoint at, Qt::MouseButton button = Qt::LeftButton)
     QTest::mouseRelease(stage->windowHandle(), button, Qt::NoModifier, at);
 }
 
-// Presses for the digit row 6 9 1 8 3 4 2 5 7 to read 1..9: (index, right button, count).
-struct Presses {
-    int index;
-    bool right;
-    int count;
-};
-const Presses kSortingPresses[] = {{0, true, 5},  {1, true, 7},  {2, false, 2},
-                                   {3, true, 4},  {4, false, 2}, {5, false, 2},
-                                   {6, false, 5}, {7, false, 3}, {8, false, 2}};
-
-const char* const kColours[] = {"sari",  "kırmızı", "yeşil", "mavi",
-                                "pembe", "gri",     "beyaz", "siyah"};
-
 } // namespace
 
 Q_DECLARE_METATYPE(Lost)
@@ -306,13 +293,13 @@ private slots:
         QCOMPARE(hint->text(), Sagsol::kTouchHint);
         QCOMPARE(sagsol->findChild<QLabel*>(QStringLiteral("Label1"))->text(),
                  Sagsol::kInstruction);
-        for (const Presses& p : kSortingPresses) {
+        for (const DigitPresses& p : kSortingPresses) {
             QWidget* digit = sagsol->topsay(p.index);
             for (int k = 0; k < p.count; ++k) {
                 wait(step);
                 const QPoint at = onStage(stage, digit);
                 fingerDown(stage, at);
-                if (p.right) {
+                if (p.button == Qt::RightButton) {
                     wait(hold / 2);
                     QWidget* ring = holdRing(stage);
                     QVERIFY(ring != nullptr);

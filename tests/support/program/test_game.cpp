@@ -6,8 +6,8 @@
 #include "app/stage.h"
 #include "app/touch_input.h"
 #include "program/screens.h"
-#include "storage/score_book.h"
 #include "screens/sure.h"
+#include "storage/score_book.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -196,6 +196,27 @@ QStringList chainScreens() {
         }
     }
     return names;
+}
+
+const DigitPresses kSortingPresses[9] = {
+    {0, Qt::RightButton, 5}, {1, Qt::RightButton, 7}, {2, Qt::LeftButton, 2},
+    {3, Qt::RightButton, 4}, {4, Qt::LeftButton, 2},  {5, Qt::LeftButton, 2},
+    {6, Qt::LeftButton, 5},  {7, Qt::LeftButton, 3},  {8, Qt::LeftButton, 2}};
+
+const char* const kColours[8] = {"sari",  "kırmızı", "yeşil", "mavi",
+                                 "pembe", "gri",     "beyaz", "siyah"};
+
+QPoint grabAndCarry(QWidget* chip, QWidget* target) {
+    const QPoint grab(5, 5);
+    QTest::mousePress(chip, Qt::LeftButton, Qt::NoModifier, grab);
+    const QPoint at = chip->mapFromGlobal(target->mapToGlobal(target->rect().center()));
+    QTest::mouseMove(chip, at);
+    return at;
+}
+
+void drag(QWidget* chip, QWidget* target) {
+    const QPoint at = grabAndCarry(chip, target);
+    QTest::mouseRelease(chip, Qt::LeftButton, Qt::NoModifier, at);
 }
 
 void clickOn(QWidget* widget, Qt::MouseButton button) {

@@ -97,6 +97,22 @@ private:
 // The screens of the chain, in order.
 QStringList chainScreens();
 
+// The presses that take the digit row 6 9 1 8 3 4 2 5 7 to read 1..9: each digit's index, the
+// button that moves it the right way and how many presses it takes.
+struct DigitPresses {
+    int index;
+    Qt::MouseButton button;
+    int count;
+};
+extern const DigitPresses kSortingPresses[9];
+// The colour task's colours, in the order of its frames (a chip is "k_" + colour).
+extern const char* const kColours[8];
+
+// Presses on the chip and carries it over the target's centre; returns where to release it.
+QPoint grabAndCarry(QWidget* chip, QWidget* target);
+// Drags the chip onto the target's centre and lets go there.
+void drag(QWidget* chip, QWidget* target);
+
 // Clicks the centre of a widget with the left button.
 void clickOn(QWidget* widget, Qt::MouseButton button = Qt::LeftButton);
 // Double-clicks it: press, release, double-click press, release, as a real mouse delivers it.
