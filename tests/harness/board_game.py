@@ -27,17 +27,13 @@ Exit status: 0 when every scenario passed, 77 when skipped (tools missing), 1 ot
 """
 
 import os
-import shutil
 import sys
-import time
-import traceback
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from tikharness import classes, gesture  # noqa: E402
-from tikharness.gesture import BoardDesktop, BoardGame, GestureService, TouchProbe  # noqa: E402
-from tikharness.xgame import (  # noqa: E402
-    Failure, Layout, Skip, read_bytes, scenario_main)
+from tikharness.gesture import BoardGame, GestureService, TouchProbe  # noqa: E402
+from tikharness.xgame import Failure, read_bytes, scenario_main  # noqa: E402
 from tikharness.x import stays_for  # noqa: E402
 
 WIDTH, HEIGHT = 1920, 1080
@@ -249,40 +245,8 @@ SCENARIOS = {"delivery": delivery, "game": whole_game, "no-opt-out": no_opt_out}
 
 
 def check(program, layout_tool, work, chosen):
-    lacking = gesture.missing_tools()
-    if lacking:
-        raise Skip("missing %s (packages xserver-xorg-core xserver-xorg-video-dummy xinput "
-                   "xdotool x11-utils imagemagick)" % " ".join(lacking))
-    for tool in (program, layout_tool):
-        if not os.access(tool, os.X_OK):
-            raise Skip("no program at %s" % tool)
-    os.makedirs(work, exist_ok=True)
-    layout = Layout(layout_tool, WIDTH, HEIGHT)
-    desktop = BoardDesktop(os.path.join(work, "desktop"), "openbox", WIDTH, HEIGHT, log=log)
-    results = []
-    try:
-        try:
-            desktop.start()
-        except Failure as why:
-            if os.geteuid() == 0:
-                raise
-            raise Skip("Xorg with a touch screen cannot start for this account: %s" % why) \
-                from None
-        for name in chosen:
-            folder = os.path.join(work, name)
-            shutil.rmtree(folder, ignore_errors=True)
-            os.makedirs(folder)
-            log("%s:" % name)
-            started = time.monotonic()
-            try:
-                SCENARIOS[name](desktop, layout, folder, program)
-                results.append((name, True, time.monotonic() - started))
-            except Exception:  # noqa: BLE001 - each scenario reports its own failure
-                traceback.print_exc()
-                results.append((name, False, time.monotonic() - started))
-    finally:
-        desktop.stop()
-    return results
+    return gesture.run_on_board(program, layout_tool, work, chosen, SCENARIOS, gesture.missing_tools(),
+                                "xserver-xorg-core xserver-xorg-video-dummy xinput xdotool x11-utils imagemagick", log, WIDTH, HEIGHT)
 
 
 if __name__ == "__main__":

@@ -31,14 +31,12 @@ import os
 import shutil
 import subprocess
 import sys
-import time
-import traceback
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from tikharness import atspi, gesture, play  # noqa: E402
-from tikharness.gesture import BoardDesktop, BoardGame, GestureService  # noqa: E402
-from tikharness.xgame import Failure, Layout, Skip, scenario_main  # noqa: E402
+from tikharness.gesture import BoardGame, GestureService  # noqa: E402
+from tikharness.xgame import Failure, Skip, scenario_main  # noqa: E402
 
 WIDTH, HEIGHT = 1920, 1080
 INSTALLED = "/usr/games/tikmaraton"
@@ -181,41 +179,8 @@ SCENARIOS = {"built": built, "setgid": setgid, "setgid-status": setgid_status,
 
 
 def check(program, layout_tool, work, chosen):
-    lacking = gesture.missing_tools() + atspi.missing()
-    if lacking:
-        raise Skip("missing %s (packages xserver-xorg-core xserver-xorg-video-dummy xinput "
-                   "python3-pyatspi at-spi2-core dbus)" % " ".join(lacking))
-    for tool in (program, layout_tool):
-        if not os.access(tool, os.X_OK):
-            raise Skip("no program at %s" % tool)
-    os.makedirs(work, exist_ok=True)
-    layout = Layout(layout_tool, WIDTH, HEIGHT)
-    desktop = BoardDesktop(os.path.join(work, "desktop"), "openbox", WIDTH, HEIGHT, log=log,
-                           bus=True)
-    results = []
-    try:
-        try:
-            desktop.start()
-        except Failure as why:
-            if os.geteuid() == 0:
-                raise
-            raise Skip("Xorg with a touch screen cannot start for this account: %s" % why) \
-                from None
-        for name in chosen:
-            folder = os.path.join(work, name)
-            shutil.rmtree(folder, ignore_errors=True)
-            os.makedirs(folder)
-            log("%s:" % name)
-            started = time.monotonic()
-            try:
-                SCENARIOS[name](desktop, layout, folder, program)
-                results.append((name, True, time.monotonic() - started))
-            except Exception:  # noqa: BLE001 - each scenario reports its own failure
-                traceback.print_exc()
-                results.append((name, False, time.monotonic() - started))
-    finally:
-        desktop.stop()
-    return results
+    return gesture.run_on_board(program, layout_tool, work, chosen, SCENARIOS, gesture.missing_tools() + atspi.missing(),
+                                "xserver-xorg-core xserver-xorg-video-dummy xinput python3-pyatspi at-spi2-core dbus", log, WIDTH, HEIGHT, bus=True)
 
 
 if __name__ == "__main__":

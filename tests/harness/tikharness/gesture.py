@@ -44,10 +44,12 @@ with its user's rights only honours.
 import ctypes
 import math
 import os
+import shutil
 import socket
 import subprocess
 import threading
 import time
+import traceback
 
 from . import x, xgame
 from .x import Failure, stop_popen
@@ -573,3 +575,45 @@ class BoardGame(xgame.Game):
 
     def drag_px(self, start, end):
         self.service.drag(start, end, rest_ms=self.drag_rest_ms)
+
+
+def run_on_board(program, layout_tool, work, chosen, scenarios, lacking, packages, log,
+                 width=1920, height=1080, bus=False):
+    """Each chosen scenario, scenarios[name](desktop, layout, folder, program), on one board
+    desktop (Xorg with the touch screen, openbox; a session bus too with bus): a folder of its
+    own under work, its failure its own. Skips (xgame.Skip) when tools are lacking, a program
+    is missing, or Xorg cannot start for an account other than root's. Returns (name, passed,
+    seconds) for each."""
+    if lacking:
+        raise xgame.Skip("missing %s (packages %s)" % (" ".join(lacking), packages))
+    for tool in (program, layout_tool):
+        if not os.access(tool, os.X_OK):
+            raise xgame.Skip("no program at %s" % tool)
+    os.makedirs(work, exist_ok=True)
+    layout = xgame.Layout(layout_tool, width, height)
+    desktop = BoardDesktop(os.path.join(work, "desktop"), "openbox", width, height, log=log,
+                           bus=bus)
+    results = []
+    try:
+        try:
+            desktop.start()
+        except Failure as why:
+            if os.geteuid() == 0:
+                raise
+            raise xgame.Skip("Xorg with a touch screen cannot start for this account: %s"
+                             % why) from None
+        for name in chosen:
+            folder = os.path.join(work, name)
+            shutil.rmtree(folder, ignore_errors=True)
+            os.makedirs(folder)
+            log("%s:" % name)
+            started = time.monotonic()
+            try:
+                scenarios[name](desktop, layout, folder, program)
+                results.append((name, True, time.monotonic() - started))
+            except Exception:  # noqa: BLE001 - each scenario reports its own failure
+                traceback.print_exc()
+                results.append((name, False, time.monotonic() - started))
+    finally:
+        desktop.stop()
+    return results
