@@ -11,7 +11,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <optional>
 
 #ifdef Q_OS_WIN
 #include "storage/windows_places.h"
@@ -121,9 +120,9 @@ StartupSettings readStartupSettings() {
     settings.settingFile = start.settingFile;
     const SystemSetting read = windows::readSetting(start);
 #else
-    const std::optional<SettingSource> source = holdPerPcFiles(settings.games);
-    settings.settingFile = source->file;
-    const SystemSetting read = readSystemSetting(source->file, source->test);
+    const SettingSource source = holdPerPcFiles(settings.games);
+    settings.settingFile = source.file;
+    const SystemSetting read = readSystemSetting(source.file, source.test);
 #endif
     settings.games.setting = read.lab;
     settings.classes = read.classes;
