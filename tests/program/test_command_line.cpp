@@ -1,6 +1,7 @@
 // Tests of the command line: the options, the teacher's list in the best list's order, its CSV,
 // the list of an empty or missing score file, and the check of where the games go.
 #include "app/controls.h"
+#include "command_run.h"
 #include "cut_answers.h"
 #include "program/command_line.h"
 #include "screens/eniyiler.h"
@@ -81,28 +82,6 @@ std::vector<ScoreRecord> manyGames() {
                                       9000 - (i % 4) * 1000 + (i % 3) * 500});
     }
     return records;
-}
-
-struct Listed {
-    int exitStatus;
-    QString out;
-    QString err;
-};
-
-Listed run(const QStringList& arguments, const QString& folder, bool terminal = false,
-           const ScoreFiles::JobStarter& start = {}) {
-    QString out;
-    QString err;
-    QTextStream outStream(&out);
-    QTextStream errStream(&err);
-    ScoreFiles files =
-        ScoreFiles::forProgram({}, folder, QDir(folder).filePath(QStringLiteral("user")));
-    if (start) {
-        files.setJobStarter(start);
-    }
-    const int status =
-        runCommand(parseCommandLine(arguments), {}, files, outStream, errStream, terminal);
-    return Listed{status, out, err};
 }
 
 using scorechecks::CutAnswers;
@@ -210,8 +189,8 @@ private slots:
         QFETCH(QStringList, arguments);
         QFETCH(QString, named);
         QTemporaryDir dir;
-        const Listed listed = run(arguments, dir.path());
-        QCOMPARE(listed.exitStatus, 2);
+        const CommandRun listed = runCommandIn(arguments, dir.path());
+        QCOMPARE(listed.status, 2);
         QVERIFY(listed.out.isEmpty());
         QCOMPARE(listed.err.count(QLatin1Char('\n')), 1);
         QVERIFY(listed.err.endsWith(QLatin1Char('\n')));
@@ -247,8 +226,8 @@ private slots:
         QTemporaryDir dir;
         writeScoreFile(dir.path(), QByteArray());
         writeHistory(dir.path(), historyGames(), "2026-12-15;kırık;satır\r\n");
-        const Listed listed = run(arguments, dir.path());
-        QCOMPARE(listed.exitStatus, 0);
+        const CommandRun listed = runCommandIn(arguments, dir.path());
+        QCOMPARE(listed.status, 0);
         // The damaged line is skipped and counted, whatever the filter.
         QCOMPARE(listed.err,
                  QStringLiteral("tikmaraton: oyun geçmişinde (oyunlar.csv) okunamayan 1 satır "
@@ -279,7 +258,7 @@ private slots:
         QTemporaryDir dir;
         writeScoreFile(dir.path(), QByteArray());
         writeHistory(dir.path(), historyGames());
-        const Listed listed = run({"--history", "--name", "Cem"}, dir.path());
+        const CommandRun listed = runCommandIn({"--history", "--name", "Cem"}, dir.path());
         QCOMPARE(listed.out.section(QLatin1Char('\n'), 1, 1),
                  QStringLiteral(
                      "2026-12-14 10:23:05  Cem  5A     ogr    pc1         20:34:56  "
@@ -317,8 +296,8 @@ private slots:
         QTemporaryDir dir;
         writeScoreFile(dir.path(), QByteArray());
         writeHistory(dir.path(), historyGames(), damage);
-        const Listed listed = run(arguments, dir.path());
-        QCOMPARE(listed.exitStatus, 0);
+        const CommandRun listed = runCommandIn(arguments, dir.path());
+        QCOMPARE(listed.status, 0);
         QCOMPARE(listed.err, damaged == 0 ? QString()
                                           : QStringLiteral("tikmaraton: oyun geçmişinde "
                                                            "(oyunlar.csv) okunamayan %1 satır "
@@ -357,8 +336,9 @@ private slots:
         QTemporaryDir dir;
         const std::vector<HistoryRecord> games = historyGames();
         const QByteArray part = historyHeader() + historyLine(games[0]) + historyLine(games[1]);
-        const Listed listed = run(arguments, dir.path(), false, cutShare(part, readError));
-        QCOMPARE(listed.exitStatus, 1);
+        const CommandRun listed =
+            runCommandIn(arguments, dir.path(), {.start = cutShare(part, readError)});
+        QCOMPARE(listed.status, 1);
         QCOMPARE(listed.err.count(QLatin1Char('\n')), 1);
         QVERIFY2(listed.err.startsWith(QStringLiteral("tikmaraton: oyun geçmişi (oyunlar.csv) ")),
                  qPrintable(listed.err));
@@ -381,8 +361,8 @@ private slots:
         games[1].name = QString(200, QLatin1Char('x'));
         games[2].computer = QString(39, QLatin1Char('y')) + QStringLiteral("😀😀");
         writeHistory(dir.path(), games);
-        const Listed listed = run({"--history"}, dir.path());
-        QCOMPARE(listed.exitStatus, 0);
+        const CommandRun listed = runCommandIn({"--history"}, dir.path());
+        QCOMPARE(listed.status, 0);
         QVERIFY(listed.out.contains(QString(40, QLatin1Char('x')) + QStringLiteral("…")));
         QVERIFY(!listed.out.contains(QString(41, QLatin1Char('x'))));
         // Never half a character.
@@ -402,7 +382,7 @@ private slots:
         game.version = QStringLiteral("1.1");
         game.colourHelp = true;
         writeHistory(dir.path(), {game});
-        const Listed listed = run({"--history"}, dir.path());
+        const CommandRun listed = runCommandIn({"--history"}, dir.path());
         QCOMPARE(
             listed.out.section(QLatin1Char('\n'), 1, 1),
             QStringLiteral("2026-12-14 10:23:05  Cem  5A     ogr    pc1         20:34:56  "
@@ -416,29 +396,29 @@ private slots:
         writeScoreFile(dir.path(), recordBytes({{QStringLiteral("Eski"), 100}}));
         const std::vector<HistoryRecord> games = historyGames();
         writeHistory(dir.path(), games, "junk;\"\r\n");
-        const Listed all = run({"--history", "--csv"}, dir.path());
+        const CommandRun all = runCommandIn({"--history", "--csv"}, dir.path());
         QByteArray expected = historyHeader();
         for (const HistoryRecord& game : games) {
             expected += historyLine(game);
         }
         QCOMPARE(all.out.toUtf8(), expected);
-        const Listed five = run({"--history", "--csv", "--class", "5B"}, dir.path());
+        const CommandRun five = runCommandIn({"--history", "--csv", "--class", "5B"}, dir.path());
         QCOMPARE(five.out.toUtf8(), historyHeader() + historyLine(games[1]));
 
-        const Listed list = run({"--list", "--class", "5A"}, dir.path());
+        const CommandRun list = runCommandIn({"--list", "--class", "5A"}, dir.path());
         QCOMPARE(list.out, QStringLiteral("Sıra  Ad    Süre\n"
                                           "   1  Ayşe  1:10:00\n"
                                           "   2  Ayşe  1:38:76\n"
                                           "   3  Cem   20:34:56\n"));
-        const Listed csv = run({"--list", "--csv", "--class=5B"}, dir.path());
+        const CommandRun csv = runCommandIn({"--list", "--csv", "--class=5B"}, dir.path());
         QCOMPARE(csv.out, QStringLiteral("Sıra,Ad,Süre\r\n1,Bora,1:20:00\r\n"));
         // Without a class, the score file as before.
-        QCOMPARE(run({"--list"}, dir.path()).out, QStringLiteral("Sıra  Ad    Süre\n"
-                                                                 "   1  Eski  0:01:00\n"));
+        QCOMPARE(runCommandIn({"--list"}, dir.path()).out, QStringLiteral("Sıra  Ad    Süre\n"
+                                                                          "   1  Eski  0:01:00\n"));
         // A folder with a score file and no history: an empty history.
         QTemporaryDir other;
         writeScoreFile(other.path(), QByteArray());
-        QCOMPARE(run({"--history", "--csv"}, other.path()).out.toUtf8(), historyHeader());
+        QCOMPARE(runCommandIn({"--history", "--csv"}, other.path()).out.toUtf8(), historyHeader());
     }
 
     // Names from the file never reach a terminal with their control characters.
@@ -454,16 +434,18 @@ private slots:
         writeHistory(dir.path(), games);
         for (const QStringList& arguments :
              {QStringList{"--history"}, QStringList{"--history", "--csv"}}) {
-            const Listed listed = run(arguments, dir.path(), true);
+            const CommandRun listed = runCommandIn(arguments, dir.path(), {.terminal = true});
             QVERIFY(!listed.out.contains(QChar(0x1b)));
             QVERIFY(!listed.out.contains(QChar(0x07)));
             QVERIFY(!listed.out.contains(QChar(0x202E)));
             QVERIFY(listed.out.contains(QStringLiteral("?[31mKırmızı?]0;başlık?")));
             QVERIFY(listed.out.contains(QStringLiteral("5?[2JA")));
         }
-        QCOMPARE(run({"--history"}, dir.path(), true).out.count(QLatin1Char('\n')), 3);
+        QCOMPARE(runCommandIn({"--history"}, dir.path(), {.terminal = true})
+                     .out.count(QLatin1Char('\n')),
+                 3);
         // Into a file, the CSV stays the history's own bytes.
-        QVERIFY(run({"--history", "--csv"}, dir.path(), false).out.contains(QChar(0x1b)));
+        QVERIFY(runCommandIn({"--history", "--csv"}, dir.path()).out.contains(QChar(0x1b)));
     }
     void options() {
         QFETCH(QStringList, arguments);
@@ -586,8 +568,8 @@ private slots:
         QCOMPARE(int(command.action), int(Action::Wrong));
         QCOMPARE(command.problem, problem);
         QTemporaryDir dir;
-        const Listed listed = run(arguments, dir.path());
-        QCOMPARE(listed.exitStatus, 2);
+        const CommandRun listed = runCommandIn(arguments, dir.path());
+        QCOMPARE(listed.status, 2);
         QVERIFY(listed.out.isEmpty());
         QCOMPARE(listed.err, problem + QLatin1Char('\n'));
     }
@@ -670,8 +652,8 @@ private slots:
 
     void wrongOptionIsOneLineOnErrorAndStatusTwo() {
         QTemporaryDir dir;
-        const Listed listed = run({"--lsit"}, dir.path());
-        QCOMPARE(listed.exitStatus, 2);
+        const CommandRun listed = runCommandIn({"--lsit"}, dir.path());
+        QCOMPARE(listed.status, 2);
         QVERIFY(listed.out.isEmpty());
         QVERIFY(listed.err.endsWith(QLatin1Char('\n')));
         QCOMPARE(listed.err.count(QLatin1Char('\n')), 1);
@@ -681,15 +663,15 @@ private slots:
 
     void helpAndVersion() {
         QTemporaryDir dir;
-        const Listed help = run({"--help"}, dir.path());
-        QCOMPARE(help.exitStatus, 0);
+        const CommandRun help = runCommandIn({"--help"}, dir.path());
+        QCOMPARE(help.status, 0);
         QVERIFY(help.out.contains(QStringLiteral("--list --csv")));
         for (const char* option : {"--history", "--class", "--since", "--until", "--name"}) {
             QVERIFY2(help.out.contains(QLatin1String(option)), option);
         }
         QVERIFY(help.err.isEmpty());
-        const Listed version = run({"--version"}, dir.path());
-        QCOMPARE(version.exitStatus, 0);
+        const CommandRun version = runCommandIn({"--version"}, dir.path());
+        QCOMPARE(version.status, 0);
         QVERIFY2(QRegularExpression(QStringLiteral("^tikmaraton \\d+\\.\\d+\\.\\d+\n$"))
                      .match(version.out)
                      .hasMatch(),
@@ -701,8 +683,8 @@ private slots:
         TestGame t;
         const std::vector<ScoreRecord> games = manyGames();
         writeScoreFile(t.folder(), recordBytes(games));
-        const Listed listed = run({"--list"}, t.folder());
-        QCOMPARE(listed.exitStatus, 0);
+        const CommandRun listed = runCommandIn({"--list"}, t.folder());
+        QCOMPARE(listed.status, 0);
         QStringList lines = listed.out.split(QLatin1Char('\n'));
         QCOMPARE(lines.takeLast(), QString());
         QCOMPARE(lines.takeFirst().simplified(), QStringLiteral("Sıra Ad Süre"));
@@ -733,7 +715,7 @@ private slots:
         QTemporaryDir dir;
         writeScoreFile(dir.path(), recordBytes({{QStringLiteral("Şükrü Çağlayan"), 9876},
                                                 {QStringLiteral("Ali"), 123456}}));
-        const Listed listed = run({"--list"}, dir.path());
+        const CommandRun listed = runCommandIn({"--list"}, dir.path());
         QCOMPARE(listed.out, QStringLiteral("Sıra  Ad              Süre\n"
                                             "   1  Şükrü Çağlayan  1:38:76\n"
                                             "   2  Ali             20:34:56\n"));
@@ -749,8 +731,8 @@ private slots:
         bytes += "  Can\r\n 400 \r\n";
         bytes += "\"\r\n 500 \r\n";
         writeScoreFile(dir.path(), bytes);
-        const Listed listed = run({"--list", "--csv"}, dir.path());
-        QCOMPARE(listed.exitStatus, 0);
+        const CommandRun listed = runCommandIn({"--list", "--csv"}, dir.path());
+        QCOMPARE(listed.status, 0);
         QCOMPARE(listed.out, QStringLiteral("Sıra,Ad,Süre\r\n"
                                             "1,\"Ali \"\"Uzun\"\"\",0:01:00\r\n"
                                             "2,ışığı ÖĞÜŞÇ,0:02:00\r\n"
@@ -788,8 +770,8 @@ private slots:
         QFETCH(QString, field);
         QTemporaryDir dir;
         writeScoreFile(dir.path(), toWindows1254(name) + "\r\n 100 \r\n");
-        const Listed listed = run({"--list", "--csv"}, dir.path());
-        QCOMPARE(listed.exitStatus, 0);
+        const CommandRun listed = runCommandIn({"--list", "--csv"}, dir.path());
+        QCOMPARE(listed.status, 0);
         QCOMPARE(listed.out,
                  QStringLiteral("Sıra,Ad,Süre\r\n1,") + field + QStringLiteral(",0:01:00\r\n"));
     }
@@ -813,8 +795,8 @@ private slots:
         if (csv) {
             arguments << QStringLiteral("--csv");
         }
-        const Listed listed = run(arguments, dir.path());
-        QCOMPARE(listed.exitStatus, 0);
+        const CommandRun listed = runCommandIn(arguments, dir.path());
+        QCOMPARE(listed.status, 0);
         QCOMPARE(listed.out,
                  csv ? QStringLiteral("Sıra,Ad,Süre\r\n") : QStringLiteral("Sıra  Ad  Süre\n"));
         QVERIFY(listed.err.isEmpty());

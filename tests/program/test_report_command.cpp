@@ -2,6 +2,7 @@
 // written, a name that is no regular file (refused, left as it is), a page replaced with its
 // permissions, and without a file the page in the cache folder handed to the browser as a file
 // URL.
+#include "command_run.h"
 #include "cut_answers.h"
 #include "program/command_line.h"
 #include "program/report_command.h"
@@ -51,28 +52,6 @@ void writePlace(const QString& folder) {
     QCOMPARE(history.write(bytes), bytes.size());
     QFile scores(QDir(folder).filePath(ScoreFiles::kScoreFileName));
     QVERIFY(scores.open(QIODevice::WriteOnly));
-}
-
-struct Ran {
-    int status;
-    QString out;
-    QString err;
-};
-
-Ran run(const QStringList& arguments, const QString& folder, const PageOpener& open = {},
-        const ScoreFiles::JobStarter& start = {}) {
-    QString out;
-    QString err;
-    QTextStream outStream(&out);
-    QTextStream errStream(&err);
-    ScoreFiles files =
-        ScoreFiles::forProgram({}, folder, QDir(folder).filePath(QStringLiteral("user")));
-    if (start) {
-        files.setJobStarter(start);
-    }
-    const int status =
-        runCommand(parseCommandLine(arguments), {}, files, outStream, errStream, false, open);
-    return Ran{status, out, err};
 }
 
 using scorechecks::CutAnswers;
@@ -182,10 +161,11 @@ private slots:
         writePlace(dir.path());
         const QString page = dir.filePath(QStringLiteral("sonuç sayfası.html"));
         bool opened = false;
-        const Ran ran = run(QStringList{"--report", page} + more, dir.path(), [&](const QUrl&) {
-            opened = true;
-            return true;
-        });
+        const CommandRun ran = runCommandIn(QStringList{"--report", page} + more, dir.path(),
+                                            {.open = [&](const QUrl&) {
+                                                opened = true;
+                                                return true;
+                                            }});
         QCOMPARE(ran.status, 0);
         QVERIFY(ran.out.isEmpty());
         QVERIFY2(ran.err.isEmpty(), qPrintable(ran.err));
@@ -216,15 +196,16 @@ private slots:
             historyHeader() +
             historyLine(game(QStringLiteral("Ayşe"), QStringLiteral("5A"), QDate(2026, 12, 1)));
         bool opened = false;
-        const Ran ran = run(
-            {"--report", page}, dir.path(),
-            [&](const QUrl&) {
-                opened = true;
-                return true;
-            },
-            [&](const FolderJob&) -> std::unique_ptr<ScoreFiles::Answers> {
-                return std::make_unique<CutAnswers>(part, readError);
-            });
+        const CommandRun ran =
+            runCommandIn({"--report", page}, dir.path(),
+                         {.open =
+                              [&](const QUrl&) {
+                                  opened = true;
+                                  return true;
+                              },
+                          .start = [&](const FolderJob&) -> std::unique_ptr<ScoreFiles::Answers> {
+                              return std::make_unique<CutAnswers>(part, readError);
+                          }});
         QCOMPARE(ran.status, 1);
         QCOMPARE(ran.err.count(QLatin1Char('\n')), 1);
         QVERIFY2(ran.err.contains(QStringLiteral("okuma yarıda kaldı")), qPrintable(ran.err));
@@ -255,7 +236,7 @@ private slots:
         history.write(damage);
         history.close();
         const QString page = dir.filePath(QStringLiteral("rapor.html"));
-        const Ran ran = run({"--report", page}, dir.path());
+        const CommandRun ran = runCommandIn({"--report", page}, dir.path());
         QCOMPARE(ran.status, 0);
         const QString text = fileText(page);
         QVERIFY(text.contains(QStringLiteral("<dd id=\"oyun-sayisi\">3</dd>")));
@@ -283,7 +264,7 @@ private slots:
         writePlace(dir.path());
         QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("klasor")));
         const QString page = dir.filePath(relative);
-        const Ran ran = run({"--report", page}, dir.path());
+        const CommandRun ran = runCommandIn({"--report", page}, dir.path());
         QCOMPARE(ran.status, 1);
         QVERIFY(ran.out.isEmpty());
         QCOMPARE(ran.err.count(QLatin1Char('\n')), 1);
@@ -336,7 +317,7 @@ private slots:
             QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("rapor.html")));
         }
         const QStringList before = namesIn(dir.path());
-        const Ran ran = run({"--report", page}, dir.path());
+        const CommandRun ran = runCommandIn({"--report", page}, dir.path());
         QCOMPARE(ran.status, 1);
         QVERIFY(ran.out.isEmpty());
         QCOMPARE(ran.err.count(QLatin1Char('\n')), 1);
@@ -395,7 +376,7 @@ private slots:
             wanted = file.permissions();
             QVERIFY(QFile::remove(plain));
         }
-        const Ran ran = run({"--report", page}, dir.path());
+        const CommandRun ran = runCommandIn({"--report", page}, dir.path());
         QCOMPARE(ran.status, 0);
         QVERIFY2(ran.err.isEmpty(), qPrintable(ran.err));
         QCOMPARE(int(typeAt(page)), int(std::filesystem::file_type::regular));
@@ -426,10 +407,11 @@ private slots:
         writePlace(dir.path());
         QFile::remove(reportCachePath());
         QList<QUrl> asked;
-        const Ran ran = run({"--report"}, dir.path(), [&](const QUrl& url) {
-            asked << url;
-            return opens;
-        });
+        const CommandRun ran =
+            runCommandIn({"--report"}, dir.path(), {.open = [&](const QUrl& url) {
+                             asked << url;
+                             return opens;
+                         }});
         QCOMPARE(asked, QList<QUrl>{QUrl::fromLocalFile(reportCachePath())});
         QVERIFY(asked.front().isLocalFile());
         QVERIFY(reportCachePath().endsWith(QStringLiteral("/sonuclar.html")));
